@@ -1,0 +1,75 @@
+#pragma once
+// The one-line editors and the Form with its four hooks, on which every
+// data-entry screen is built.
+
+#include <bitset>
+#include <cstdint>
+#include <list>
+#include <string>
+#include <string_view>
+
+namespace kit {
+
+using CharSet = std::bitset<256>;
+
+enum EditResult : std::uint8_t {
+  kEditAbandon = 1,   // Esc
+  kEditPrevious = 2,  // Up
+  kEditNext = 3,      // Tab, Down
+  kEditFunction = 4,  // an extended key of ExitKeys, see LastExitKey
+  kEditEnter = 5,
+};
+
+extern CharSet InputChars;
+extern CharSet ExitKeys;
+extern std::uint8_t LastExitKey;
+
+// Helpers to build sets.
+CharSet CharsOf(std::string_view chars);
+CharSet CharRange(int from, int to);
+
+EditResult EditText(std::string& text, int width);
+EditResult EditDate(std::string& text);
+
+struct FormField {
+  std::string text;  // at most 70 characters
+  std::uint8_t column = 0, row = 0, maxLength = 0, highlightSpan = 0, dateFlag = 0;
+  CharSet allowed;   // empty: InputChars unchanged
+  std::string hint;  // at most 40 characters
+};
+
+struct FieldNode {
+  FormField field;
+  std::uint8_t number = 0;
+};
+
+class Form {
+ public:
+  virtual ~Form() = default;
+
+  std::uint8_t attribute = 0x20;
+  CharSet exitKeys;
+  bool done = false;
+  bool enterHookOn = false;
+
+  // The fields in order; `current` is an iterator into it (end() when empty).
+  std::list<FieldNode> fields;
+  std::list<FieldNode>::iterator current = fields.end();
+
+  virtual void OnFunctionKey() {}
+  virtual void OnEnterField() {}
+  virtual void OnLeaveField() {}
+  virtual void OnEnterKey() {}
+
+  FieldNode* Current() { return current == fields.end() ? nullptr : &*current; }
+};
+
+void FormInit(Form& form);
+void FormAddField(const FormField& field, Form& form);
+bool FormGetField(int number, FormField& field, const Form& form);
+void FormSetField(int number, const FormField& field, Form& form);
+void FormRemoveLastField(Form& form);
+void FormClear(Form& form);
+void FormRun(Form& form);
+
+}  // namespace kit

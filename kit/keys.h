@@ -1,0 +1,49 @@
+#pragma once
+// User keys, per-site passwords, the encoding of numbers and the scrambling of
+// texts in the system's files, the build information and the kit's start-up.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace kit {
+
+using UserKey = std::int32_t;
+
+// Number of sites whose passwords the manager lists; 80 after KitInit.
+extern std::uint16_t SiteCount;
+// ScrambleText of the product tag, prepared by KitInit.
+extern std::string ProductTag;
+
+UserKey NewUserKey(std::string_view name = {});
+UserKey BaseUserKey(UserKey k);
+std::string DerivePassword(std::uint32_t v);
+// DerivePassword(k + site key), modulo 2^32; keys from SiteKeyTable (site_keys.h).
+std::string SitePassword(std::int32_t k, int site);
+
+// n = 1, 2 or 4 bytes.
+std::uint32_t EncodeNumber(std::uint32_t value, int n);
+std::uint32_t DecodeNumber(std::uint32_t value, int n);
+
+std::string ScrambleText(std::string_view text);
+std::string UnscrambleText(std::string_view scrambled);
+
+inline constexpr std::size_t kBuildInfoSize = 271;
+using BuildInfoBlock = std::array<std::uint8_t, kBuildInfoSize>;
+// The release's block, the same in every program of a release.
+const BuildInfoBlock& BuildInfo();
+
+struct BuildTexts {
+  std::string buildDate;  // scrambled, in the display order of the unpacking
+  std::string thirdLine;  // still scrambled
+  std::string version;    // plain
+};
+BuildTexts UnpackBuildInfo(const BuildInfoBlock& block);
+
+// Once at program start: random seed, InputChars, ExitKeys, SiteCount,
+// ProductTag, EuropeanDates.
+void KitInit();
+
+}  // namespace kit

@@ -1,0 +1,36 @@
+#pragma once
+// The secret per-site keys, kept outside the programs in SITEKEYS.CFG
+// (lines SITE<n>=<key> or SITE<n>=<key>,<second key>, n 1..80). The file must
+// be readable by its owner only. Keys never appear in any message.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace kit {
+
+struct SiteKeys {
+  std::array<std::int32_t, 80> first{};
+  std::array<std::int32_t, 80> second{};  // the first key when none was given
+  std::array<bool, 80> present{};
+  bool Has(int site) const { return site >= 1 && site <= 80 && present[site - 1]; }
+  std::int32_t Key(int site) const { return first[site - 1]; }
+  std::int32_t SecondKey(int site) const { return second[site - 1]; }
+};
+
+// The table the kit's SitePassword uses.
+extern SiteKeys SiteKeyTable;
+
+// Where a program looks: TAVO_SITEKEYS when set, else directory + "SITEKEYS.CFG"
+// (directory empty = current directory, or ending with "/" or "\").
+std::string SiteKeyPath(const std::string& directory);
+
+// Reads and checks the file. On a refusal returns nothing and sets `error` to
+// one line naming the file (and line) and the fix; never a key.
+std::optional<SiteKeys> LoadSiteKeys(const std::string& path, std::string& error);
+
+// LoadSiteKeys into SiteKeyTable.
+bool LoadSiteKeyTable(const std::string& path, std::string& error);
+
+}  // namespace kit

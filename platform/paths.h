@@ -1,0 +1,24 @@
+#pragma once
+// Names are formed as the DOS programs formed them ("DIR" + "\" + "NAME.EXT")
+// and turned into host paths here, in one place.
+
+#include <string>
+
+namespace platform {
+
+// Backslashes become "/"; a drive prefix "X:" is replaced by the directory in
+// the environment variable TAVO_DRIVE_X (without it the path stays unusable);
+// each component that does not exist as written is matched case-insensitively
+// against the existing entries of its directory. Components that match nothing
+// keep their spelling, so a file about to be created keeps the given name.
+std::string HostPath(const std::string& dosPath);
+
+// Remembers argv[0]; ProgramDirectory() is it up to and including the last "/"
+// (or "\"), empty when it has none.
+void SetProgramPath(const std::string& argv0);
+std::string ProgramDirectory();
+
+bool FileExists(const std::string& dosPath);       // a regular file
+bool DirectoryExists(const std::string& dosPath);
+
+}  // namespace platform

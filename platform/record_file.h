@@ -1,0 +1,84 @@
+#pragma once
+// Files of fixed-size records, the way the DOS programs used them: opened for
+// reading and writing, positioned by record number, read and written one
+// record (or one block) at a time. Sequential work is buffered.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/io_error.h"
+
+namespace platform {
+
+class RecordFile {
+ public:
+  RecordFile() = default;
+  ~RecordFile();
+  RecordFile(const RecordFile&) = delete;
+  RecordFile& operator=(const RecordFile&) = delete;
+  RecordFile(RecordFile&& other) noexcept;
+  RecordFile& operator=(RecordFile&& other) noexcept;
+
+  // The DOS name of the file; mapped through HostPath when opened.
+  void Assign(const std::string& dosName);
+  const std::string& Name() const { return name_; }
+
+  // Opens an existing file for reading and writing. Returns false (without
+  // throwing) when it is missing, not a regular file or not writable.
+  bool Reset(std::size_t recordSize);
+  // Creates or truncates the file. Throws IoError on failure.
+  void Rewrite(std::size_t recordSize);
+  bool IsOpen() const { return fd_ >= 0; }
+
+  std::size_t RecordSize() const { return recordSize_; }
+  // Whole records in the file; a partial record at the end is not counted.
+  std::int64_t FileSize();
+  std::int64_t FilePos() const { return pos_; }
+  bool Eof();
+  void Seek(std::int64_t record);
+
+  // One record of RecordSize() bytes at the current position. Reading past
+  // the end throws IoError 100.
+  void Read(std::span<std::uint8_t> record);
+  void Write(std::span<const std::uint8_t> record);
+
+  // Byte blocks for record size 1 (byte streams such as the compiled file).
+  void ReadBlock(std::span<std::uint8_t> bytes);
+  void WriteBlock(std::span<const std::uint8_t> bytes);
+
+  // Flushes buffers and forces the data to the disk (fsync).
+  void Sync();
+  // Flushes and closes; harmless on a file that is not open.
+  void Close();
+
+  // On the assigned name; the file must be closed.
+  void Erase();
+  void Rename(const std::string& newDosName);
+
+ private:
+  void FlushWrites();
+  void Fail(int dosError) const;
+  std::string name_;
+  std::string hostPath_;
+  int fd_ = -1;
+  std::size_t recordSize_ = 1;
+  std::int64_t pos_ = 0;  // in records
+  // Read-ahead and write-behind buffers, in bytes of the file.
+  std::vector<std::uint8_t> readBuf_;
+  std::int64_t readBufStart_ = 0;
+  std::vector<std::uint8_t> writeBuf_;
+  std::int64_t writeBufStart_ = 0;
+};
+
+// Replaces `target` by the complete file `temp`: `temp` is synced, renamed over
+// `target` in one atomic step and the directory is synced, so an interruption
+// leaves either the old or the whole new file. Both are DOS names.
+void ReplaceFile(const std::string& tempDosName, const std::string& targetDosName);
+
+// Test seam: the Nth file operation from now on (open, read, write, sync,
+// rename, erase; counted from 1) throws IoError with `dosError`. 0 clears it.
+void FailFileOperationAfter(long n, int dosError = kDiskWriteError);
+
+}  // namespace platform

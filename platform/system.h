@@ -1,0 +1,74 @@
+#pragma once
+// What the machine gave the DOS programs besides files and the screen: the
+// clock, random numbers, free memory, the environment, Ctrl-Break, the
+// printer and the MS-Windows query. Clock and random source are injectable.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+struct DateTime {
+  int year = 1980, month = 1, day = 1;
+  int hour = 0, minute = 0, second = 0, hundredths = 0;
+};
+
+class Clock {
+ public:
+  virtual ~Clock() = default;
+  virtual DateTime Now() = 0;
+};
+
+class RandomSource {
+ public:
+  virtual ~RandomSource() = default;
+  virtual void Seed(std::uint64_t seed) = 0;
+  // Uniform in 0 .. bound-1; bound >= 1.
+  virtual std::uint32_t Below(std::uint32_t bound) = 0;
+};
+
+// nullptr puts the system's own back. The caller keeps ownership.
+void SetClock(Clock* clock);
+void SetRandomSource(RandomSource* source);
+
+DateTime Now();
+void RandomizeFromClock();
+std::uint32_t RandomBelow(std::uint32_t bound);
+
+// Fills the bytes from the OS's secure random source; false when it fails.
+bool SecureRandomBytes(std::span<std::uint8_t> bytes);
+
+// Bytes the OS reports as available (MemAvailable).
+std::uint64_t FreeMemory();
+
+std::optional<std::string> GetEnv(const std::string& name);
+
+// Ctrl-C no longer ends the program (SIGINT ignored).
+void DisableCtrlBreak();
+
+// The enhanced-mode MS-Windows check: low byte major, high byte minor.
+// There is no MS-Windows underneath: always 0.
+std::uint16_t WindowsVersion();
+
+// The printer: the spooler command `lp`, run directly and fed on its standard
+// input. Open fails when `lp` is missing or cannot be started.
+class Printer {
+ public:
+  Printer() = default;
+  ~Printer();
+  Printer(const Printer&) = delete;
+  Printer& operator=(const Printer&) = delete;
+  bool Open();
+  void WriteLine(std::string_view text);
+  // True when the spooler took the job.
+  bool Close();
+
+ private:
+  int fd_ = -1;
+  int pid_ = -1;
+};
+
+}  // namespace platform
