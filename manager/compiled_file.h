@@ -1,0 +1,124 @@
+#pragma once
+// USERS.TVO, the compiled database: packets back to back, nothing between or
+// after them. A packet on disk is
+//
+//   1 byte   text count N
+//   N texts  length byte L + L bytes each
+//   F bytes  fixed part; F is known from the packet's place, not stored
+//
+// The file holds the tag packet (scrambled product tag), the build-date
+// packet (scrambled "MM-DD-YYYY"), the count packet (plain decimal number of
+// users) - all with F = 0 - and then one user packet per user (scrambled Name,
+// F = 11).
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kit/keys.h"
+#include "kit/text_dates.h"
+#include "manager/user_record.h"
+#include "platform/record_file.h"
+
+namespace manager {
+
+inline constexpr std::size_t kMaxPacketTexts = 255;
+inline constexpr std::size_t kMaxPacketTextLength = 255;
+
+// An owned packet: its texts and its copy of the fixed part go with it.
+class Packet {
+ public:
+  Packet() = default;
+  explicit Packet(std::span<const std::uint8_t> fixedPart);
+  Packet(Packet&&) noexcept = default;
+  Packet& operator=(Packet&&) noexcept = default;
+  Packet(const Packet&) = delete;
+  Packet& operator=(const Packet&) = delete;
+
+  std::size_t FixedSize() const { return fixed_.size(); }
+  std::span<const std::uint8_t> FixedPart() const { return fixed_; }
+  std::uint8_t TextCount() const { return static_cast<std::uint8_t>(texts_.size()); }
+  const std::vector<std::string>& Texts() const { return texts_; }
+  // Size on disk: 1 + F + (L + 1) per text.
+  std::size_t TotalSize() const { return totalSize_; }
+
+  // Cut to 255 characters; a 256th text is a programming error
+  // (std::length_error).
+  void AddText(std::string_view text);
+
+ private:
+  std::vector<std::uint8_t> fixed_;
+  std::vector<std::string> texts_;
+  std::size_t totalSize_ = 1;
+};
+
+// Writer side.
+Packet NewPacket(std::span<const std::uint8_t> fixedPart = {});
+void AddPacketText(std::string_view text, Packet& packet);
+// One write of exactly TotalSize() bytes; the packet is used up.
+void WritePacket(platform::RecordFile& file, Packet packet);
+
+// Reader side. The file is a byte stream (record size 1). The F fixed bytes
+// go into `fixedBuffer` (at least F bytes). A file that ends inside the packet
+// throws platform::IoError 100.
+Packet ReadPacket(platform::RecordFile& file, std::size_t fixedSize,
+                  std::span<std::uint8_t> fixedBuffer);
+// Text n counted from 1; empty when n is 0 or beyond the text count.
+std::string PacketText(const Packet& packet, int n);
+// Releases the packet now rather than at the end of its scope.
+void FreePacket(Packet packet);
+
+// The 11 bytes behind a user packet's name.
+//
+//   0  4  UserKey   as stored in USERS.TDB (already in EncodeNumber form)
+//   4  2  Security  EncodeNumber over 2 bytes
+//   6  4  SubDate   EncodeNumber over 4 bytes
+//  10  1  Attribute EncodeNumber over 1 byte
+inline constexpr std::size_t kFixedPartSize = 11;
+
+class FixedPart {
+ public:
+  using Bytes = std::array<std::uint8_t, kFixedPartSize>;
+
+  FixedPart() = default;
+  explicit FixedPart(const Bytes& bytes) : bytes_(bytes) {}
+  // From a record as stored in USERS.TDB.
+  static FixedPart FromUserRecord(const UserRecord& stored);
+
+  Bytes& bytes() { return bytes_; }
+  const Bytes& bytes() const { return bytes_; }
+
+  // The four key bytes exactly as in the file, and the decoded values.
+  std::uint32_t StoredUserKey() const;
+  kit::UserKey UserKey() const;
+  std::uint16_t Security() const;
+  kit::PackedDate SubDate() const;
+  std::uint8_t Attribute() const;
+
+  void SetStoredUserKey(std::uint32_t stored);
+  void SetSecurity(std::uint16_t security);
+  void SetSubDate(kit::PackedDate date);
+  void SetAttribute(std::uint8_t attribute);
+
+ private:
+  Bytes bytes_{};
+};
+
+// The converter's check of an open USERS.TVO (record size 1): from its first
+// byte, the tag packet must unscramble to the same text as `networkTag` (the
+// scrambled NetworkTag of the converter's settings) and the build date, put
+// into display order with SwapDateOrder, to the same text as `ownBuildDate`
+// (the converter's scrambled BuildDate from UnpackBuildInfo). On success the
+// file stands at the first user packet.
+struct CompiledHeader {
+  bool accepted = false;
+  std::int32_t userCount = 0;  // the count packet read as a number, 0 if not one
+};
+CompiledHeader CheckCompiledHeader(platform::RecordFile& file, std::string_view networkTag,
+                                   std::string_view ownBuildDate);
+
+}  // namespace manager

@@ -1,0 +1,122 @@
+#pragma once
+// One user of USERS.TDB: 51 bytes, back to back in the file, no header.
+//
+//   0  36  Name        length byte 0..35 + characters
+//  36   4  LastUpdate  PackedDate
+//  40   4  SubDate     PackedDate
+//  44   4  UserKey     EncodeNumber form in the file
+//  48   2  Security
+//  50   1  Attribute   UpdateAction
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "kit/keys.h"
+#include "kit/text_dates.h"
+
+namespace manager {
+
+inline constexpr std::size_t kUserRecordSize = 51;
+inline constexpr std::size_t kMaxNameLength = 35;
+
+// What the site converter does with the user; the manager writes 0..5 only,
+// a reader carries any other value as stored.
+enum UpdateAction : std::uint8_t {
+  kDoNotUpdate = 0,
+  kNormalUpdate = 1,
+  kRegisteredNormalUpdate = 2,
+  kRenewUser = 3,
+  kRegisteredRenewUser = 4,
+  kDeleteUser = 5,
+};
+
+// "Do not update user inf" .. "Delete user"; empty for values above 5.
+std::string UpdateActionText(int action);
+
+// Added to a site operator's key; BaseUserKey takes it off again.
+inline constexpr kit::UserKey kSysopMark = 1000000;
+
+class UserRecord {
+ public:
+  using Bytes = std::array<std::uint8_t, kUserRecordSize>;
+
+  UserRecord() = default;
+  explicit UserRecord(const Bytes& bytes) : bytes_(bytes) {}
+
+  Bytes& bytes() { return bytes_; }
+  const Bytes& bytes() const { return bytes_; }
+
+  // A length byte above 35 reads as 35.
+  std::string Name() const;
+  // Cut to 35 characters; the bytes behind the new length are zeroed, as in a
+  // new record.
+  void SetName(std::string_view name);
+
+  kit::PackedDate LastUpdate() const;
+  void SetLastUpdate(kit::PackedDate date);
+  kit::PackedDate SubDate() const;
+  void SetSubDate(kit::PackedDate date);
+
+  // The key field as it stands: encoded in a record read from the file,
+  // decoded in a record handed to InsertUser or SaveUserRecord.
+  kit::UserKey UserKey() const;
+  void SetUserKey(kit::UserKey key);
+  // For a record in file form: DecodeNumber / EncodeNumber of the field.
+  kit::UserKey DecodedUserKey() const;
+  void SetDecodedUserKey(kit::UserKey key);
+
+  std::uint16_t Security() const;
+  void SetSecurity(std::uint16_t security);
+  std::uint8_t Attribute() const;
+  void SetAttribute(std::uint8_t attribute);
+
+  friend bool operator==(const UserRecord&, const UserRecord&) = default;
+
+ private:
+  Bytes bytes_{};
+};
+
+// Name order of USERS.TDB: UpperText of the whole Name (SiteTag included),
+// byte by byte, a prefix first.
+bool NameSortsBefore(std::string_view a, std::string_view b);
+bool SameName(std::string_view a, std::string_view b);
+
+// "%", the site number in decimal, "%" after the user name, the whole cut to
+// 35 characters.
+std::string SiteTag(int site);
+std::string WithSiteTag(std::string_view userName, int site);
+
+// A Name split at its first "%": the user name loses the "%" and the four
+// characters after it (fewer at the end). The tag is complete when those four
+// characters hold another "%"; the digits before it are the site number.
+struct SiteTagParts {
+  std::string userName;
+  int site = 0;
+  bool tagged = false;    // the Name holds a "%"
+  bool complete = false;  // ... and a second one within the next four characters
+};
+SiteTagParts SplitSiteTag(std::string_view name);
+
+// Attribute 1, 2 or 3 and a decoded key 2000000..2999999.
+bool HasSiteOperatorMark(kit::UserKey decodedKey, std::uint8_t attribute);
+
+// How a stored record reads: a site operator's when it has the mark, a "%" in
+// the Name and a complete tag; the user name is the Name without the tag
+// whenever the mark and a "%" are there (site 0 for an incomplete tag).
+struct SiteOperatorView {
+  bool siteOperator = false;
+  std::string userName;
+  int site = 0;
+};
+SiteOperatorView ReadSiteOperator(const UserRecord& stored);
+
+kit::UserKey AddSysopMark(kit::UserKey decodedKey);
+
+// The decoded key a record is written with: an ordinary user whose Attribute
+// is 3, 4 or 5 loses a sysop mark he still carries.
+kit::UserKey KeyForWriting(kit::UserKey decodedKey, std::uint8_t attribute, bool siteOperator);
+
+}  // namespace manager
