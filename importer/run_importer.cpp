@@ -1,0 +1,171 @@
+#include "importer/run_importer.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "converter/bbs_user.h"
+#include "importer/import_list.h"
+#include "importer/import_records.h"
+#include "importer/import_screen.h"
+#include "kit/keys.h"
+#include "kit/screen.h"
+#include "kit/text_dates.h"
+#include "manager/user_record.h"
+#include "platform/console.h"
+#include "platform/paths.h"
+#include "platform/record_file.h"
+#include "platform/system.h"
+
+namespace importer {
+
+namespace {
+
+constexpr int kLightRed = 12;
+constexpr int kYellow = 14;
+
+struct ImportRun {
+  ImportList list;
+  std::uint64_t memoryAtStart = 0;
+  std::uint64_t memoryNeeded = 0;
+  std::int64_t importedCount = 0;
+  ProgressBar memoryBar{kMemoryBarRow};
+  ProgressBar readingBar{kReadingBarRow};
+  ProgressBar convertingBar{kConvertingBarRow};
+  std::vector<std::string> notes;  // shown under the count
+
+  // Called for every node taken into memory, whether it is kept or not.
+  void ShowMemoryUsed() {
+    memoryBar.Draw(MemoryBarLength((list.Size() + 1) * kImportNodeBytes, memoryAtStart));
+  }
+};
+
+void WriteRed(const std::string& line) {
+  kit::WriteColorText(kit::Fg(kLightRed) + line);
+  platform::WriteLn();
+}
+
+// A damaged file may end in part of a record; the record count leaves it out
+// and the user hears about it rather than losing it silently.
+void NotePartialRecord(const char* name, std::size_t recordSize, ImportRun& run) {
+  platform::RecordFile bytes;
+  bytes.Assign(name);
+  if (!bytes.Reset(1)) return;
+  const std::int64_t rest = bytes.FileSize() % static_cast<std::int64_t>(recordSize);
+  bytes.Close();
+  if (rest == 0) return;
+  run.notes.push_back(std::string(name) + " ends in a partial record of " + std::to_string(rest) +
+                      " bytes, which was ignored.");
+}
+
+// False when USERS.TDB is there but cannot be opened: going on without it
+// would give a USERS.NEW that silently lacks every existing user.
+bool ReadExistingDatabase(ImportRun& run) {
+  platform::RecordFile database;
+  database.Assign(kDatabaseName);
+  if (!database.Reset(manager::kUserRecordSize)) return !platform::FileExists(kDatabaseName);
+
+  const std::int64_t count = database.FileSize();
+  run.memoryNeeded = static_cast<std::uint64_t>(count) * kImportNodeBytes;
+  manager::UserRecord stored;
+  for (std::int64_t p = 0; p < count; ++p) {
+    run.readingBar.Draw(FileBarLength(p, count));
+    database.Read(stored.bytes());
+    run.ShowMemoryUsed();
+    run.list.InsertSorted(NodeFromStored(stored));
+  }
+  if (count > 0) run.readingBar.Fill();
+  database.Close();
+  NotePartialRecord(kDatabaseName, manager::kUserRecordSize, run);
+  return true;
+}
+
+void ConvertBbsUsers(platform::RecordFile& bbs, std::int64_t count, ImportRun& run) {
+  const kit::PackedDate today = kit::Today();
+  converter::BbsUser user;
+  for (std::int64_t p = 0; p < count; ++p) {
+    run.convertingBar.Draw(FileBarLength(p, count));
+    bbs.Read(user.bytes);
+    run.ShowMemoryUsed();
+    if (run.list.InsertSortedCut(NodeFromBbsUser(user, today))) ++run.importedCount;
+  }
+  if (count > 0) run.convertingBar.Fill();
+}
+
+void CreateEmptyOutput() {
+  platform::RecordFile output;
+  output.Assign(kOutputName);
+  output.Rewrite(manager::kUserRecordSize);
+  output.Close();
+}
+
+void WriteOutput(const ImportList& list) {
+  platform::RecordFile output;
+  output.Assign(kOutputTempName);
+  output.Rewrite(manager::kUserRecordSize);
+  list.ForEachInOrder(
+      [&output](const ImportNode& node) { output.Write(RecordFromNode(node).bytes()); });
+  output.Close();
+  platform::ReplaceFile(kOutputTempName, kOutputName);
+}
+
+void ShowResult(bool enoughMemory, const ImportRun& run) {
+  platform::GotoXY(1, kResultRow);
+  if (enoughMemory) {
+    platform::WriteLn("Done!");
+  } else {
+    WriteRed("Sorry, not enough memory memory");
+  }
+  platform::WriteLn(std::to_string(run.importedCount) + " users were converted.");
+  for (const std::string& note : run.notes) {
+    kit::WriteColorText(kit::Fg(kYellow) + note);
+    platform::WriteLn();
+  }
+}
+
+int EndRun(int exitCode) {
+  kit::SetCursorShape(8, 9);
+  return exitCode;
+}
+
+}  // namespace
+
+int RunImporter(const ImporterOptions& options) {
+  kit::KitInit();
+  platform::DisableCtrlBreak();
+  platform::ClrScr();
+  ImportRun run;
+  run.memoryAtStart = options.freeMemory();
+  DrawImportScreen(kit::UnpackBuildInfo(kit::BuildInfo()));
+
+  if (!ReadExistingDatabase(run)) {
+    platform::GotoXY(1, kResultRow);
+    WriteRed("ERROR: Can not open the file USERS.TDB.");
+    return EndRun(1);
+  }
+
+  platform::GotoXY(1, kResultRow);
+  CreateEmptyOutput();
+  platform::RecordFile bbs;
+  bbs.Assign(kBbsUsersName);
+  if (!bbs.Reset(converter::kBbsUserSize)) {
+    WriteRed(platform::FileExists(kBbsUsersName) ? "ERROR: Can not open the file USERS.BBS."
+                                                 : "ERROR: Can not find the file USERS.BBS.");
+    return EndRun(1);
+  }
+  NotePartialRecord(kBbsUsersName, converter::kBbsUserSize, run);
+
+  const std::int64_t count = bbs.FileSize();
+  run.memoryNeeded += static_cast<std::uint64_t>(count) * kImportNodeBytes;
+  const bool enoughMemory = run.memoryNeeded <= run.memoryAtStart;
+  if (enoughMemory) {
+    ConvertBbsUsers(bbs, count, run);
+    WriteOutput(run.list);
+  }
+  run.list.Clear();
+  ShowResult(enoughMemory, run);
+  bbs.Close();
+  return EndRun(enoughMemory ? 0 : 1);
+}
+
+}  // namespace importer
