@@ -1,0 +1,125 @@
+#include "manager/exit_screen.h"
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "kit/keys.h"
+#include "manager/manager_state.h"
+#include "platform/console.h"
+
+namespace manager {
+namespace {
+
+constexpr std::uint8_t kFrameAttr = 0x1B;   // light cyan on blue
+constexpr std::uint8_t kPanelAttr = 0x1F;   // white on blue
+constexpr std::uint8_t kLetterAttr = 0x1E;  // yellow on blue
+constexpr std::uint8_t kShadowAttr = 0x10;  // black on blue
+constexpr std::uint8_t kRuleAttr = 0x13;    // cyan on blue
+constexpr std::uint8_t kByeAttr = 0x17;     // light grey on blue
+constexpr std::uint8_t kBelowAttr = 0x07;
+
+constexpr int kLetterTop = 3;
+constexpr int kLetterRows = 5;
+
+// Five rows per letter, one cell per pixel; drawn twice as wide on screen.
+constexpr std::array<std::array<std::string_view, kLetterRows>, 4> kLetters = {{
+    {"#######", "   #   ", "   #   ", "   #   ", "   #   "},
+    {"  ###  ", " #   # ", "#######", "#     #", "#     #"},
+    {"#     #", "#     #", " #   # ", "  # #  ", "   #   "},
+    {" ##### ", "#     #", "#     #", "#     #", " ##### "},
+}};
+constexpr int kLetterWidth = 14;
+constexpr int kLetterGap = 4;
+constexpr int kLettersLeft = (80 - (4 * kLetterWidth + 3 * kLetterGap)) / 2 + 1;
+
+class Picture {
+ public:
+  explicit Picture(kit::ScreenBuffer& buffer) : buffer_(buffer) {}
+
+  void Cell(int x, int y, std::uint8_t ch, std::uint8_t attr) {
+    const int offset = kit::ScreenOffset(x, y);
+    buffer_[offset] = ch;
+    buffer_[offset + 1] = attr;
+  }
+  std::uint8_t CharAt(int x, int y) const { return buffer_[kit::ScreenOffset(x, y)]; }
+
+  void Text(int x, int y, std::string_view text, std::uint8_t attr) {
+    for (char ch : text) Cell(x++, y, static_cast<std::uint8_t>(ch), attr);
+  }
+  void Centred(int y, std::string_view text, std::uint8_t attr) {
+    Text(static_cast<int>(80 - text.size()) / 2 + 1, y, text, attr);
+  }
+
+ private:
+  kit::ScreenBuffer& buffer_;
+};
+
+void DrawFrame(Picture& p) {
+  for (int y = 1; y <= 25; ++y)
+    for (int x = 1; x <= 80; ++x)
+      p.Cell(x, y, ' ', y <= kExitPictureRows ? kPanelAttr : kBelowAttr);
+  for (int x = 2; x < 80; ++x) {
+    p.Cell(x, 1, 0xCD, kFrameAttr);
+    p.Cell(x, kExitPictureRows, 0xCD, kFrameAttr);
+  }
+  for (int y = 2; y < kExitPictureRows; ++y) {
+    p.Cell(1, y, 0xBA, kFrameAttr);
+    p.Cell(80, y, 0xBA, kFrameAttr);
+  }
+  p.Cell(1, 1, 0xC9, kFrameAttr);
+  p.Cell(80, 1, 0xBB, kFrameAttr);
+  p.Cell(1, kExitPictureRows, 0xC8, kFrameAttr);
+  p.Cell(80, kExitPictureRows, 0xBC, kFrameAttr);
+}
+
+bool Pixel(int letter, int row, int column) {
+  return kLetters[letter][row][column / 2] == '#';
+}
+
+// Each letter casts a black shadow one row down and two columns right.
+void DrawLetters(Picture& p) {
+  for (int letter = 0; letter < 4; ++letter) {
+    const int left = kLettersLeft + letter * (kLetterWidth + kLetterGap);
+    for (int row = 0; row < kLetterRows; ++row)
+      for (int column = 0; column < kLetterWidth; ++column)
+        if (Pixel(letter, row, column))
+          p.Cell(left + column + 2, kLetterTop + row + 1, 0xDB, kShadowAttr);
+    for (int row = 0; row < kLetterRows; ++row)
+      for (int column = 0; column < kLetterWidth; ++column)
+        if (Pixel(letter, row, column)) p.Cell(left + column, kLetterTop + row, 0xDB, kLetterAttr);
+  }
+}
+
+void DrawTexts(Picture& p) {
+  for (int x = 4; x <= 77; ++x) p.Cell(x, 10, 0xC4, kRuleAttr);
+  p.Centred(11, "BBS Single/Network Users Management", kFrameAttr);
+  p.Centred(12, "one list of users, every site of the network", kByeAttr);
+  // Row 14 is left to the build text.
+  p.Text(45, 15, "The database is closed. ", kPanelAttr);
+  p.Text(69, 15, "Good-bye!", kLetterAttr);
+}
+
+}  // namespace
+
+void FillExitPicture(kit::ScreenBuffer& picture) {
+  Picture p(picture);
+  DrawFrame(p);
+  DrawLetters(p);
+  DrawTexts(p);
+}
+
+void ExitScreen() {
+  FillExitPicture(kit::OffScreen);
+  platform::TextColor(10);
+  platform::TextBackground(1);
+  kit::PutText(3, 14, kit::UnscrambleText(Build.thirdLine));
+  kit::ExplodeBox(1, 1, 80, 25, 2, 5);
+  kit::SetCursorShape(8, 9);
+  platform::Window(1, 1, 80, 25);
+  platform::GotoXY(1, 17);
+  platform::TextColor(7);
+  platform::TextBackground(0);
+}
+
+}  // namespace manager

@@ -1,0 +1,10 @@
+#include "manager/manager_state.h"
+
+namespace manager {
+
+platform::RecordFile UserFile;
+platform::TextFile SettingsFile;
+kit::PackedDate StartDate = 0;
+kit::BuildTexts Build;
+
+}  // namespace manager

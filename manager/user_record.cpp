@@ -1,0 +1,149 @@
+#include "manager/user_record.h"
+
+#include <algorithm>
+#include <array>
+
+#include "kit/keys.h"
+#include "kit/text_dates.h"
+#include "platform/bytes.h"
+
+namespace manager {
+namespace {
+
+constexpr std::size_t kNameOffset = 0;
+constexpr std::size_t kLastUpdateOffset = 36;
+constexpr std::size_t kSubDateOffset = 40;
+constexpr std::size_t kUserKeyOffset = 44;
+constexpr std::size_t kSecurityOffset = 48;
+constexpr std::size_t kAttributeOffset = 50;
+
+// The characters of a tag that follow its first "%".
+constexpr std::size_t kTagTail = 4;
+
+}  // namespace
+
+std::string UpdateActionText(int action) {
+  static const std::array<const char*, 6> texts = {"Do not update user inf",    "Normal update",
+                                                   "Registered normal update",  "Renew user inf",
+                                                   "Registered renew user inf", "Delete user"};
+  if (action < 0 || action >= static_cast<int>(texts.size())) return {};
+  return texts[action];
+}
+
+std::string UserRecord::Name() const {
+  return platform::GetLengthText(bytes_, kNameOffset, kMaxNameLength);
+}
+
+void UserRecord::SetName(std::string_view name) {
+  std::fill(bytes_.begin() + kNameOffset + 1, bytes_.begin() + kNameOffset + 1 + kMaxNameLength, 0);
+  platform::PutLengthText(bytes_, kNameOffset, kMaxNameLength, name);
+}
+
+kit::PackedDate UserRecord::LastUpdate() const {
+  return platform::GetI32(bytes_, kLastUpdateOffset);
+}
+void UserRecord::SetLastUpdate(kit::PackedDate date) {
+  platform::PutI32(bytes_, kLastUpdateOffset, date);
+}
+
+kit::PackedDate UserRecord::SubDate() const {
+  return platform::GetI32(bytes_, kSubDateOffset);
+}
+void UserRecord::SetSubDate(kit::PackedDate date) {
+  platform::PutI32(bytes_, kSubDateOffset, date);
+}
+
+kit::UserKey UserRecord::UserKey() const {
+  return platform::GetI32(bytes_, kUserKeyOffset);
+}
+void UserRecord::SetUserKey(kit::UserKey key) {
+  platform::PutI32(bytes_, kUserKeyOffset, key);
+}
+
+kit::UserKey UserRecord::DecodedUserKey() const {
+  return static_cast<kit::UserKey>(kit::DecodeNumber(platform::GetU32(bytes_, kUserKeyOffset), 4));
+}
+void UserRecord::SetDecodedUserKey(kit::UserKey key) {
+  platform::PutU32(bytes_, kUserKeyOffset, kit::EncodeNumber(static_cast<std::uint32_t>(key), 4));
+}
+
+std::uint16_t UserRecord::Security() const {
+  return platform::GetU16(bytes_, kSecurityOffset);
+}
+void UserRecord::SetSecurity(std::uint16_t security) {
+  platform::PutU16(bytes_, kSecurityOffset, security);
+}
+
+std::uint8_t UserRecord::Attribute() const {
+  return platform::GetU8(bytes_, kAttributeOffset);
+}
+void UserRecord::SetAttribute(std::uint8_t attribute) {
+  platform::PutU8(bytes_, kAttributeOffset, attribute);
+}
+
+bool NameSortsBefore(std::string_view a, std::string_view b) {
+  return kit::UpperText(a) < kit::UpperText(b);
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  return kit::UpperText(a) == kit::UpperText(b);
+}
+
+std::string SiteTag(int site) {
+  return "%" + kit::NumberText(site) + "%";
+}
+
+std::string WithSiteTag(std::string_view userName, int site) {
+  std::string name = std::string(userName) + SiteTag(site);
+  if (name.size() > kMaxNameLength) name.resize(kMaxNameLength);
+  return name;
+}
+
+SiteTagParts SplitSiteTag(std::string_view name) {
+  SiteTagParts parts;
+  const std::size_t percent = name.find('%');
+  if (percent == std::string_view::npos) {
+    parts.userName = std::string(name);
+    return parts;
+  }
+  parts.tagged = true;
+  const std::string_view tail = name.substr(percent + 1, kTagTail);
+  parts.userName = std::string(name.substr(0, percent));
+  const std::size_t after = percent + 1 + tail.size();
+  if (after < name.size()) parts.userName += name.substr(after);
+  const std::size_t close = tail.find('%');
+  if (close != std::string_view::npos) {
+    parts.complete = true;
+    parts.site = kit::TextToNumber(tail.substr(0, close));
+  }
+  return parts;
+}
+
+bool HasSiteOperatorMark(kit::UserKey decodedKey, std::uint8_t attribute) {
+  return attribute >= kNormalUpdate && attribute <= kRenewUser && decodedKey < 10000000 &&
+         decodedKey / kSysopMark == 2;
+}
+
+SiteOperatorView ReadSiteOperator(const UserRecord& stored) {
+  SiteOperatorView view;
+  view.userName = stored.Name();
+  if (!HasSiteOperatorMark(stored.DecodedUserKey(), stored.Attribute())) return view;
+  const SiteTagParts parts = SplitSiteTag(view.userName);
+  if (!parts.tagged) return view;
+  view.userName = parts.userName;
+  view.siteOperator = parts.complete;
+  view.site = parts.complete ? parts.site : 0;
+  return view;
+}
+
+kit::UserKey AddSysopMark(kit::UserKey decodedKey) {
+  return decodedKey + kSysopMark;
+}
+
+kit::UserKey KeyForWriting(kit::UserKey decodedKey, std::uint8_t attribute, bool siteOperator) {
+  const bool dropsMark = attribute >= kRenewUser && attribute <= kDeleteUser;
+  if (!siteOperator && dropsMark && decodedKey / kSysopMark == 2) return decodedKey - kSysopMark;
+  return decodedKey;
+}
+
+}  // namespace manager
