@@ -22,17 +22,17 @@ inline constexpr std::size_t kBbsLastReadSize = 400;
 struct BbsUser {
   std::array<std::uint8_t, kBbsUserSize> bytes{};
 
-  static constexpr std::size_t kNameOffset = 0;          // length-prefixed, 35
-  static constexpr std::size_t kAliasOffset = 266;       // length-prefixed, 35
+  static constexpr std::size_t kNameOffset = 0;     // length-prefixed, 35
+  static constexpr std::size_t kAliasOffset = 266;  // length-prefixed, 35
   static constexpr std::size_t kPasswordCrcOffset = 383;
   static constexpr std::size_t kAttributes1Offset = 434;  // bit 0 "Deleted"
   static constexpr std::size_t kAttributes2Offset = 435;
-  static constexpr std::size_t kFlagsOffset = 436;        // four flag bytes
+  static constexpr std::size_t kFlagsOffset = 436;  // four flag bytes
   static constexpr std::size_t kPendingOffset = 444;
   static constexpr std::size_t kSecurityOffset = 450;
   static constexpr std::size_t kScreenLengthOffset = 482;
   static constexpr std::size_t kGroupOffset = 485;
-  static constexpr std::size_t kSubDateOffset = 905;      // length-prefixed, 8
+  static constexpr std::size_t kSubDateOffset = 905;  // length-prefixed, 8
   static constexpr std::size_t kLanguageOffset = 915;
   static constexpr std::size_t kDateFormatOffset = 916;
   static constexpr std::size_t kProtocolOffset = 957;

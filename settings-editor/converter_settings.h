@@ -49,8 +49,8 @@ inline constexpr std::array<std::string_view, 24> kAttributeNames = {
 
 inline constexpr std::array<std::string_view, 3> kDateFormatNames = {"MM/DD/YY", "YY/MM/DD",
                                                                      "DD/MM/YY"};
-inline constexpr std::array<std::string_view, 4> kLogLevelNames = {"Friend", "Normal",
-                                                                   "Suspicious", "Extensive"};
+inline constexpr std::array<std::string_view, 4> kLogLevelNames = {"Friend", "Normal", "Suspicious",
+                                                                   "Extensive"};
 
 struct ConverterSettings {
   std::array<std::uint8_t, kConverterSettingsSize> bytes{};

@@ -1,0 +1,199 @@
+#include "converter/convert_user.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "kit/keys.h"
+#include "manager/compiled_file.h"
+
+namespace converter {
+
+namespace {
+
+constexpr std::uint8_t kModeNone = 0;
+constexpr std::uint8_t kModeNormal = 1;
+constexpr std::uint8_t kModeRegisteredNormal = 2;
+constexpr std::uint8_t kModeRenew = 3;
+constexpr std::uint8_t kModeRegisteredRenew = 4;
+constexpr std::uint8_t kModeDelete = 5;
+
+struct PacketUser {
+  std::string name;
+  std::int32_t key = 0;
+  std::uint16_t security = 0;
+  kit::PackedDate subDate = 0;
+  std::uint8_t mode = 0;
+  bool homeSite = false;
+};
+
+bool AllDigits(std::string_view text) {
+  return !text.empty() &&
+         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+manager::FixedPart FixedPartOf(std::span<const std::uint8_t> bytes) {
+  manager::FixedPart::Bytes fixed{};
+  std::copy_n(bytes.begin(), std::min(bytes.size(), fixed.size()), fixed.begin());
+  return manager::FixedPart(fixed);
+}
+
+PacketUser DecodeUser(const ConversionContext& context, std::string_view scrambledName,
+                      std::span<const std::uint8_t> fixedBytes) {
+  manager::FixedPart fixed = FixedPartOf(fixedBytes);
+  PacketUser user;
+  user.key = fixed.UserKey();
+  user.security = fixed.Security();
+  user.subDate = fixed.SubDate();
+  user.mode = fixed.Attribute();
+  user.name = kit::UnscrambleText(scrambledName);
+  if (user.key / 1000000 == 2) {
+    SiteTagOfName tag = ParseSiteTag(user.name);
+    user.name = tag.name;
+    user.homeSite = tag.site >= 0 && tag.site == context.settings.SiteNumber();
+  }
+  // USERS.BBS keeps 35 characters; looking up a longer name than is stored
+  // would add the same user again on every run.
+  if (user.name.size() > BbsUser::kNameMax) user.name.resize(BbsUser::kNameMax);
+  return user;
+}
+
+bool Expired(const ConversionContext& context, kit::PackedDate subDate) {
+  return kit::DateSortKey(subDate) < kit::DateSortKey(context.today);
+}
+
+void SetPassword(const ConversionContext& context, const PacketUser& user, BbsUser& bbs,
+                 PbUser& pb) {
+  std::string password = ModePassword(context, user.key, user.mode);
+  pb.SetPassword(password);
+  bbs.SetPasswordCrc(BbsCrc(password));
+}
+
+void ApplySettings(const settings::ConverterSettings& s, bool newUser, BbsUser& bbs, PbUser& pb) {
+  bbs.SetAttributes1(s.Attributes1());
+  bbs.SetAttributes2(s.Attributes2());
+  pb.SetAttributes3(s.Attributes3());
+  bbs.SetScreenLength(s.ScreenLength());
+  std::array<std::uint8_t, 4> flags = s.FlagBytes();
+  // New users take the four bytes as they lie, renewed ones reversed; both
+  // orders are what sites have in their files.
+  if (!newUser) std::reverse(flags.begin(), flags.end());
+  bbs.SetFlags(flags);
+  pb.SetExFlagsOn(s.ExFlagsOn());
+  pb.SetExFlagsOff(s.ExFlagsOff());
+  bbs.SetDateFormat(s.DateFormat());
+  pb.SetLogLevel(s.LogLevel());
+  bbs.SetPending(s.Pending());
+  bbs.SetProtocol(s.Protocol());
+  bbs.SetGroup(s.Group());
+  bbs.SetLanguage(s.Language());
+}
+
+void Refresh(ConversionContext& context, const PacketUser& user, std::int32_t k, BbsUser& bbs) {
+  if (!user.homeSite) {
+    bbs.SetSecurity(user.security);
+    bbs.SetDeleted(false);
+  }
+  bbs.SetSubDate(ShortDate(user.subDate));
+  context.files.WriteBbsUser(k, bbs);
+  ++context.counts.updated;
+}
+
+void Renew(ConversionContext& context, const PacketUser& user, std::int32_t k, BbsUser& bbs,
+           PbUser& pb) {
+  if (!user.homeSite) bbs.SetSecurity(user.security);
+  bbs.SetSubDate(ShortDate(user.subDate));
+  if (!user.homeSite) SetPassword(context, user, bbs, pb);
+  ApplySettings(context.settings, false, bbs, pb);
+  context.files.WriteBbsUser(k, bbs);
+  context.files.WritePbUser(k, pb);
+  ++context.counts.updated;
+}
+
+void ConvertKnownUser(ConversionContext& context, const PacketUser& user, std::int32_t k) {
+  BbsUser bbs;
+  PbUser pb;
+  context.files.ReadUser(k, bbs, pb);
+  bool expired = Expired(context, user.subDate);
+  std::uint16_t basic = context.settings.BasicSecurity();
+  if (expired && bbs.Security() != basic && user.mode != kModeRegisteredRenew) {
+    ++context.counts.demoted;
+    bbs.SetSecurity(basic);
+    context.files.WriteBbsUser(k, bbs);
+  }
+  switch (user.mode) {
+    case kModeNormal:
+    case kModeRegisteredNormal:
+      if (!expired) Refresh(context, user, k, bbs);
+      break;
+    case kModeRenew:
+    case kModeRegisteredRenew:
+      if (!expired) Renew(context, user, k, bbs, pb);
+      break;
+    case kModeDelete:
+      bbs.SetDeleted(true);
+      context.files.WriteBbsUser(k, bbs);
+      ++context.counts.deleted;
+      break;
+    default:
+      break;
+  }
+}
+
+void AddNewUser(ConversionContext& context, const PacketUser& user) {
+  if (user.mode >= kModeDelete || Expired(context, user.subDate)) return;
+  BbsUser bbs;
+  PbUser pb;
+  bbs.SetName(user.name);
+  pb.SetName(user.name);
+  bbs.SetAlias(user.name);
+  SetPassword(context, user, bbs, pb);
+  bbs.SetSecurity(user.security);
+  bbs.SetSubDate(ShortDate(user.subDate));
+  ApplySettings(context.settings, true, bbs, pb);
+  BbsIndexEntry entry;
+  std::uint32_t crc = BbsCrc(kit::UpperText(user.name));
+  entry.SetNameCrc(crc);
+  entry.SetAliasCrc(crc);
+  context.files.AppendUser(bbs, pb, entry);
+  ++context.counts.added;
+}
+
+}  // namespace
+
+std::string ModePassword(const ConversionContext& context, std::int32_t key, std::uint8_t mode) {
+  bool registered = mode == kModeRegisteredNormal || mode == kModeRegisteredRenew;
+  std::uint32_t site = std::uint32_t(registered ? context.secondSiteKey : context.siteKey);
+  return kit::DerivePassword(std::uint32_t(kit::BaseUserKey(key)) + site);
+}
+
+std::string ShortDate(kit::PackedDate d) {
+  std::string text = kit::DateToText(d);
+  return text.substr(0, 6) + text.substr(8);
+}
+
+SiteTagOfName ParseSiteTag(std::string_view name) {
+  SiteTagOfName result{std::string(name), -1};
+  std::size_t percent = name.find('%');
+  if (percent == std::string_view::npos) return result;
+  std::string tag(name.substr(percent + 1, 4));
+  result.name = kit::StripSiteTag(name);
+  std::size_t closing = tag.find('%');
+  if (closing == std::string::npos) return result;
+  tag.erase(closing, 1);
+  if (AllDigits(tag)) result.site = std::stoi(tag);
+  return result;
+}
+
+void ConvertUser(ConversionContext& context, std::string_view scrambledName,
+                 std::span<const std::uint8_t> fixedPart) {
+  PacketUser user = DecodeUser(context, scrambledName, fixedPart);
+  if (user.mode == kModeNone) return;
+  std::int32_t k = context.index.FindBbsUser(user.name);
+  if (k > 0) {
+    ConvertKnownUser(context, user, k);
+  } else {
+    AddNewUser(context, user);
+  }
+}
+
+}  // namespace converter

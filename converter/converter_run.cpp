@@ -1,0 +1,254 @@
+#include "converter/converter_run.h"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <string>
+
+#include "converter/convert_user.h"
+#include "converter/dos_names.h"
+#include "converter/name_index.h"
+#include "converter/proboard_config.h"
+#include "converter/progress_bar.h"
+#include "converter/run_log.h"
+#include "converter/user_files.h"
+#include "kit/keys.h"
+#include "kit/screen.h"
+#include "kit/site_keys.h"
+#include "kit/text_dates.h"
+#include "manager/compiled_file.h"
+#include "platform/console.h"
+#include "platform/paths.h"
+#include "platform/record_file.h"
+#include "platform/system.h"
+#include "settings-editor/converter_settings.h"
+
+namespace converter {
+
+namespace {
+
+constexpr int kLightGrey = 7, kGreen = 2, kLightCyan = 11, kLightRed = 12, kWhite = 15;
+constexpr int kBlack = 0, kBlue = 1, kRed = 4;
+
+void Colours(int fg, int bg) {
+  platform::TextColor(fg);
+  platform::TextBackground(bg);
+}
+
+void Say(const std::string& line, int fg = kLightGrey) {
+  platform::TextColor(fg);
+  platform::WriteLn(line);
+  platform::TextColor(kLightGrey);
+}
+
+void CentredInTitle(int row, const std::string& text) {
+  int column = std::max(1, (70 - int(text.size())) / 2 + 5);
+  platform::GotoXY(column, row);
+  platform::Write(text);
+  platform::WriteLn();
+}
+
+void ShowTitle(const kit::BuildTexts& build) {
+  platform::ClrScr();
+  kit::DrawBox(5, 1, 75, 5, 9, kBlue, 0, 0);
+  Colours(kWhite, kBlue);
+  CentredInTitle(2, "PBTAVO - Converts TAVO's users to ProBoard - " + build.version);
+  CentredInTitle(3, "Last Compiled: " + kit::UnscrambleText(build.buildDate));
+  CentredInTitle(4, kit::UnscrambleText(build.thirdLine));
+  Colours(kLightGrey, kBlack);
+  platform::GotoXY(1, 7);
+}
+
+void ShowSiteBanner(int site) {
+  int row = platform::WhereY();
+  platform::TextColor(kGreen);
+  platform::Write(std::string(80, char(219)));
+  platform::GotoXY(1, row);
+  Colours(kWhite, kGreen);
+  std::string text = "Site #" + kit::NumberText(site);
+  platform::Write(std::string((80 - text.size()) / 2, ' ') + text);
+  platform::WriteLn();
+  Colours(kLightGrey, kBlack);
+}
+
+void ShowWindowsVersion() {
+  std::uint16_t version = platform::WindowsVersion();
+  int major = version & 0xFF, minor = version >> 8;
+  if (major != 0) {
+    platform::WriteLn("Running under MS-Windows " + kit::NumberText(major) + "." +
+                      kit::NumberText(minor));
+  }
+}
+
+// The site's two keys, refused in one line before anything is written.
+struct SiteKeyPair {
+  std::int32_t first = 0, second = 0;
+};
+
+std::optional<SiteKeyPair> LoadOwnSiteKeys(int site) {
+  if (site < 1 || site > 80) {
+    Say("ERROR: Site number " + kit::NumberText(site) +
+            " in PBTAVO.CFG is not between 1 and 80; set it with PBTAVOCF",
+        kLightRed);
+    return std::nullopt;
+  }
+  std::string path = kit::SiteKeyPath(platform::ProgramDirectory());
+  std::string error;
+  std::optional<kit::SiteKeys> keys = kit::LoadSiteKeys(path, error);
+  if (!keys) {
+    Say(error, kLightRed);
+    return std::nullopt;
+  }
+  if (!keys->Has(site)) {
+    Say("ERROR: " + path + " holds no key for site " + kit::NumberText(site), kLightRed);
+    return std::nullopt;
+  }
+  kit::SiteKeyTable = *keys;
+  return SiteKeyPair{keys->Key(site), keys->SecondKey(site)};
+}
+
+bool EnoughMemory(std::int64_t indexRecords) {
+  std::int64_t required = indexRecords * 8;
+  std::uint64_t available = platform::FreeMemory();
+  platform::TextColor(kLightCyan);
+  platform::Write("Memory space required: ");
+  platform::TextColor(kLightGrey);
+  platform::WriteLn(std::to_string(required) + " Bytes");
+  platform::TextColor(kLightCyan);
+  platform::Write("Memory space available: ");
+  platform::TextColor(kLightGrey);
+  platform::WriteLn(std::to_string(available) + " Bytes");
+  if (std::uint64_t(required) < available) return true;
+  Colours(kWhite, kRed);
+  platform::WriteLn(kNotEnoughMemory);
+  Colours(kLightGrey, kBlack);
+  return false;
+}
+
+void ShowCounts(const ConversionCounts& counts) {
+  platform::GotoXY(1, 17);
+  platform::WriteLn(kit::NumberText(counts.added) + " New users were added to database.");
+  platform::WriteLn(kit::NumberText(counts.updated) + " Users were updated.");
+  platform::WriteLn(kit::NumberText(counts.demoted) + " Users were moved to Basic Security.");
+  platform::WriteLn(kit::NumberText(counts.deleted) + " Users were deleted.");
+}
+
+// Everything the run holds open between steps 4 and 16.
+struct RunFiles {
+  platform::RecordFile settings;
+  platform::RecordFile database;
+  UserFiles users;
+
+  void Close() {
+    database.Close();
+    users.Close();
+    settings.Close();
+  }
+  // After a run-time error: what was written so far goes to disk, and the
+  // first error is the one reported.
+  void CloseQuietly() noexcept {
+    try {
+      database.Close();
+    } catch (...) {
+    }
+    try {
+      users.Close();
+    } catch (...) {
+    }
+    try {
+      settings.Close();
+    } catch (...) {
+    }
+  }
+};
+
+ConversionCounts ConvertAll(RunFiles& files, const settings::ConverterSettings& settings,
+                            const SiteKeyPair& keys, std::int32_t userCount) {
+  platform::GotoXY(15, 12);
+  platform::Write("Reading BBS database:");
+  ProgressBar indexBar(13, files.users.IndexRecords());
+  indexBar.DrawEmpty();
+  platform::GotoXY(15, 14);
+  platform::Write("Convering TAVO into BBS users database:");
+  ProgressBar packetBar(15, userCount);
+  packetBar.DrawEmpty();
+
+  NameIndex index;
+  index.Load(files.users.Index(), [&](std::int64_t r) { indexBar.Show(r); });
+  indexBar.Finish();
+
+  ConversionCounts counts;
+  ConversionContext context{settings, keys.first,  keys.second, kit::Today(),
+                            index,    files.users, counts};
+  std::array<std::uint8_t, manager::kFixedPartSize> fixed{};
+  for (std::int64_t packets = 0; !files.database.Eof(); ++packets) {
+    packetBar.Show(packets);
+    manager::Packet packet = manager::ReadPacket(files.database, fixed.size(), fixed);
+    ConvertUser(context, manager::PacketText(packet, 1), fixed);
+  }
+  packetBar.Finish();
+  return counts;
+}
+
+int Run(RunFiles& files) {
+  kit::KitInit();
+  platform::DisableCtrlBreak();
+  kit::BuildTexts build = kit::UnpackBuildInfo(kit::BuildInfo());
+  ShowTitle(build);
+
+  files.settings.Assign(platform::ProgramDirectory() + settings::kSettingsFileName);
+  if (!files.settings.Reset(settings::kConverterSettingsSize)) {
+    Say(kNoSettings);
+    return 1;
+  }
+  settings::ConverterSettings settings;
+  files.settings.Seek(0);
+  files.settings.Read(settings.bytes);
+  std::optional<SiteKeyPair> keys = LoadOwnSiteKeys(settings.SiteNumber());
+  if (!keys) return 1;
+
+  std::string userFilesPath;
+  if (!ReadProBoardConfig(userFilesPath)) {
+    Say(kNoProBoard, kLightRed);
+    return 1;
+  }
+  ShowSiteBanner(settings.SiteNumber());
+  ShowWindowsVersion();
+
+  files.database.Assign(InDirectory(settings.DatabasePath(), "USERS.TVO"));
+  bool opened = files.database.Reset(1);
+  opened = files.users.Open(userFilesPath) && opened;
+  if (!opened) {
+    Say(kCannotOpen, kLightRed);
+    return 1;
+  }
+  manager::CompiledHeader header =
+      manager::CheckCompiledHeader(files.database, settings.NetworkTag(), build.buildDate);
+  if (!header.accepted) {
+    Say(kIncorrectDatabase);
+    return 1;
+  }
+  if (!EnoughMemory(files.users.IndexRecords())) return 1;
+
+  ConversionCounts counts = ConvertAll(files, settings, *keys, header.userCount);
+  ShowCounts(counts);
+  bool logged = WriteRunLog(settings.LogPath(), counts, platform::Now());
+  if (!logged) Say(kNoLogPath, kLightRed);
+  return logged ? 0 : 1;
+}
+
+}  // namespace
+
+int RunConverter() {
+  RunFiles files;
+  try {
+    int code = Run(files);
+    files.Close();
+    return code;
+  } catch (...) {
+    files.CloseQuietly();
+    throw;
+  }
+}
+
+}  // namespace converter

@@ -1,0 +1,86 @@
+#include "converter/run_log.h"
+
+#include <array>
+#include <cstdio>
+#include <string_view>
+
+#include "converter/dos_names.h"
+#include "kit/text_dates.h"
+#include "platform/io_error.h"
+#include "platform/text_file.h"
+
+namespace converter {
+
+namespace {
+
+// Spelled as every log written so far spells them.
+constexpr std::array<std::string_view, 7> kWeekdays = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                                       "Thursday", "Fridey", "Saturday"};
+constexpr std::array<std::string_view, 12> kMonths = {
+    "January", "February", "March",    "April",   "May",      "June",
+    "July",    "August",   "Septembe", "October", "November", "December"};
+
+const std::string kCorner = "\xC0\xC4\xC4> ";        // "└──> "
+const std::string kBranch = "      \xC3\xC4\xC4> ";  // "      ├──> "
+const std::string kLast = "      \xC0\xC4\xC4> ";    // "      └──> "
+
+std::string TwoDigits(int n) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%02d", n);
+  return text;
+}
+
+std::string NameOf(std::span<const std::string_view> names, int index) {
+  if (index < 0 || std::size_t(index) >= names.size()) return "?";
+  return std::string(names[index]);
+}
+
+}  // namespace
+
+std::string RunLogName(const std::string& logPath) {
+  return InDirectory(logPath, "PBTAVO.LOG");
+}
+
+int DayOfWeek(int year, int month, int day) {
+  static constexpr int kMonthOffset[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+  if (month < 1 || month > 12) return 0;
+  if (month < 3) year -= 1;
+  int w = (year + year / 4 - year / 100 + year / 400 + kMonthOffset[month - 1] + day) % 7;
+  return w < 0 ? w + 7 : w;
+}
+
+std::vector<std::string> RunLogLines(const ConversionCounts& counts,
+                                     const platform::DateTime& now) {
+  std::string started =
+      kCorner + "PBTAVO started at " + NameOf(kWeekdays, DayOfWeek(now.year, now.month, now.day)) +
+      ", " + NameOf(kMonths, now.month - 1) + " " + kit::NumberText(now.day) + "th " +
+      kit::NumberText(now.year) + ", " + TwoDigits(now.hour) + ":" + TwoDigits(now.minute);
+  return {started,
+          kBranch + kit::NumberText(counts.added) + " New users were added to database.",
+          kBranch + kit::NumberText(counts.updated) + " Users were updated.",
+          kBranch + kit::NumberText(counts.demoted) + " Users were moved to Basic Security.",
+          kLast + kit::NumberText(counts.deleted) + " Users were deleted.",
+          ""};
+}
+
+bool WriteRunLog(const std::string& logPath, const ConversionCounts& counts,
+                 const platform::DateTime& now) {
+  platform::TextFile log;
+  log.Assign(RunLogName(logPath));
+  if (log.Reset()) {
+    log.Close();
+  } else {
+    try {
+      log.Rewrite();
+      log.Close();
+    } catch (const platform::IoError&) {
+      return false;
+    }
+  }
+  if (!log.Append()) throw platform::IoError(platform::kAccessDenied, log.Name());
+  for (const std::string& line : RunLogLines(counts, now)) log.WriteLine(line);
+  log.Close();
+  return true;
+}
+
+}  // namespace converter

@@ -1,0 +1,26 @@
+#pragma once
+// PBTAVO.LOG: six CP437 lines appended after every complete conversion.
+
+#include <string>
+#include <vector>
+
+#include "converter/convert_user.h"
+#include "platform/system.h"
+
+namespace converter {
+
+// LogPath + "\PBTAVO.LOG", or PBTAVO.LOG in the current directory.
+std::string RunLogName(const std::string& logPath);
+
+// Sunday = 0 .. Saturday = 6 (Gregorian calendar).
+int DayOfWeek(int year, int month, int day);
+
+// The entry for a run that ended at `now`, without line ends.
+std::vector<std::string> RunLogLines(const ConversionCounts& counts, const platform::DateTime& now);
+
+// False when the log can neither be opened nor created (its directory is
+// missing); a failing write throws IoError.
+bool WriteRunLog(const std::string& logPath, const ConversionCounts& counts,
+                 const platform::DateTime& now);
+
+}  // namespace converter
