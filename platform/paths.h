@@ -21,4 +21,12 @@ std::string ProgramDirectory();
 bool FileExists(const std::string& dosPath);       // a regular file
 bool DirectoryExists(const std::string& dosPath);
 
+// What a secret file's checks need to know of it (stat follows links).
+struct FileInfo {
+  bool exists = false;
+  bool regular = false;
+  unsigned permissions = 0;  // the nine rwx bits of owner, group and others
+};
+FileInfo GetFileInfo(const std::string& dosPath);
+
 }  // namespace platform

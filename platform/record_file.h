@@ -59,7 +59,11 @@ class RecordFile {
 
  private:
   void FlushWrites();
-  void Fail(int dosError) const;
+  [[noreturn]] void Fail(int dosError) const;
+  void RequireOpen() const;
+  void ReadBytes(std::uint8_t* out, std::size_t n, std::int64_t at);
+  void WriteBytes(const std::uint8_t* data, std::size_t n, std::int64_t at);
+  void Forget();
   std::string name_;
   std::string hostPath_;
   int fd_ = -1;
@@ -70,6 +74,9 @@ class RecordFile {
   std::int64_t readBufStart_ = 0;
   std::vector<std::uint8_t> writeBuf_;
   std::int64_t writeBufStart_ = 0;
+  // Size in bytes including buffered writes; nothing else writes the file
+  // while it is open, so it needs no system call per end-of-file test.
+  std::int64_t sizeBytes_ = 0;
 };
 
 // Replaces `target` by the complete file `temp`: `temp` is synced, renamed over

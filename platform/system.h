@@ -69,6 +69,7 @@ class Printer {
  private:
   int fd_ = -1;
   int pid_ = -1;
+  bool failed_ = false;  // a write did not reach the spooler
 };
 
 }  // namespace platform

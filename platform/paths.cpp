@@ -1,0 +1,139 @@
+#include "platform/paths.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <vector>
+
+namespace platform {
+
+namespace {
+
+std::string ProgramPath;
+
+char AsciiUpper(char c) {
+  return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+}
+
+bool SameIgnoringCase(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return AsciiUpper(x) == AsciiUpper(y);
+         });
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+// The entry of `directory` that spells `name` in another case. When several
+// do (a case-sensitive directory may hold both), the upper-case one wins, as
+// that is the one the programs themselves create; otherwise the first in
+// byte order, so the choice never depends on the directory's order.
+std::string FindIgnoringCase(const std::string& directory, const std::string& name) {
+  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
+  if (dir == nullptr) return {};
+  std::vector<std::string> matches;
+  while (dirent* entry = readdir(dir)) {
+    std::string candidate = entry->d_name;
+    if (SameIgnoringCase(candidate, name)) matches.push_back(candidate);
+  }
+  closedir(dir);
+  if (matches.empty()) return {};
+  std::sort(matches.begin(), matches.end());
+  for (const std::string& m : matches) {
+    if (std::all_of(m.begin(), m.end(), [](char c) { return AsciiUpper(c) == c; })) return m;
+  }
+  return matches.front();
+}
+
+std::vector<std::string> Components(const std::string& path) {
+  std::vector<std::string> parts;
+  std::string part;
+  for (char c : path) {
+    if (c == '/') {
+      if (!part.empty()) parts.push_back(part);
+      part.clear();
+    } else {
+      part += c;
+    }
+  }
+  if (!part.empty()) parts.push_back(part);
+  return parts;
+}
+
+// Replaces "X:" by the drive's directory; false when the drive is not mapped.
+bool MapDrive(std::string& path) {
+  if (path.size() < 2 || path[1] != ':' || !std::isalpha(static_cast<unsigned char>(path[0]))) {
+    return true;
+  }
+  std::string variable = std::string("TAVO_DRIVE_") + AsciiUpper(path[0]);
+  const char* root = std::getenv(variable.c_str());
+  if (root == nullptr || *root == '\0') return false;
+  path = std::string(root) + "/" + path.substr(2);
+  return true;
+}
+
+}  // namespace
+
+std::string HostPath(const std::string& dosPath) {
+  std::string path = dosPath;
+  std::replace(path.begin(), path.end(), '\\', '/');
+  if (!MapDrive(path)) return {};
+  if (path.empty()) return path;
+
+  bool absolute = path.front() == '/';
+  bool trailingSlash = path.back() == '/';
+  std::string result = absolute ? "/" : "";
+  bool lookUp = true;  // stops at the first component that does not exist
+  for (const std::string& part : Components(path)) {
+    std::string spelled = part;
+    std::string candidate = result + part;
+    if (lookUp && part != "." && part != ".." && !Exists(candidate)) {
+      std::string found = FindIgnoringCase(result, part);
+      if (found.empty()) {
+        lookUp = false;
+      } else {
+        spelled = found;
+      }
+    }
+    result += spelled + "/";
+  }
+  if (!trailingSlash && result.size() > 1) result.pop_back();
+  return result;
+}
+
+void SetProgramPath(const std::string& argv0) {
+  ProgramPath = argv0;
+}
+
+std::string ProgramDirectory() {
+  std::size_t last = ProgramPath.find_last_of("/\\");
+  return last == std::string::npos ? std::string() : ProgramPath.substr(0, last + 1);
+}
+
+FileInfo GetFileInfo(const std::string& dosPath) {
+  FileInfo info;
+  std::string host = HostPath(dosPath);
+  struct stat st;
+  if (host.empty() || stat(host.c_str(), &st) != 0) return info;
+  info.exists = true;
+  info.regular = S_ISREG(st.st_mode);
+  info.permissions = st.st_mode & 0777;
+  return info;
+}
+
+bool FileExists(const std::string& dosPath) {
+  return GetFileInfo(dosPath).regular;
+}
+
+bool DirectoryExists(const std::string& dosPath) {
+  std::string host = HostPath(dosPath);
+  struct stat st;
+  return !host.empty() && stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace platform

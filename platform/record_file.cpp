@@ -1,0 +1,320 @@
+#include "platform/record_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <stdexcept>
+
+#include "platform/file_operations.h"
+#include "platform/paths.h"
+
+namespace platform {
+
+using detail::CountFileOperation;
+
+namespace {
+
+constexpr std::size_t kBufferBytes = 64 * 1024;
+
+std::string Parent(const std::string& hostPath) {
+  std::size_t slash = hostPath.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : hostPath.substr(0, slash);
+}
+
+bool EntryExists(const std::string& hostPath) {
+  struct stat st;
+  return lstat(hostPath.c_str(), &st) == 0;
+}
+
+bool SameEntry(const std::string& a, const std::string& b) {
+  struct stat sa, sb;
+  return lstat(a.c_str(), &sa) == 0 && lstat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
+RecordFile::~RecordFile() {
+  try {
+    Close();
+  } catch (const IoError&) {
+    // A destructor cannot report; callers that care close explicitly.
+  }
+}
+
+RecordFile::RecordFile(RecordFile&& other) noexcept {
+  *this = std::move(other);
+}
+
+RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
+  if (this == &other) return *this;
+  try {
+    Close();
+  } catch (const IoError&) {
+  }
+  name_ = std::move(other.name_);
+  hostPath_ = std::move(other.hostPath_);
+  fd_ = other.fd_;
+  recordSize_ = other.recordSize_;
+  pos_ = other.pos_;
+  readBuf_ = std::move(other.readBuf_);
+  readBufStart_ = other.readBufStart_;
+  writeBuf_ = std::move(other.writeBuf_);
+  writeBufStart_ = other.writeBufStart_;
+  sizeBytes_ = other.sizeBytes_;
+  other.fd_ = -1;
+  other.Forget();
+  return *this;
+}
+
+void RecordFile::Assign(const std::string& dosName) {
+  name_ = dosName;
+}
+
+void RecordFile::Fail(int dosError) const {
+  throw IoError(dosError, detail::ReportName(name_, hostPath_));
+}
+
+void RecordFile::RequireOpen() const {
+  if (fd_ < 0) Fail(kFileNotOpen);
+}
+
+void RecordFile::Forget() {
+  pos_ = 0;
+  readBuf_.clear();
+  readBufStart_ = 0;
+  writeBuf_.clear();
+  writeBufStart_ = 0;
+  sizeBytes_ = 0;
+}
+
+bool RecordFile::Reset(std::size_t recordSize) {
+  Close();
+  hostPath_ = HostPath(name_);
+  CountFileOperation(detail::ReportName(name_, hostPath_));
+  if (hostPath_.empty()) return false;
+  int fd = open(hostPath_.c_str(), O_RDWR | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return false;
+  }
+  fd_ = fd;
+  recordSize_ = std::max<std::size_t>(recordSize, 1);
+  Forget();
+  sizeBytes_ = st.st_size;
+  return true;
+}
+
+void RecordFile::Rewrite(std::size_t recordSize) {
+  Close();
+  hostPath_ = HostPath(name_);
+  CountFileOperation(detail::ReportName(name_, hostPath_));
+  if (hostPath_.empty()) Fail(kInvalidDrive);
+  int fd = open(hostPath_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) Fail(detail::OpenErrorCode(hostPath_, errno));
+  fd_ = fd;
+  recordSize_ = std::max<std::size_t>(recordSize, 1);
+  Forget();
+}
+
+std::int64_t RecordFile::FileSize() {
+  RequireOpen();
+  return sizeBytes_ / static_cast<std::int64_t>(recordSize_);
+}
+
+bool RecordFile::Eof() {
+  return pos_ >= FileSize();
+}
+
+void RecordFile::Seek(std::int64_t record) {
+  RequireOpen();
+  if (record < 0 || record > FileSize()) Fail(kDiskReadError);
+  pos_ = record;
+}
+
+void RecordFile::ReadBytes(std::uint8_t* out, std::size_t n, std::int64_t at) {
+  std::int64_t bufEnd = readBufStart_ + static_cast<std::int64_t>(readBuf_.size());
+  if (at >= readBufStart_ && at + static_cast<std::int64_t>(n) <= bufEnd) {
+    std::memcpy(out, readBuf_.data() + (at - readBufStart_), n);
+    return;
+  }
+  if (at + static_cast<std::int64_t>(n) > sizeBytes_) Fail(kDiskReadError);
+  FlushWrites();
+  readBuf_.resize(std::max(n, kBufferBytes));
+  readBufStart_ = at;
+  std::size_t got = 0;
+  while (got < n) {
+    ssize_t r = pread(fd_, readBuf_.data() + got, readBuf_.size() - got,
+                      static_cast<off_t>(at + static_cast<std::int64_t>(got)));
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) {
+      int err = errno;
+      readBuf_.clear();
+      Fail(detail::TransferErrorCode(err, false));
+    }
+    if (r == 0) break;
+    got += static_cast<std::size_t>(r);
+  }
+  readBuf_.resize(got);
+  if (got < n) Fail(kDiskReadError);
+  std::memcpy(out, readBuf_.data(), n);
+}
+
+void RecordFile::WriteBytes(const std::uint8_t* data, std::size_t n, std::int64_t at) {
+  // Keep the read-ahead in step with what is written over it.
+  std::int64_t end = at + static_cast<std::int64_t>(n);
+  std::int64_t bufEnd = readBufStart_ + static_cast<std::int64_t>(readBuf_.size());
+  std::int64_t from = std::max(at, readBufStart_), to = std::min(end, bufEnd);
+  if (from < to) {
+    std::memcpy(readBuf_.data() + (from - readBufStart_), data + (from - at),
+                static_cast<std::size_t>(to - from));
+  }
+  if (!writeBuf_.empty() && writeBufStart_ + static_cast<std::int64_t>(writeBuf_.size()) != at) {
+    FlushWrites();
+  }
+  if (writeBuf_.empty()) writeBufStart_ = at;
+  writeBuf_.insert(writeBuf_.end(), data, data + n);
+  sizeBytes_ = std::max(sizeBytes_, end);
+  if (writeBuf_.size() >= kBufferBytes) FlushWrites();
+}
+
+void RecordFile::FlushWrites() {
+  std::size_t done = 0;
+  while (done < writeBuf_.size()) {
+    ssize_t w = pwrite(fd_, writeBuf_.data() + done, writeBuf_.size() - done,
+                       static_cast<off_t>(writeBufStart_ + static_cast<std::int64_t>(done)));
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      int err = w < 0 ? errno : ENOSPC;
+      // What did not reach the file is gone; keeping it would only fail again.
+      writeBuf_.clear();
+      readBuf_.clear();
+      struct stat st;
+      if (fstat(fd_, &st) == 0) sizeBytes_ = st.st_size;
+      Fail(detail::TransferErrorCode(err, true));
+    }
+    done += static_cast<std::size_t>(w);
+  }
+  writeBuf_.clear();
+}
+
+void RecordFile::Read(std::span<std::uint8_t> record) {
+  RequireOpen();
+  if (record.size() < recordSize_) throw std::invalid_argument("record buffer too small");
+  CountFileOperation(detail::ReportName(name_, hostPath_));
+  ReadBytes(record.data(), recordSize_, pos_ * static_cast<std::int64_t>(recordSize_));
+  ++pos_;
+}
+
+void RecordFile::Write(std::span<const std::uint8_t> record) {
+  RequireOpen();
+  if (record.size() < recordSize_) throw std::invalid_argument("record buffer too small");
+  CountFileOperation(detail::ReportName(name_, hostPath_));
+  WriteBytes(record.data(), recordSize_, pos_ * static_cast<std::int64_t>(recordSize_));
+  ++pos_;
+}
+
+void RecordFile::ReadBlock(std::span<std::uint8_t> bytes) {
+  RequireOpen();
+  if (bytes.size() % recordSize_ != 0) throw std::invalid_argument("block of partial records");
+  CountFileOperation(detail::ReportName(name_, hostPath_));
+  if (bytes.empty()) return;
+  ReadBytes(bytes.data(), bytes.size(), pos_ * static_cast<std::int64_t>(recordSize_));
+  pos_ += static_cast<std::int64_t>(bytes.size() / recordSize_);
+}
+
+void RecordFile::WriteBlock(std::span<const std::uint8_t> bytes) {
+  RequireOpen();
+  if (bytes.size() % recordSize_ != 0) throw std::invalid_argument("block of partial records");
+  CountFileOperation(detail::ReportName(name_, hostPath_));
+  if (bytes.empty()) return;
+  WriteBytes(bytes.data(), bytes.size(), pos_ * static_cast<std::int64_t>(recordSize_));
+  pos_ += static_cast<std::int64_t>(bytes.size() / recordSize_);
+}
+
+void RecordFile::Sync() {
+  RequireOpen();
+  CountFileOperation(detail::ReportName(name_, hostPath_));
+  FlushWrites();
+  if (fsync(fd_) != 0) Fail(detail::TransferErrorCode(errno, true));
+}
+
+void RecordFile::Close() {
+  if (fd_ < 0) return;
+  int failure = 0;
+  try {
+    FlushWrites();
+  } catch (const IoError& e) {
+    failure = e.Code();
+  }
+  if (close(fd_) != 0 && failure == 0) failure = detail::TransferErrorCode(errno, true);
+  fd_ = -1;
+  Forget();
+  if (failure != 0) Fail(failure);
+}
+
+void RecordFile::Erase() {
+  Close();
+  hostPath_ = HostPath(name_);
+  CountFileOperation(detail::ReportName(name_, hostPath_));
+  if (hostPath_.empty()) Fail(kInvalidDrive);
+  if (unlink(hostPath_.c_str()) != 0) Fail(detail::OpenErrorCode(hostPath_, errno));
+}
+
+void RecordFile::Rename(const std::string& newDosName) {
+  Close();
+  hostPath_ = HostPath(name_);
+  std::string target = HostPath(newDosName);
+  CountFileOperation(detail::ReportName(name_, hostPath_));
+  if (hostPath_.empty() || target.empty()) Fail(kInvalidDrive);
+  // DOS never renamed over an existing file; callers erase first when they mean it.
+  if (EntryExists(target) && !SameEntry(hostPath_, target)) Fail(kAccessDenied);
+  if (rename(hostPath_.c_str(), target.c_str()) != 0) {
+    Fail(detail::OpenErrorCode(hostPath_, errno));
+  }
+  name_ = newDosName;
+  hostPath_ = target;
+}
+
+void ReplaceFile(const std::string& tempDosName, const std::string& targetDosName) {
+  std::string temp = HostPath(tempDosName);
+  std::string target = HostPath(targetDosName);
+  std::string tempName = detail::ReportName(tempDosName, temp);
+  std::string targetName = detail::ReportName(targetDosName, target);
+
+  CountFileOperation(tempName);
+  if (temp.empty()) throw IoError(kInvalidDrive, tempName);
+  if (target.empty()) throw IoError(kInvalidDrive, targetName);
+  int fd = open(temp.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw IoError(detail::OpenErrorCode(temp, errno), tempName);
+  CountFileOperation(tempName);
+  if (fsync(fd) != 0) {
+    int err = errno;
+    close(fd);
+    throw IoError(detail::TransferErrorCode(err, true), tempName);
+  }
+  close(fd);
+
+  CountFileOperation(targetName);
+  if (rename(temp.c_str(), target.c_str()) != 0) {
+    throw IoError(detail::OpenErrorCode(target, errno), targetName);
+  }
+
+  CountFileOperation(targetName);
+  int dir = open(Parent(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) throw IoError(detail::OpenErrorCode(Parent(target), errno), targetName);
+  int synced = fsync(dir);
+  int err = errno;
+  close(dir);
+  // Some file systems cannot sync a directory; the rename itself is done.
+  if (synced != 0 && err != EINVAL) throw IoError(detail::TransferErrorCode(err, true), targetName);
+}
+
+}  // namespace platform

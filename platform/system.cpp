@@ -1,0 +1,214 @@
+#include "platform/system.h"
+
+#include <fcntl.h>
+#include <sys/random.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace platform {
+
+namespace {
+
+class SystemClock : public Clock {
+ public:
+  DateTime Now() override {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    std::tm local{};
+    localtime_r(&ts.tv_sec, &local);
+    DateTime t;
+    t.year = local.tm_year + 1900;
+    t.month = local.tm_mon + 1;
+    t.day = local.tm_mday;
+    t.hour = local.tm_hour;
+    t.minute = local.tm_min;
+    t.second = local.tm_sec;
+    t.hundredths = static_cast<int>(ts.tv_nsec / 10000000);
+    return t;
+  }
+};
+
+class SystemRandom : public RandomSource {
+ public:
+  void Seed(std::uint64_t seed) override { engine_.seed(seed); }
+  std::uint32_t Below(std::uint32_t bound) override {
+    if (bound <= 1) return 0;
+    return std::uniform_int_distribution<std::uint32_t>(0, bound - 1)(engine_);
+  }
+
+ private:
+  std::mt19937_64 engine_{0x7A5C0FFEEull};
+};
+
+SystemClock TheSystemClock;
+SystemRandom TheSystemRandom;
+Clock* CurrentClock = &TheSystemClock;
+RandomSource* CurrentRandom = &TheSystemRandom;
+
+}  // namespace
+
+void SetClock(Clock* clock) {
+  CurrentClock = clock != nullptr ? clock : &TheSystemClock;
+}
+
+void SetRandomSource(RandomSource* source) {
+  CurrentRandom = source != nullptr ? source : &TheSystemRandom;
+}
+
+DateTime Now() {
+  return CurrentClock->Now();
+}
+
+void RandomizeFromClock() {
+  // The date and time to the hundredth are what the DOS programs seeded from;
+  // the nanoseconds keep two programs started in the same hundredth apart.
+  DateTime t = Now();
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  std::uint64_t seed = static_cast<std::uint64_t>(t.year) * 372 + t.month * 31 + t.day;
+  seed = seed * 8640000 + ((t.hour * 60 + t.minute) * 60 + t.second) * 100 + t.hundredths;
+  seed ^= static_cast<std::uint64_t>(ts.tv_nsec) << 20;
+  CurrentRandom->Seed(seed);
+}
+
+std::uint32_t RandomBelow(std::uint32_t bound) {
+  if (bound <= 1) return 0;
+  return CurrentRandom->Below(bound);
+}
+
+bool SecureRandomBytes(std::span<std::uint8_t> bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t got = getrandom(bytes.data() + done, bytes.size() - done, 0);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) return false;
+    done += static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+std::uint64_t FreeMemory() {
+  std::ifstream meminfo("/proc/meminfo");
+  std::string line;
+  while (std::getline(meminfo, line)) {
+    if (line.rfind("MemAvailable:", 0) != 0) continue;
+    std::istringstream fields(line.substr(13));
+    std::uint64_t kib = 0;
+    if (fields >> kib) return kib * 1024;
+  }
+  long pages = sysconf(_SC_AVPHYS_PAGES);
+  long pageSize = sysconf(_SC_PAGESIZE);
+  return pages > 0 && pageSize > 0 ? static_cast<std::uint64_t>(pages) * pageSize : 0;
+}
+
+std::optional<std::string> GetEnv(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+void DisableCtrlBreak() {
+  std::signal(SIGINT, SIG_IGN);
+}
+
+std::uint16_t WindowsVersion() {
+  return 0;
+}
+
+Printer::~Printer() {
+  Close();
+}
+
+bool Printer::Open() {
+  if (fd_ >= 0) return true;
+  int data[2], report[2];
+  if (pipe2(data, O_CLOEXEC) != 0) return false;
+  // Closed by a successful exec; otherwise it carries the child's errno back.
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    close(data[0]);
+    close(data[1]);
+    return false;
+  }
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(data[0], STDIN_FILENO);
+    // The spooler's "request id is ..." would land in the middle of the screen.
+    int quiet = open("/dev/null", O_WRONLY);
+    if (quiet >= 0) {
+      dup2(quiet, STDOUT_FILENO);
+      dup2(quiet, STDERR_FILENO);
+    }
+    std::signal(SIGPIPE, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+    char name[] = "lp";
+    char* argv[] = {name, nullptr};
+    execvp(name, argv);
+    int err = errno;
+    ssize_t ignored = write(report[1], &err, sizeof err);
+    (void)ignored;
+    _exit(127);
+  }
+  close(data[0]);
+  close(report[1]);
+  if (pid < 0) {
+    close(data[1]);
+    close(report[0]);
+    return false;
+  }
+  int childErr = 0;
+  ssize_t got;
+  do {
+    got = read(report[0], &childErr, sizeof childErr);
+  } while (got < 0 && errno == EINTR);
+  close(report[0]);
+  if (got > 0) {
+    close(data[1]);
+    waitpid(pid, nullptr, 0);
+    return false;
+  }
+  // A spooler that dies early must fail the job, not end the program.
+  std::signal(SIGPIPE, SIG_IGN);
+  fd_ = data[1];
+  pid_ = pid;
+  failed_ = false;
+  return true;
+}
+
+void Printer::WriteLine(std::string_view text) {
+  if (fd_ < 0 || failed_) return;
+  std::string line(text);
+  line += '\n';
+  std::size_t done = 0;
+  while (done < line.size()) {
+    ssize_t w = write(fd_, line.data() + done, line.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      failed_ = true;
+      return;
+    }
+    done += static_cast<std::size_t>(w);
+  }
+}
+
+bool Printer::Close() {
+  if (fd_ < 0) return false;
+  close(fd_);
+  fd_ = -1;
+  int status = 0;
+  pid_t waited;
+  do {
+    waited = waitpid(pid_, &status, 0);
+  } while (waited < 0 && errno == EINTR);
+  pid_ = -1;
+  return waited > 0 && !failed_ && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+}  // namespace platform
