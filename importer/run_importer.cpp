@@ -63,7 +63,9 @@ void NotePartialRecord(const char* name, std::size_t recordSize, ImportRun& run)
 bool ReadExistingDatabase(ImportRun& run) {
   platform::RecordFile database;
   database.Assign(kDatabaseName);
-  if (!database.Reset(manager::kUserRecordSize)) return !platform::FileExists(kDatabaseName);
+  if (!database.Reset(manager::kUserRecordSize)) {
+    return !platform::FileExists(kDatabaseName) && !platform::DirectoryExists(kDatabaseName);
+  }
 
   const std::int64_t count = database.FileSize();
   run.memoryNeeded = static_cast<std::uint64_t>(count) * kImportNodeBytes;

@@ -1,0 +1,79 @@
+// Writes USERS.TDB and USERS.BBS for the importer benchmark into a directory:
+// an existing database of `existing` users and a BBS file of `bbs` users, of
+// whom every fourth is already in the database (in other letter case) and
+// every tenth appears twice.
+//
+//   importer_inputs DIR [existing] [bbs]
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "converter/bbs_user.h"
+#include "kit/keys.h"
+#include "kit/text_dates.h"
+#include "manager/user_record.h"
+#include "platform/record_file.h"
+
+namespace {
+
+std::string UserName(long i) {
+  static const char* const kFirst[] = {"John", "Mary", "Peter", "Anna", "Mark", "Ruth", "Paul"};
+  return std::string(kFirst[i % 7]) + " Tester " + std::to_string(i);
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+void WriteDatabase(const std::string& dir, long count) {
+  platform::RecordFile file;
+  file.Assign(dir + "/USERS.TDB");
+  file.Rewrite(manager::kUserRecordSize);
+  for (long i = 0; i < count; ++i) {
+    manager::UserRecord record;
+    record.SetName(UserName(i * 2));
+    record.SetDecodedUserKey(static_cast<kit::UserKey>(1000000 + i));
+    record.SetSecurity(20);
+    record.SetAttribute(manager::kNormalUpdate);
+    record.SetLastUpdate(kit::TextToDate("01-02-2020"));
+    record.SetSubDate(kit::TextToDate("03-04-2030"));
+    file.Write(record.bytes());
+  }
+  file.Close();
+}
+
+void WriteBbsUsers(const std::string& dir, long count) {
+  platform::RecordFile file;
+  file.Assign(dir + "/USERS.BBS");
+  file.Rewrite(converter::kBbsUserSize);
+  for (long i = 0; i < count; ++i) {
+    converter::BbsUser user;
+    const long n = i % 10 == 9 ? i - 1 : i;
+    user.SetName(n % 4 == 0 ? Lower(UserName(n * 2)) : UserName(n * 2 + 1));
+    user.SetSubDate(i % 3 == 0 ? "00-00-00" : "05-17-" + std::to_string(10 + i % 90));
+    user.SetSecurity(static_cast<std::uint16_t>(i % 500));
+    user.SetDeleted(i % 50 == 0);
+    file.Write(user.bytes);
+  }
+  file.Close();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: importer_inputs DIR [existing] [bbs]\n");
+    return 2;
+  }
+  const std::string dir = argv[1];
+  const long existing = argc > 2 ? std::atol(argv[2]) : 30000;
+  const long bbs = argc > 3 ? std::atol(argv[3]) : 30000;
+  WriteDatabase(dir, existing);
+  WriteBbsUsers(dir, bbs);
+  std::printf("%ld users in USERS.TDB, %ld in USERS.BBS\n", existing, bbs);
+  return 0;
+}

@@ -1,0 +1,110 @@
+#include "import_fixture.h"
+
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "importer/run_importer.h"
+#include "kit/keys.h"
+
+namespace importer::testing {
+
+converter::BbsUser MakeBbsUser(const std::string& name, const std::string& subDate,
+                               std::uint16_t security, bool deleted) {
+  converter::BbsUser user;
+  // Bytes the importer does not read are not zero in real files.
+  for (std::size_t i = 0; i < user.bytes.size(); ++i) user.bytes[i] = static_cast<std::uint8_t>(i);
+  user.SetName(name);
+  user.SetSubDate(subDate);
+  user.SetSecurity(security);
+  user.SetAttributes1(deleted ? 0xFF : 0xFE);
+  return user;
+}
+
+manager::UserRecord MakeStoredUser(const std::string& name, kit::UserKey decodedKey,
+                                   std::uint16_t security, std::uint8_t attribute) {
+  manager::UserRecord record;
+  record.SetName(name);
+  record.SetDecodedUserKey(decodedKey);
+  record.SetSecurity(security);
+  record.SetAttribute(attribute);
+  record.SetLastUpdate(kit::TextToDate("01-02-2020"));
+  record.SetSubDate(kit::TextToDate("03-04-2030"));
+  return record;
+}
+
+std::vector<std::uint8_t> ReadBytes(const std::string& hostName) {
+  std::ifstream in(hostName, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const std::string& hostName, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(hostName, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+}
+
+void ImportDirectory::SetUp() {
+  previous = std::filesystem::current_path();
+  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+  directory =
+      std::filesystem::temp_directory_path() / ("ra2tavo-" + std::to_string(::getpid()) + "-" +
+                                                test->test_suite_name() + "-" + test->name());
+  std::filesystem::remove_all(directory);
+  std::filesystem::create_directories(directory);
+  std::filesystem::current_path(directory);
+  platform::SetClock(&clock);
+  console = std::make_unique<platform::ScriptedConsole>();
+}
+
+void ImportDirectory::TearDown() {
+  console.reset();
+  platform::SetClock(nullptr);
+  std::filesystem::current_path(previous);
+  std::filesystem::remove_all(directory);
+}
+
+void ImportDirectory::WriteBbsUsers(const std::vector<converter::BbsUser>& users) {
+  std::vector<std::uint8_t> bytes;
+  for (const auto& user : users) bytes.insert(bytes.end(), user.bytes.begin(), user.bytes.end());
+  WriteBytes("USERS.BBS", bytes);
+}
+
+void ImportDirectory::WriteDatabase(const std::vector<manager::UserRecord>& records) {
+  std::vector<std::uint8_t> bytes;
+  for (const auto& r : records) bytes.insert(bytes.end(), r.bytes().begin(), r.bytes().end());
+  WriteBytes("USERS.TDB", bytes);
+}
+
+bool ImportDirectory::OutputExists() const {
+  return std::filesystem::exists("USERS.NEW");
+}
+
+std::vector<manager::UserRecord> ImportDirectory::ReadOutput() const {
+  const std::vector<std::uint8_t> bytes = ReadBytes("USERS.NEW");
+  EXPECT_EQ(bytes.size() % manager::kUserRecordSize, 0u);
+  std::vector<manager::UserRecord> records;
+  for (std::size_t at = 0; at + manager::kUserRecordSize <= bytes.size();
+       at += manager::kUserRecordSize) {
+    manager::UserRecord record;
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), manager::kUserRecordSize,
+                record.bytes().begin());
+    records.push_back(record);
+  }
+  return records;
+}
+
+std::vector<std::string> ImportDirectory::OutputNames() const {
+  std::vector<std::string> names;
+  for (const auto& record : ReadOutput()) names.push_back(record.Name());
+  return names;
+}
+
+int ImportDirectory::Run(std::uint64_t freeMemory) {
+  ImporterOptions options;
+  options.freeMemory = [freeMemory] { return freeMemory; };
+  return RunImporter(options);
+}
+
+}  // namespace importer::testing

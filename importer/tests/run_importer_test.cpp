@@ -1,0 +1,256 @@
+// RA2TAVO as a whole: fixture files in, USERS.NEW, the screen and the exit
+// status out.
+
+#include "importer/run_importer.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "import_fixture.h"
+#include "kit/keys.h"
+#include "kit/text_dates.h"
+#include "platform/io_error.h"
+#include "platform/record_file.h"
+
+namespace importer::testing {
+namespace {
+
+using manager::UserRecord;
+
+class RunImporterTest : public ImportDirectory {
+ protected:
+  std::string Row(int y) const {
+    std::string row = console->Row(y);
+    row.erase(row.find_last_not_of(' ') + 1);
+    return row;
+  }
+  const UserRecord* Find(const std::vector<UserRecord>& records, const std::string& name) {
+    auto it = std::find_if(records.begin(), records.end(),
+                           [&](const UserRecord& r) { return r.Name() == name; });
+    return it == records.end() ? nullptr : &*it;
+  }
+};
+
+TEST_F(RunImporterTest, ExistingUserWinsOverBbsUserDifferingOnlyInCase) {
+  const UserRecord john = MakeStoredUser("JOHN SMITH", 1234567, 99, 3);
+  WriteDatabase({john});
+  WriteBbsUsers({MakeBbsUser("Zoe Adams", "05-17-59"), MakeBbsUser("john smith", "01-01-99", 5),
+                 MakeBbsUser("Al Brown")});
+
+  EXPECT_EQ(Run(), 0);
+
+  const std::vector<UserRecord> out = ReadOutput();
+  ASSERT_EQ(OutputNames(), (std::vector<std::string>{"Al Brown", "JOHN SMITH", "Zoe Adams"}));
+  EXPECT_EQ(out[1].bytes(), john.bytes());
+  EXPECT_EQ(Row(17), "Done!");
+  EXPECT_EQ(Row(18), "2 users were converted.");
+  EXPECT_FALSE(std::filesystem::exists(kOutputTempName));
+}
+
+TEST_F(RunImporterTest, ConvertsTheFieldsOfBbsUsers) {
+  WriteBbsUsers({MakeBbsUser("Fifty Nine", "05-17-59", 100), MakeBbsUser("Sixty", "05-17-60", 7),
+                 MakeBbsUser("No Date", "", 65535), MakeBbsUser("Zero Date", "00-00-00"),
+                 MakeBbsUser("Gone", "12-31-99", 200, true)});
+
+  ASSERT_EQ(Run(), 0);
+
+  const std::vector<UserRecord> out = ReadOutput();
+  ASSERT_EQ(out.size(), 5u);
+  struct Expected {
+    std::string name;
+    kit::PackedDate subDate;
+    std::uint16_t security;
+    std::uint8_t attribute;
+  };
+  const Expected expected[] = {
+      {"Fifty Nine", kit::TextToDate("05-17-2059"), 100, manager::kNormalUpdate},
+      {"Sixty", kit::TextToDate("05-17-1960"), 7, manager::kNormalUpdate},
+      {"No Date", 0, 65535, manager::kNormalUpdate},
+      {"Zero Date", 0, 10, manager::kNormalUpdate},
+      {"Gone", kit::TextToDate("12-31-1999"), 200, manager::kDeleteUser},
+  };
+  for (const Expected& e : expected) {
+    SCOPED_TRACE(e.name);
+    const UserRecord* r = Find(out, e.name);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->SubDate(), e.subDate);
+    EXPECT_EQ(r->Security(), e.security);
+    EXPECT_EQ(r->Attribute(), e.attribute);
+    EXPECT_EQ(r->LastUpdate(), kit::TextToDate("12-23-2026"));
+    const kit::UserKey key = r->DecodedUserKey();
+    EXPECT_GE(key, 1000000);
+    EXPECT_LE(key, 1999999);
+    // Nothing but the named fields: the bytes behind the name are zero.
+    for (std::size_t i = 1 + r->Name().size(); i < manager::kMaxNameLength + 1; ++i) {
+      EXPECT_EQ(r->bytes()[i], 0) << "byte " << i;
+    }
+  }
+  EXPECT_EQ(Row(18), "5 users were converted.");
+}
+
+TEST_F(RunImporterTest, LongBbsNamesAreCutAndCountOnceWhenTheirStartsAgree) {
+  const std::string thirty = "Abcdefghij Klmnopqrst Uvwxyzab";  // 30 characters
+  WriteBbsUsers({MakeBbsUser(thirty, "", 1), MakeBbsUser("ABCDEFGHIJ KLMNOPQRST UVWXYZZZ", "", 2),
+                 MakeBbsUser("Abcdefghij Klmnopqrst Uvwx", "", 3)});
+
+  ASSERT_EQ(Run(), 0);
+
+  const std::vector<UserRecord> out = ReadOutput();
+  ASSERT_EQ(out.size(), 1u);
+  EXPECT_EQ(out[0].Name(), thirty.substr(0, 25));
+  EXPECT_EQ(out[0].Security(), 1);
+  EXPECT_EQ(Row(18), "1 users were converted.");
+}
+
+TEST_F(RunImporterTest, ExistingLongNamesStayWholeAndWinOverTheirCutBbsForm) {
+  const std::string base = "Abcdefghij Klmnopqrst Uvw";  // 25 characters
+  const std::string operatorName = base + "x%12%";
+  const std::string longName = base + "yz Jr";
+  WriteDatabase({MakeStoredUser(longName, 1000001), MakeStoredUser(operatorName, 2000002)});
+  WriteBbsUsers({MakeBbsUser("ABCDEFGHIJ KLMNOPQRST UVWXYZ"), MakeBbsUser(base.substr(0, 24))});
+
+  ASSERT_EQ(Run(), 0);
+
+  EXPECT_EQ(OutputNames(), (std::vector<std::string>{base.substr(0, 24), operatorName, longName}));
+  EXPECT_EQ(Row(18), "1 users were converted.");
+}
+
+TEST_F(RunImporterTest, EmptyBbsFileGivesTheExistingUsersSortedOnce) {
+  WriteDatabase({MakeStoredUser("zed", 1000003), MakeStoredUser("Ann Smith%12%", 2000001),
+                 MakeStoredUser("ANN SMITH", 1000001), MakeStoredUser("ann smith", 1000002),
+                 MakeStoredUser("\x80lvis", 1000004), MakeStoredUser("Ann", 1000005)});
+  WriteBbsUsers({});
+
+  EXPECT_EQ(Run(), 0);
+
+  const std::vector<UserRecord> out = ReadOutput();
+  EXPECT_EQ(OutputNames(),
+            (std::vector<std::string>{"Ann", "ANN SMITH", "Ann Smith%12%", "zed", "\x80lvis"}));
+  EXPECT_EQ(out[1].DecodedUserKey(), 1000001);
+  EXPECT_EQ(Row(17), "Done!");
+  EXPECT_EQ(Row(18), "0 users were converted.");
+}
+
+TEST_F(RunImporterTest, MissingBbsFileLeavesAnEmptyOutput) {
+  WriteDatabase({MakeStoredUser("Ann", 1000005)});
+  WriteBytes("USERS.NEW", std::vector<std::uint8_t>(51 * 3, 7));
+
+  EXPECT_EQ(Run(), 1);
+
+  EXPECT_TRUE(OutputExists());
+  EXPECT_TRUE(ReadBytes("USERS.NEW").empty());
+  EXPECT_EQ(Row(17), "ERROR: Can not find the file USERS.BBS.");
+  EXPECT_EQ(console->Attr(1, 17), 12);
+  EXPECT_EQ(Row(18), "");
+}
+
+TEST_F(RunImporterTest, TooLittleMemoryWritesNothingAndSaysSo) {
+  WriteDatabase({MakeStoredUser("Ann", 1000005)});
+  WriteBbsUsers({MakeBbsUser("Bob"), MakeBbsUser("Cid")});
+
+  EXPECT_EQ(Run(3 * 45 - 1), 1);
+
+  EXPECT_TRUE(OutputExists());
+  EXPECT_TRUE(ReadBytes("USERS.NEW").empty());
+  EXPECT_EQ(Row(17), "Sorry, not enough memory memory");
+  EXPECT_EQ(console->Attr(1, 17), 12);
+  EXPECT_EQ(Row(18), "0 users were converted.");
+}
+
+TEST_F(RunImporterTest, MemoryForExactlyBothFilesIsEnough) {
+  WriteDatabase({MakeStoredUser("Ann", 1000005)});
+  WriteBbsUsers({MakeBbsUser("Bob"), MakeBbsUser("Cid")});
+
+  EXPECT_EQ(Run(3 * 45), 0);
+
+  EXPECT_EQ(OutputNames(), (std::vector<std::string>{"Ann", "Bob", "Cid"}));
+  // Three users of 45 bytes fill all the memory there was.
+  EXPECT_EQ(console->Row(8).substr(14, 50), std::string(50, '\xDB'));
+}
+
+TEST_F(RunImporterTest, ScreenShowsTitleLabelsAndFullBarsForOneRecordFiles) {
+  WriteDatabase({MakeStoredUser("Ann", 1000005)});
+  WriteBbsUsers({MakeBbsUser("Bob")});
+
+  ASSERT_EQ(Run(), 0);
+
+  EXPECT_NE(Row(2).find("RA2TAVO-Converts RA and PB users database into TAVO - "),
+            std::string::npos);
+  EXPECT_NE(Row(3).find("Last Compiled: "), std::string::npos);
+  EXPECT_EQ(Row(7), std::string(14, ' ') + "Memory usage:");
+  EXPECT_EQ(Row(10), std::string(14, ' ') + "Reading existing TAVO database:");
+  EXPECT_EQ(Row(13), std::string(14, ' ') + "Convering BBS database:");
+  EXPECT_EQ(Row(11), std::string(14, ' ') + std::string(50, '\xDB'));
+  EXPECT_EQ(Row(14), std::string(14, ' ') + std::string(50, '\xDB'));
+  EXPECT_EQ(Row(8), std::string(14, ' ') + std::string(50, '\xB0'));
+  EXPECT_EQ(Row(16), "Processing...");
+  EXPECT_EQ(console->CursorStart(), 8);
+  EXPECT_EQ(console->CursorEnd(), 9);
+}
+
+TEST_F(RunImporterTest, DamagedBbsFileIsReadAsFarAsItGoes) {
+  converter::BbsUser wild = MakeBbsUser("Wild");
+  wild.bytes[converter::BbsUser::kNameOffset] = 200;  // length byte beyond 35
+  wild.bytes[converter::BbsUser::kSubDateOffset] = 8;
+  std::copy_n("\x01\xFF-3x-\x7F\x80", 8,
+              wild.bytes.begin() + converter::BbsUser::kSubDateOffset + 1);
+  WriteBbsUsers({MakeBbsUser("Bob", "13-01-99"), wild, MakeBbsUser("Cid", "02-30-01")});
+  std::vector<std::uint8_t> bytes = ReadBytes("USERS.BBS");
+  bytes.resize(bytes.size() + 100, 'x');
+  WriteBytes("USERS.BBS", bytes);
+
+  ASSERT_EQ(Run(), 0);
+
+  const std::vector<UserRecord> out = ReadOutput();
+  ASSERT_EQ(out.size(), 3u);
+  for (const UserRecord& r : out) EXPECT_EQ(r.SubDate(), 0) << r.Name();
+  const UserRecord* cut = Find(out, wild.Name().substr(0, 25));
+  ASSERT_NE(cut, nullptr);
+  EXPECT_EQ(cut->Name().size(), 25u);
+  EXPECT_EQ(Row(18), "3 users were converted.");
+  EXPECT_EQ(Row(19), "USERS.BBS ends in a partial record of 100 bytes, which was ignored.");
+}
+
+TEST_F(RunImporterTest, UnopenableDatabaseIsRefusedBeforeAnythingIsWritten) {
+  WriteBbsUsers({MakeBbsUser("Bob")});
+  std::filesystem::create_directory("users.tdb");
+
+  EXPECT_EQ(Run(), 1);
+
+  EXPECT_FALSE(OutputExists());
+  EXPECT_EQ(Row(17), "ERROR: Can not open the file USERS.TDB.");
+  EXPECT_EQ(console->Attr(1, 17), 12);
+}
+
+// Whatever file operation fails, USERS.NEW is either empty or complete.
+TEST_F(RunImporterTest, AnInterruptedRunNeverLeavesAPartialOutput) {
+  WriteDatabase({MakeStoredUser("Ann", 1000005), MakeStoredUser("Dan", 1000006)});
+  WriteBbsUsers({MakeBbsUser("Bob"), MakeBbsUser("Cid")});
+  ASSERT_EQ(Run(), 0);
+  const std::size_t complete = ReadBytes("USERS.NEW").size();
+  ASSERT_EQ(complete, 4 * 51u);
+
+  bool finished = false;
+  for (long n = 1; n < 200 && !finished; ++n) {
+    std::filesystem::remove("USERS.NEW");
+    platform::FailFileOperationAfter(n, platform::kDiskWriteError);
+    try {
+      finished = Run() == 0;
+    } catch (const platform::IoError& e) {
+      EXPECT_EQ(e.Code(), platform::kDiskWriteError);
+    }
+    platform::FailFileOperationAfter(0);
+    if (OutputExists()) {
+      const std::size_t size = ReadBytes("USERS.NEW").size();
+      EXPECT_TRUE(size == 0 || size == complete) << "after operation " << n << ": " << size;
+    }
+  }
+  EXPECT_TRUE(finished);
+}
+
+}  // namespace
+}  // namespace importer::testing
