@@ -1,0 +1,119 @@
+// tavokeys: makes a new site key table and hands out one site's line of it.
+//   tavokeys new FILE          80 random keys, readable by the owner only
+//   tavokeys extract N FILE    the line of site N, for that site's converter
+// Keys go into the table or to standard output, never into a message.
+
+#include <array>
+#include <cstdint>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "kit/site_keys.h"
+#include "platform/io_error.h"
+#include "platform/paths.h"
+#include "platform/record_file.h"
+#include "platform/system.h"
+#include "platform/text_file.h"
+
+namespace {
+
+constexpr int kSites = 80;
+constexpr int kUsageError = 2;
+constexpr int kRefused = 1;
+
+int Usage() {
+  std::cerr << "usage: tavokeys new FILE | tavokeys extract N FILE (N = site 1..80)\n";
+  return kUsageError;
+}
+
+int Refuse(const std::string& message) {
+  std::cerr << "tavokeys: " << message << "\n";
+  return kRefused;
+}
+
+std::int32_t KeyFromBytes(const std::uint8_t* b) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(b[0]) | (b[1] << 8) | (b[2] << 16) |
+                                   (static_cast<std::uint32_t>(b[3]) << 24));
+}
+
+void WriteTable(platform::TextFile& file, const std::array<std::uint8_t, 4 * kSites>& random) {
+  file.WriteLine("; TAVO site key table. Keep it secret: readable by its owner only.");
+  file.WriteLine("; Give each site only its own line (tavokeys extract N FILE).");
+  for (int site = 1; site <= kSites; ++site) {
+    std::int32_t key = KeyFromBytes(&random[4 * (site - 1)]);
+    file.WriteLine("SITE" + std::to_string(site) + "=" + std::to_string(key));
+  }
+  file.Close();
+}
+
+int NewTable(const std::string& path) {
+  if (platform::GetFileInfo(path).exists) {
+    return Refuse(path + " exists; a key table is never overwritten, choose another name");
+  }
+  std::array<std::uint8_t, 4 * kSites> random{};
+  if (!platform::SecureRandomBytes(random)) {
+    return Refuse("the system's secure random source failed; no table written");
+  }
+  platform::TextFile file;
+  file.Assign(path);
+  if (!file.CreateNew(0600)) {
+    if (platform::GetFileInfo(path).exists) {
+      return Refuse(path + " exists; a key table is never overwritten, choose another name");
+    }
+    return Refuse("cannot create " + path + "; check that its directory exists and is writable");
+  }
+  try {
+    WriteTable(file, random);
+  } catch (const platform::IoError& e) {
+    // Half a table would pass for a whole one; nothing is better.
+    try {
+      file.Close();
+    } catch (const platform::IoError&) {
+    }
+    platform::RecordFile partial;
+    partial.Assign(path);
+    try {
+      partial.Erase();
+    } catch (const platform::IoError&) {
+    }
+    return Refuse(path + " could not be written (" + platform::DosErrorDescription(e.Code()) +
+                  "); no table kept");
+  }
+  std::cout << "tavokeys: " << kSites << " site keys written to " << path
+            << " (readable by its owner only)\n";
+  return 0;
+}
+
+bool ParseSite(const std::string& text, int& site) {
+  if (text.empty() || text.size() > 2) return false;
+  site = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    site = site * 10 + (c - '0');
+  }
+  return site >= 1 && site <= kSites;
+}
+
+int Extract(const std::string& siteText, const std::string& path) {
+  int site = 0;
+  if (!ParseSite(siteText, site)) return Usage();
+  std::string error;
+  std::optional<kit::SiteKeys> keys = kit::LoadSiteKeys(path, error);
+  if (!keys) return Refuse(error);
+  if (!keys->Has(site)) return Refuse(path + " has no key for site " + std::to_string(site));
+  std::string line = "SITE" + std::to_string(site) + "=" + std::to_string(keys->Key(site));
+  if (keys->SecondKey(site) != keys->Key(site)) line += "," + std::to_string(keys->SecondKey(site));
+  std::cout << line << "\n";
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  platform::SetProgramPath(argv[0]);
+  std::string command = argc > 1 ? argv[1] : "";
+  if (command == "new" && argc == 3) return NewTable(argv[2]);
+  if (command == "extract" && argc == 4) return Extract(argv[2], argv[3]);
+  return Usage();
+}
