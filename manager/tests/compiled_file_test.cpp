@@ -1,0 +1,266 @@
+#include "manager/compiled_file.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "kit/keys.h"
+#include "kit/text_dates.h"
+#include "manager/compile_database.h"
+#include "manager/manager_run.h"
+#include "manager/manager_state.h"
+#include "manager/user_database.h"
+#include "manager_fixture.h"
+#include "platform/console.h"
+#include "platform/io_error.h"
+#include "platform/record_file.h"
+
+namespace manager {
+namespace {
+
+using testing::MakeDatabase;
+using testing::ReadBytes;
+using testing::StoredUser;
+
+platform::RecordFile OpenStream(const std::string& name) {
+  platform::RecordFile file;
+  file.Assign(name);
+  EXPECT_TRUE(file.Reset(1));
+  return file;
+}
+
+class CompiledFileTest : public testing::ManagerTest {
+ protected:
+  // The header check as a converter of this release runs it.
+  CompiledHeader CheckAsConverter(std::string_view tag = kit::ProductTag) {
+    kit::EuropeanDates = true;
+    const kit::BuildTexts own = kit::UnpackBuildInfo(kit::BuildInfo());
+    platform::RecordFile file = OpenStream(kCompiledFileName);
+    return CheckCompiledHeader(file, tag, own.buildDate);
+  }
+};
+
+TEST_F(CompiledFileTest, PacketSizeAndBytesOnDisk) {
+  const std::uint8_t fixed[3] = {7, 8, 9};
+  Packet packet = NewPacket(fixed);
+  EXPECT_EQ(packet.TotalSize(), 4u);
+  AddPacketText("ab", packet);
+  AddPacketText("", packet);
+  EXPECT_EQ(packet.TextCount(), 2);
+  EXPECT_EQ(packet.TotalSize(), 8u);
+  {
+    platform::RecordFile file;
+    file.Assign("P.BIN");
+    file.Rewrite(1);
+    WritePacket(file, std::move(packet));
+    file.Close();
+  }
+  EXPECT_EQ(ReadBytes("P.BIN"), (std::vector<std::uint8_t>{2, 2, 'a', 'b', 0, 7, 8, 9}));
+
+  platform::RecordFile file = OpenStream("P.BIN");
+  std::uint8_t back[3] = {};
+  const Packet read = ReadPacket(file, 3, back);
+  EXPECT_EQ(read.TextCount(), 2);
+  EXPECT_EQ(read.TotalSize(), 8u);
+  EXPECT_EQ(PacketText(read, 1), "ab");
+  EXPECT_EQ(PacketText(read, 2), "");
+  EXPECT_EQ(PacketText(read, 3), "");
+  EXPECT_EQ(PacketText(read, 0), "");
+  EXPECT_EQ(std::vector<std::uint8_t>(back, back + 3), (std::vector<std::uint8_t>{7, 8, 9}));
+  EXPECT_TRUE(file.Eof());
+}
+
+TEST_F(CompiledFileTest, PacketWithoutTextsReadsAnEmptyFirstText) {
+  testing::WriteBytes("P.BIN", {0});
+  platform::RecordFile file = OpenStream("P.BIN");
+  const Packet packet = ReadPacket(file, 0, {});
+  EXPECT_EQ(packet.TextCount(), 0);
+  EXPECT_EQ(PacketText(packet, 1), "");
+}
+
+TEST_F(CompiledFileTest, PacketTextsAreCutAndCounted) {
+  Packet packet = NewPacket();
+  AddPacketText(std::string(300, 'x'), packet);
+  EXPECT_EQ(PacketText(packet, 1).size(), 255u);
+  for (int i = 1; i < 255; ++i) AddPacketText("y", packet);
+  EXPECT_THROW(AddPacketText("z", packet), std::length_error);
+}
+
+TEST_F(CompiledFileTest, FixedPartCarriesTheStoredKeyAndEncodesTheRest) {
+  const UserRecord user = StoredUser("Jon Doe", 1345678, 0xBEEF, kRenewUser, 99915221);
+  const FixedPart fixed = FixedPart::FromUserRecord(user);
+  const auto& b = fixed.bytes();
+  EXPECT_EQ(std::vector<std::uint8_t>(b.begin(), b.begin() + 4),
+            std::vector<std::uint8_t>(user.bytes().begin() + 44, user.bytes().begin() + 48));
+  EXPECT_EQ(b[4] | (b[5] << 8), static_cast<int>(kit::EncodeNumber(0xBEEF, 2)));
+  EXPECT_EQ(b[10], kit::EncodeNumber(kRenewUser, 1));
+  EXPECT_EQ(fixed.UserKey(), 1345678);
+  EXPECT_EQ(fixed.Security(), 0xBEEF);
+  EXPECT_EQ(fixed.SubDate(), 99915221);
+  EXPECT_EQ(fixed.Attribute(), kRenewUser);
+}
+
+TEST_F(CompiledFileTest, OneUserGivesFourPacketsAndA22ByteUserPacket) {
+  MakeDatabase({StoredUser("Jon Doe!", 1345678, 50, kNormalUpdate, 25110)});
+  CompileDatabase(false);
+  const auto bytes = ReadBytes(kCompiledFileName);
+
+  platform::RecordFile file = OpenStream(kCompiledFileName);
+  const Packet tag = ReadPacket(file, 0, {});
+  EXPECT_EQ(kit::UnscrambleText(PacketText(tag, 1)), kit::UnscrambleText(kit::ProductTag));
+  const Packet date = ReadPacket(file, 0, {});
+  EXPECT_EQ(kit::UnscrambleText(PacketText(date, 1)),
+            kit::SwapDateOrder(kit::UnscrambleText(Build.buildDate)));
+  const Packet count = ReadPacket(file, 0, {});
+  EXPECT_EQ(PacketText(count, 1), "1");
+  const std::int64_t userStart = file.FilePos();
+  FixedPart fixed;
+  const Packet user = ReadPacket(file, kFixedPartSize, fixed.bytes());
+  EXPECT_TRUE(file.Eof());
+  EXPECT_EQ(bytes.size() - userStart, 22u);
+  EXPECT_EQ(user.TotalSize(), 22u);
+  EXPECT_EQ(kit::UnscrambleText(PacketText(user, 1)), "Jon Doe!");
+  EXPECT_EQ(fixed.UserKey(), 1345678);
+  EXPECT_EQ(fixed.Security(), 50);
+  EXPECT_EQ(fixed.SubDate(), 25110);
+  EXPECT_EQ(fixed.Attribute(), kNormalUpdate);
+  EXPECT_EQ(UserFile.FilePos(), 1);
+}
+
+TEST_F(CompiledFileTest, UsersTravelInFileOrderWithTheirSiteTags) {
+  MakeDatabase({StoredUser("Ann"), StoredUser("Ann%12%", 2345678), StoredUser("Bob")});
+  CompileDatabase(false);
+  ASSERT_TRUE(CheckAsConverter().accepted);
+  platform::RecordFile file = OpenStream(kCompiledFileName);
+  ASSERT_TRUE(
+      CheckCompiledHeader(file, kit::ProductTag, kit::UnpackBuildInfo(kit::BuildInfo()).buildDate)
+          .accepted);
+  std::vector<std::string> names;
+  FixedPart fixed;
+  while (!file.Eof())
+    names.push_back(
+        kit::UnscrambleText(PacketText(ReadPacket(file, kFixedPartSize, fixed.bytes()), 1)));
+  EXPECT_EQ(names, (std::vector<std::string>{"Ann", "Ann%12%", "Bob"}));
+}
+
+TEST_F(CompiledFileTest, EmptyDatabaseLeavesAnOlderCompiledFileAlone) {
+  testing::WriteText(kCompiledFileName, "older compile");
+  MakeDatabase({});
+  CompileDatabase(false);
+  EXPECT_EQ(
+      ReadBytes(kCompiledFileName),
+      (std::vector<std::uint8_t>{'o', 'l', 'd', 'e', 'r', ' ', 'c', 'o', 'm', 'p', 'i', 'l', 'e'}));
+}
+
+TEST_F(CompiledFileTest, InteractiveCompileShowsItsBoxAndRestoresTheScreen) {
+  platform::ScriptedConsole console;
+  MakeDatabase({StoredUser("Ann")});
+  const std::string before = console.Screen();
+  console.Key(' ');
+  CompileDatabase(true);
+  EXPECT_EQ(console.KeysLeft(), 0u);
+  EXPECT_EQ(console.Screen(), before);
+  EXPECT_TRUE(CheckAsConverter().accepted);
+}
+
+TEST_F(CompiledFileTest, InteractiveCompileOfEmptyDatabaseStillAsksForAKey) {
+  platform::ScriptedConsole console;
+  MakeDatabase({});
+  console.Key(' ');
+  CompileDatabase(true);
+  EXPECT_EQ(console.KeysLeft(), 0u);
+  EXPECT_FALSE(testing::Exists(kCompiledFileName));
+}
+
+TEST_F(CompiledFileTest, HeaderCheckAcceptsMenuAndUnattendedCompilesAlike) {
+  MakeDatabase({StoredUser("Ann"), StoredUser("Bob")});
+  UserFile.Close();
+  {
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(RunManager({"/C"}).exitCode, 0);
+    ::testing::internal::GetCapturedStdout();
+  }
+  const CompiledHeader unattended = CheckAsConverter();
+  EXPECT_TRUE(unattended.accepted);
+  EXPECT_EQ(unattended.userCount, 2);
+
+  // The menu compile of a manager that shows dates in the USA order.
+  ASSERT_TRUE(OpenUserFile());
+  kit::EuropeanDates = false;
+  Build = kit::UnpackBuildInfo(kit::BuildInfo());
+  platform::ScriptedConsole console;
+  console.Key(' ');
+  CompileDatabase(true);
+  const CompiledHeader menu = CheckAsConverter();
+  EXPECT_TRUE(menu.accepted);
+  EXPECT_EQ(menu.userCount, 2);
+}
+
+TEST_F(CompiledFileTest, HeaderCheckLeavesTheFileAtTheFirstUser) {
+  MakeDatabase({StoredUser("Ann")});
+  CompileDatabase(false);
+  kit::EuropeanDates = true;
+  platform::RecordFile file = OpenStream(kCompiledFileName);
+  ASSERT_TRUE(
+      CheckCompiledHeader(file, kit::ProductTag, kit::UnpackBuildInfo(kit::BuildInfo()).buildDate)
+          .accepted);
+  FixedPart fixed;
+  EXPECT_EQ(kit::UnscrambleText(PacketText(ReadPacket(file, kFixedPartSize, fixed.bytes()), 1)),
+            "Ann");
+}
+
+TEST_F(CompiledFileTest, HeaderCheckRefusesAnotherTagOrBuildDate) {
+  MakeDatabase({StoredUser("Ann")});
+  CompileDatabase(false);
+  EXPECT_FALSE(CheckAsConverter(kit::ScrambleText("XYZ")).accepted);
+
+  // A manager of another build date.
+  const std::string canonical = kit::SwapDateOrder(kit::UnscrambleText(Build.buildDate));
+  const std::string other =
+      canonical.substr(0, 6) + (canonical.substr(6) == "1999" ? "2000" : "1999");
+  Build.buildDate = kit::ScrambleText(kit::SwapDateOrder(other));
+  CompileDatabase(false);
+  EXPECT_FALSE(CheckAsConverter().accepted);
+}
+
+TEST_F(CompiledFileTest, CountThatIsNoNumberGivesZero) {
+  platform::RecordFile file;
+  file.Assign(kCompiledFileName);
+  file.Rewrite(1);
+  const auto text = [&](std::string_view t) {
+    Packet p = NewPacket();
+    AddPacketText(t, p);
+    WritePacket(file, std::move(p));
+  };
+  text(kit::ProductTag);
+  text(kit::ScrambleText(kit::SwapDateOrder(kit::UnscrambleText(Build.buildDate))));
+  text("many");
+  file.Close();
+  const CompiledHeader header = CheckAsConverter();
+  EXPECT_TRUE(header.accepted);
+  EXPECT_EQ(header.userCount, 0);
+}
+
+TEST_F(CompiledFileTest, TruncatedCompiledFileIsARunTimeErrorNotACrash) {
+  MakeDatabase({StoredUser("Jon Doe")});
+  CompileDatabase(false);
+  const auto whole = ReadBytes(kCompiledFileName);
+  for (std::size_t cut : {std::size_t{0}, std::size_t{1}, whole.size() - 22, whole.size() - 1}) {
+    testing::WriteBytes(kCompiledFileName,
+                        std::vector<std::uint8_t>(whole.begin(), whole.begin() + cut));
+    try {
+      const CompiledHeader header = CheckAsConverter();
+      ASSERT_TRUE(header.accepted) << cut;
+      platform::RecordFile file = OpenStream(kCompiledFileName);
+      CheckCompiledHeader(file, kit::ProductTag, kit::UnpackBuildInfo(kit::BuildInfo()).buildDate);
+      FixedPart fixed;
+      ReadPacket(file, kFixedPartSize, fixed.bytes());
+      ADD_FAILURE() << "no error for a file cut at " << cut;
+    } catch (const platform::IoError& e) {
+      EXPECT_EQ(e.Code(), platform::kDiskReadError) << cut;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace manager

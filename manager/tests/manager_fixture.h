@@ -1,0 +1,56 @@
+#pragma once
+// Shared helpers of the manager's tests: a fresh working directory per test
+// (the manager names its files without a directory) and small builders of
+// user records and database files.
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "manager/user_record.h"
+
+namespace manager::testing {
+
+// Changes into a new empty directory for the test's lifetime.
+class TempDirectory {
+ public:
+  TempDirectory();
+  ~TempDirectory();
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path previous_;
+  std::filesystem::path path_;
+};
+
+// A record in file form (key encoded).
+UserRecord StoredUser(const std::string& name, kit::UserKey key = 1234567,
+                      std::uint16_t security = 10, std::uint8_t attribute = kNormalUpdate,
+                      kit::PackedDate subDate = 25110);
+// The same with the key left decoded, as InsertUser and SaveUserRecord take it.
+UserRecord NewUser(const std::string& name, kit::UserKey key = 1234567, std::uint16_t security = 10,
+                   std::uint8_t attribute = kNormalUpdate, kit::PackedDate subDate = 25110);
+
+std::vector<std::uint8_t> ReadBytes(const std::string& file);
+void WriteBytes(const std::string& file, const std::vector<std::uint8_t>& bytes);
+std::vector<std::uint8_t> RecordBytes(const std::vector<UserRecord>& records);
+// Writes USERS.TDB with the records and opens it as UserFile.
+void MakeDatabase(const std::vector<UserRecord>& records);
+std::vector<std::string> StoredNames();
+bool Exists(const std::string& file);
+void WriteText(const std::string& file, const std::string& text);
+
+// Brings the kit up the way a program start does, once per process.
+void StartKit();
+
+class ManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+  TempDirectory directory_;
+};
+
+}  // namespace manager::testing

@@ -1,0 +1,188 @@
+#include "manager/manager_run.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "kit/keys.h"
+#include "kit/screen.h"
+#include "manager/desktop.h"
+#include "manager/exit_screen.h"
+#include "manager/manager_state.h"
+#include "manager/message_boxes.h"
+#include "manager_fixture.h"
+#include "platform/console.h"
+
+namespace manager {
+namespace {
+
+using platform::key::kDown;
+using platform::key::kEnter;
+using platform::key::kEsc;
+using testing::MakeDatabase;
+using testing::StoredUser;
+
+class ManagerRunTest : public testing::ManagerTest {
+ protected:
+  // Runs the manager until it ends; its standard output lands in `output`.
+  RunResult Run(const std::vector<std::string>& arguments) {
+    ::testing::internal::CaptureStdout();
+    RunResult result;
+    try {
+      result = RunManager(arguments);
+    } catch (...) {
+      output = ::testing::internal::GetCapturedStdout();
+      throw;
+    }
+    output = ::testing::internal::GetCapturedStdout();
+    return result;
+  }
+  // Runs it until it waits for a key that was not queued.
+  void RunUntilItWaits() { EXPECT_THROW(Run({}), platform::ScriptedKeysExhausted); }
+  static std::string Status(const platform::ScriptedConsole& console) {
+    std::string row = console.Row(25).substr(20, 59);
+    return row.substr(0, row.find_last_not_of(' ') + 1);
+  }
+
+  std::string output;
+};
+
+TEST_F(ManagerRunTest, NewDirectoryGetsAnEmptyDatabaseAndShowsZeroUsers) {
+  platform::ScriptedConsole console;
+  testing::WriteText(kSettingsFileName, "TNUM=4\r\n");
+  RunUntilItWaits();
+  EXPECT_TRUE(testing::ReadBytes(kUserFileName).empty());
+  EXPECT_TRUE(testing::Exists(kUserFileName));
+  EXPECT_EQ(Status(console), "0 users in database");
+  EXPECT_NE(console.Row(1).find("TAVO - BBS Single/Network Users Management Program - "),
+            std::string::npos);
+  EXPECT_NE(console.Row(24).find(" Last Compiled: "), std::string::npos);
+  EXPECT_EQ(console.Row(25).substr(1, 6), "DATE: ");
+  EXPECT_EQ(console.Row(25).substr(7, 10), kit::DisplayDate(StartDate));
+  EXPECT_EQ(console.Row(9).substr(16, 35), "Adding a new user into the database");
+  EXPECT_EQ(console.Row(15).substr(16, 4), "EXIT");
+  EXPECT_EQ(console.Attr(16, 9), 0x1E);  // the bar starts on the first item
+  EXPECT_EQ(console.Attr(17, 11), 0x3F);
+  EXPECT_EQ(console.Char(80, 25), 0xDB);
+  EXPECT_EQ(console.Attr(5, 10), 0x38);  // shaded desktop, dark grey on cyan
+}
+
+TEST_F(ManagerRunTest, StatusShowsTheCountOfWholeRecords) {
+  platform::ScriptedConsole console;
+  testing::WriteText(kSettingsFileName, "");
+  std::vector<std::uint8_t> bytes = testing::RecordBytes({StoredUser("Ann"), StoredUser("Bob")});
+  bytes.push_back(0);
+  testing::WriteBytes(kUserFileName, bytes);
+  RunUntilItWaits();
+  EXPECT_EQ(Status(console), "2 users in database");
+}
+
+TEST_F(ManagerRunTest, EscAndExitBothEndThroughTheExitScreen) {
+  struct Case {
+    const char* what;
+    std::vector<int> keys;
+  };
+  const Case cases[] = {{"Esc", {kEsc}}, {"EXIT", {0, kDown, 0, kDown, 0, kDown, kEnter}}};
+  for (const Case& c : cases) {
+    platform::ScriptedConsole console;
+    testing::WriteText(kSettingsFileName, "");
+    for (int k : c.keys) console.Key(k);
+    const RunResult result = Run({});
+    EXPECT_EQ(result.exitCode, 0) << c.what;
+    EXPECT_EQ(result.keepRows, kExitPictureRows) << c.what;
+    EXPECT_EQ(output, "") << c.what;
+    EXPECT_FALSE(UserFile.IsOpen()) << c.what;
+    kit::ScreenBuffer picture;
+    FillExitPicture(picture);
+    for (int y = 1; y <= 25; ++y)
+      for (int x = 1; x <= 80; ++x)
+        if (y != 14) {
+          EXPECT_EQ(console.Char(x, y), picture[kit::ScreenOffset(x, y)]) << x << "," << y;
+        }
+    EXPECT_EQ(console.Attr(3, 14), 0x1A) << c.what;
+    EXPECT_EQ(console.Row(14).substr(2, 5), kit::UnscrambleText(Build.thirdLine).substr(0, 5));
+    EXPECT_EQ(console.CursorStart(), 8);
+    EXPECT_EQ(console.CursorEnd(), 9);
+    EXPECT_EQ(console.Delays().size(), 40u) << c.what;
+  }
+}
+
+TEST_F(ManagerRunTest, CompileItemCompilesAndReturnsToTheMenu) {
+  platform::ScriptedConsole console;
+  testing::WriteText(kSettingsFileName, "");
+  MakeDatabase({StoredUser("Ann")});
+  UserFile.Close();
+  for (int k : {0, kDown, 0, kDown, kEnter, int{' '}}) console.Key(k);
+  RunUntilItWaits();
+  EXPECT_TRUE(testing::Exists(kCompiledFileName));
+  EXPECT_EQ(console.Attr(16, 13), 0x1E);  // the bar stays on the item last chosen
+  EXPECT_EQ(Status(console), "1 users in database");
+}
+
+TEST_F(ManagerRunTest, MissingSettingsFileIsOneLineAndExitCodeOne) {
+  platform::ScriptedConsole console;
+  const RunResult result = Run({});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(output, "Can't find the file TAVOMGR.CFG\n");
+  EXPECT_EQ(console.Presents(), 0);
+  EXPECT_FALSE(UserFile.IsOpen());
+}
+
+TEST_F(ManagerRunTest, OtherArgumentsStartTheInteractiveRun) {
+  platform::ScriptedConsole console;
+  EXPECT_EQ(Run({"/X", "/C"}).exitCode, 1);
+  EXPECT_EQ(output, "Can't find the file TAVOMGR.CFG\n");
+}
+
+TEST_F(ManagerRunTest, CompileSwitchInEitherCaseNeedsNoSettingsAndNoScreen) {
+  for (const char* sw : {"/C", "/c"}) {
+    platform::ScriptedConsole console;
+    const RunResult result = Run({sw, "ignored"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(result.keepRows, 0);
+    EXPECT_EQ(output, "Compiling File...\nDone!\n") << sw;
+    EXPECT_EQ(console.Presents(), 0);
+    EXPECT_FALSE(UserFile.IsOpen());
+  }
+  EXPECT_TRUE(testing::Exists(kUserFileName));
+}
+
+TEST_F(ManagerRunTest, DatabaseThatCannotBeOpenedOrCreated) {
+  std::filesystem::create_directory(kUserFileName);
+  platform::ScriptedConsole console;
+  const RunResult result = Run({"/C"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(output, "ERROR: File can not be opend\n");
+}
+
+TEST_F(ManagerRunTest, StatusLineClearsTheOldTextAndKeepsCursorAndColours) {
+  platform::ScriptedConsole console;
+  platform::Window(1, 1, 80, 25);
+  platform::GotoXY(5, 6);
+  platform::SetTextAttr(0x4E);
+  StatusLine("10 users in database");
+  StatusLine("9 users in database");
+  EXPECT_EQ(console.Row(25).substr(20, 59), "9 users in database" + std::string(40, ' '));
+  EXPECT_EQ(console.Attr(21, 25), 0x70);
+  EXPECT_EQ(console.Attr(79, 25), 0x70);
+  EXPECT_EQ(platform::TextAttr(), 0x4E);
+  EXPECT_EQ(platform::WhereX(), 5);
+  EXPECT_EQ(platform::WhereY(), 6);
+  StatusLine(std::string(70, 'x'));
+  EXPECT_EQ(console.Row(25).substr(20, 60), std::string(59, 'x') + ' ');
+}
+
+TEST_F(ManagerRunTest, RecordUpdatedBoxWaitsAndRestoresTheScreen) {
+  platform::ScriptedConsole console;
+  Desktop();
+  const std::string before = console.Screen();
+  console.Key(0);
+  console.Key(platform::key::kF10);
+  console.Key('a');
+  ShowRecordUpdated();
+  EXPECT_EQ(console.Screen(), before);
+  EXPECT_EQ(console.KeysLeft(), 1u);
+}
+
+}  // namespace
+}  // namespace manager

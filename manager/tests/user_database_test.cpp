@@ -1,0 +1,220 @@
+#include "manager/user_database.h"
+
+#include <gtest/gtest.h>
+
+#include "kit/keys.h"
+#include "manager/manager_state.h"
+#include "manager_fixture.h"
+#include "platform/console.h"
+#include "platform/io_error.h"
+#include "platform/record_file.h"
+
+namespace manager {
+namespace {
+
+using testing::MakeDatabase;
+using testing::NewUser;
+using testing::ReadBytes;
+using testing::RecordBytes;
+using testing::StoredNames;
+using testing::StoredUser;
+
+using Names = std::vector<std::string>;
+
+class UserDatabaseTest : public testing::ManagerTest {
+ protected:
+  void MakeFive() {
+    MakeDatabase({StoredUser("Ann"), StoredUser("Bob"), StoredUser("Carl"), StoredUser("Dora"),
+                  StoredUser("Eve")});
+  }
+};
+
+TEST_F(UserDatabaseTest, StartInAnEmptyDirectoryCreatesAnEmptyDatabase) {
+  ASSERT_TRUE(OpenUserFile());
+  EXPECT_TRUE(testing::Exists(kUserFileName));
+  EXPECT_TRUE(ReadBytes(kUserFileName).empty());
+  EXPECT_EQ(UserCount(), 0);
+}
+
+TEST_F(UserDatabaseTest, InsertIntoEmptyFileGivesExactlyOneRecord) {
+  ASSERT_TRUE(OpenUserFile());
+  ASSERT_TRUE(InsertUser(NewUser("Jon Doe", 1234567)));
+  EXPECT_EQ(ReadBytes(kUserFileName), RecordBytes({StoredUser("Jon Doe", 1234567)}));
+  EXPECT_TRUE(UserFile.IsOpen());
+  EXPECT_EQ(UserFile.FilePos(), 0);
+  EXPECT_FALSE(testing::Exists(kInsertTempName));
+}
+
+TEST_F(UserDatabaseTest, InsertKeepsNameOrder) {
+  struct Case {
+    const char* name;
+    Names expected;
+  };
+  const Case cases[] = {
+      {"Aaron", {"Aaron", "Bob", "Dora", "Eve"}},
+      {"carl", {"Bob", "carl", "Dora", "Eve"}},
+      {"Zoe", {"Bob", "Dora", "Eve", "Zoe"}},
+      {"Bob%7%", {"Bob", "Bob%7%", "Dora", "Eve"}},
+  };
+  for (const Case& c : cases) {
+    MakeDatabase({StoredUser("Bob"), StoredUser("Dora"), StoredUser("Eve")});
+    EXPECT_TRUE(InsertUser(NewUser(c.name)));
+    EXPECT_EQ(StoredNames(), c.expected) << c.name;
+    EXPECT_EQ(UserCount(), 4);
+  }
+}
+
+TEST_F(UserDatabaseTest, DuplicateInAnyCaseIsRefusedAndTheFileStaysByteForByte) {
+  platform::ScriptedConsole console;
+  MakeDatabase({StoredUser("Ann Smith", 1111111), StoredUser("Bob", 1222222)});
+  const auto before = ReadBytes(kUserFileName);
+  const std::string screen = console.Screen();
+  console.Key(platform::key::kEnter);
+  EXPECT_FALSE(InsertUser(NewUser("ann smith", 1999999)));
+  EXPECT_EQ(console.KeysLeft(), 0u);
+  EXPECT_EQ(console.Screen(), screen);
+  EXPECT_EQ(ReadBytes(kUserFileName), before);
+  EXPECT_FALSE(testing::Exists(kInsertTempName));
+  EXPECT_TRUE(UserFile.IsOpen());
+  // Looked at while it waits for its key.
+  EXPECT_THROW(InsertUser(NewUser("ANN SMITH", 1999999)), platform::ScriptedKeysExhausted);
+  EXPECT_EQ(console.Row(8).substr(22, 29), "Duplicate name, nothing to do");
+  EXPECT_EQ(console.Attr(23, 8), 0x4F);
+}
+
+TEST_F(UserDatabaseTest, DuplicateBoxTakesAnExtendedKeyWhole) {
+  platform::ScriptedConsole console;
+  MakeDatabase({StoredUser("Ann")});
+  console.Extended(platform::key::kF10);
+  console.Key('x');
+  EXPECT_FALSE(InsertUser(NewUser("ANN")));
+  EXPECT_EQ(console.KeysLeft(), 1u);
+}
+
+TEST_F(UserDatabaseTest, StrayTemporaryFileIsOverwritten) {
+  MakeDatabase({StoredUser("Bob")});
+  testing::WriteText(kInsertTempName, "left over from a crash");
+  ASSERT_TRUE(InsertUser(NewUser("Ann")));
+  EXPECT_EQ(StoredNames(), (Names{"Ann", "Bob"}));
+}
+
+TEST_F(UserDatabaseTest, SaveUserRecordTouchesExactlyItsOwnBytes) {
+  MakeDatabase({StoredUser("Ann"), StoredUser("Bob"), StoredUser("Carl"), StoredUser("Dora"),
+                StoredUser("Eve"), StoredUser("Fay")});
+  const auto before = ReadBytes(kUserFileName);
+  UserFile.Seek(4);
+  UserRecord record;
+  UserFile.Read(record.bytes());
+  record.SetUserKey(record.DecodedUserKey());
+  record.SetSecurity(999);
+  SaveUserRecord(record);
+  EXPECT_EQ(UserFile.FilePos(), 5);
+  EXPECT_EQ(record.DecodedUserKey(), 1234567);
+  EXPECT_EQ(record.LastUpdate(), StartDate);
+  UserFile.Close();
+  const auto after = ReadBytes(kUserFileName);
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t i = 0; i < after.size(); ++i) {
+    if (i < 204 || i > 254) {
+      EXPECT_EQ(after[i], before[i]) << "byte " << i;
+    }
+  }
+  EXPECT_EQ(std::vector<std::uint8_t>(after.begin() + 204, after.begin() + 255),
+            RecordBytes({record}));
+}
+
+TEST_F(UserDatabaseTest, DeleteDropsTheMarkedRecordsAndEmptiesTheList) {
+  MakeFive();
+  MarkedSet marked{0, 2};
+  DeleteMarkedUsers(marked);
+  EXPECT_TRUE(marked.empty());
+  EXPECT_EQ(StoredNames(), (Names{"Bob", "Dora", "Eve"}));
+  EXPECT_EQ(UserCount(), 3);
+  EXPECT_EQ(UserFile.FilePos(), 0);
+  EXPECT_FALSE(testing::Exists(kDeleteTempName));
+}
+
+TEST_F(UserDatabaseTest, DeleteWithEmptyListRewritesTheSameFile) {
+  MakeFive();
+  const auto before = ReadBytes(kUserFileName);
+  MarkedSet marked;
+  DeleteMarkedUsers(marked);
+  EXPECT_EQ(ReadBytes(kUserFileName), before);
+}
+
+TEST_F(UserDatabaseTest, DeleteKeepsNumbersBehindTheLastRecord) {
+  MakeFive();
+  MarkedSet marked{-1, 4, 7};
+  DeleteMarkedUsers(marked);
+  EXPECT_EQ(StoredNames(), (Names{"Ann", "Bob", "Carl", "Dora"}));
+  EXPECT_EQ(marked, (MarkedSet{7}));
+}
+
+TEST_F(UserDatabaseTest, TruncatedDatabaseIgnoresThePartialRecord) {
+  auto bytes = RecordBytes({StoredUser("Ann"), StoredUser("Carl")});
+  bytes.insert(bytes.end(), 20, 'x');
+  testing::WriteBytes(kUserFileName, bytes);
+  ASSERT_TRUE(OpenUserFile());
+  EXPECT_EQ(UserCount(), 2);
+  ASSERT_TRUE(InsertUser(NewUser("Bob")));
+  EXPECT_EQ(StoredNames(), (Names{"Ann", "Bob", "Carl"}));
+  EXPECT_EQ(ReadBytes(kUserFileName).size(), 3 * kUserRecordSize);
+}
+
+TEST_F(UserDatabaseTest, ExistingFileThatCannotBeOpenedIsNotTruncated) {
+  testing::WriteBytes(kUserFileName, RecordBytes({StoredUser("Ann")}));
+  std::filesystem::permissions(kUserFileName, std::filesystem::perms::owner_read);
+  if (OpenUserFile()) GTEST_SKIP() << "running with rights that ignore file permissions";
+  EXPECT_EQ(ReadBytes(kUserFileName), RecordBytes({StoredUser("Ann")}));
+}
+
+// Fails the n-th file operation of `change` for every n until one run gets
+// through, and checks that USERS.TDB then holds the old or the new content.
+template <typename Change>
+void ExpectOldOrNewAtEveryFailure(const std::vector<UserRecord>& start,
+                                  const std::vector<std::uint8_t>& expected, Change change) {
+  bool completed = false;
+  int failures = 0;
+  for (long n = 1; !completed && n < 10000; ++n) {
+    MakeDatabase(start);
+    const auto old = ReadBytes(kUserFileName);
+    platform::FailFileOperationAfter(n);
+    try {
+      change();
+      completed = true;
+    } catch (const platform::IoError& e) {
+      EXPECT_EQ(e.Code(), platform::kDiskWriteError);
+      ++failures;
+    }
+    platform::FailFileOperationAfter(0);
+    UserFile.Close();
+    const auto now = ReadBytes(kUserFileName);
+    EXPECT_TRUE(now == old || now == expected) << "failing operation " << n;
+    if (completed) {
+      EXPECT_EQ(now, expected) << "after " << n - 1 << " operations";
+    }
+  }
+  EXPECT_TRUE(completed);
+  // Open, reads, writes, sync, rename and reopen were each made to fail.
+  EXPECT_GE(failures, 6);
+}
+
+TEST_F(UserDatabaseTest, InsertLeavesOldOrNewDatabaseWhereverItFails) {
+  const std::vector<UserRecord> start = {StoredUser("Ann"), StoredUser("Carl"), StoredUser("Dora")};
+  const auto expected =
+      RecordBytes({StoredUser("Ann"), StoredUser("Bob"), StoredUser("Carl"), StoredUser("Dora")});
+  ExpectOldOrNewAtEveryFailure(start, expected, [] { InsertUser(NewUser("Bob")); });
+}
+
+TEST_F(UserDatabaseTest, DeleteLeavesOldOrNewDatabaseWhereverItFails) {
+  const std::vector<UserRecord> start = {StoredUser("Ann"), StoredUser("Bob"), StoredUser("Carl"),
+                                         StoredUser("Dora")};
+  const auto expected = RecordBytes({StoredUser("Bob"), StoredUser("Dora")});
+  ExpectOldOrNewAtEveryFailure(start, expected, [] {
+    MarkedSet marked{0, 2};
+    DeleteMarkedUsers(marked);
+  });
+}
+
+}  // namespace
+}  // namespace manager

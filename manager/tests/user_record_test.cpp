@@ -1,0 +1,162 @@
+#include "manager/user_record.h"
+
+#include <gtest/gtest.h>
+
+#include "kit/keys.h"
+#include "manager_fixture.h"
+
+namespace manager {
+namespace {
+
+using testing::StoredUser;
+
+TEST(UserRecord, FieldsLieAtTheirOffsetsLittleEndian) {
+  UserRecord r;
+  r.SetName("Ann");
+  r.SetLastUpdate(0x01020304);
+  r.SetSubDate(0x05060708);
+  r.SetUserKey(0x090A0B0C);
+  r.SetSecurity(0x0D0E);
+  r.SetAttribute(5);
+  const auto& b = r.bytes();
+  EXPECT_EQ(b[0], 3);
+  EXPECT_EQ(std::string(b.begin() + 1, b.begin() + 4), "Ann");
+  EXPECT_EQ(b[36], 0x04);
+  EXPECT_EQ(b[39], 0x01);
+  EXPECT_EQ(b[40], 0x08);
+  EXPECT_EQ(b[44], 0x0C);
+  EXPECT_EQ(b[47], 0x09);
+  EXPECT_EQ(b[48], 0x0E);
+  EXPECT_EQ(b[49], 0x0D);
+  EXPECT_EQ(b[50], 5);
+}
+
+TEST(UserRecord, DamagedLengthAndAttributeReadSafely) {
+  UserRecord::Bytes bytes{};
+  bytes[0] = 200;
+  for (std::size_t i = 1; i <= 35; ++i) bytes[i] = 'A';
+  bytes[36] = 0x55;  // LastUpdate follows the name and must not leak into it
+  bytes[50] = 9;
+  const UserRecord r(bytes);
+  EXPECT_EQ(r.Name(), std::string(35, 'A'));
+  EXPECT_EQ(r.Attribute(), 9);
+  EXPECT_EQ(UpdateActionText(9), "");
+}
+
+TEST(UserRecord, NewNameZeroesTheOldTail) {
+  UserRecord r;
+  r.SetName("Alexander Longname");
+  r.SetName("Bo");
+  for (std::size_t i = 3; i <= 35; ++i) EXPECT_EQ(r.bytes()[i], 0) << i;
+  r.SetName(std::string(40, 'x'));
+  EXPECT_EQ(r.Name().size(), 35u);
+}
+
+TEST(UserRecord, KeyIsStoredEncoded) {
+  UserRecord r;
+  r.SetDecodedUserKey(1345678);
+  EXPECT_EQ(static_cast<std::uint32_t>(r.UserKey()), kit::EncodeNumber(1345678, 4));
+  EXPECT_EQ(r.DecodedUserKey(), 1345678);
+}
+
+TEST(UserRecord, UpdateActionTexts) {
+  EXPECT_EQ(UpdateActionText(0), "Do not update user inf");
+  EXPECT_EQ(UpdateActionText(2), "Registered normal update");
+  EXPECT_EQ(UpdateActionText(5), "Delete user");
+}
+
+TEST(UserRecord, NameOrderIgnoresLetterCaseOnly) {
+  EXPECT_TRUE(SameName("Jon Doe", "JON DOE"));
+  EXPECT_FALSE(SameName("Jon Doe", "Jon Doe%7%"));
+  EXPECT_TRUE(NameSortsBefore("Ann Smith", "Ann Smith%12%"));
+  EXPECT_TRUE(NameSortsBefore("ann", "Bob"));
+  EXPECT_TRUE(NameSortsBefore("Zed", "\x80ric"));  // bytes compare unsigned
+}
+
+TEST(SiteTag, IsAppendedAndCutTo35) {
+  EXPECT_EQ(WithSiteTag("Jon Doe", 7), "Jon Doe%7%");
+  EXPECT_EQ(WithSiteTag("Ann", 123), "Ann%123%");
+  EXPECT_EQ(WithSiteTag(std::string(33, 'n'), 12), std::string(33, 'n') + "%1");
+}
+
+struct SplitCase {
+  const char* name;
+  const char* userName;
+  bool tagged;
+  bool complete;
+  int site;
+};
+
+TEST(SiteTag, SplitsAtTheFirstPercent) {
+  const SplitCase cases[] = {
+      {"Jon Doe%7%", "Jon Doe", true, true, 7},
+      {"Ann Smith%12%", "Ann Smith", true, true, 12},
+      {"Ann%123%", "Ann", true, true, 123},
+      {"Ann%1234%", "Ann%", true, false, 0},  // five characters go, no "%" among them
+      {"Bo%ab", "Bo", true, false, 0},
+      {"Plain Name", "Plain Name", false, false, 0},
+  };
+  for (const SplitCase& c : cases) {
+    const SiteTagParts parts = SplitSiteTag(c.name);
+    EXPECT_EQ(parts.userName, c.userName) << c.name;
+    EXPECT_EQ(parts.tagged, c.tagged) << c.name;
+    EXPECT_EQ(parts.complete, c.complete) << c.name;
+    EXPECT_EQ(parts.site, c.site) << c.name;
+  }
+}
+
+struct MarkCase {
+  kit::UserKey key;
+  int attribute;
+  bool marked;
+};
+
+TEST(SiteOperator, MarkNeedsAttributeOneToThreeAndAKeyStartingWithTwo) {
+  const MarkCase cases[] = {
+      {2345678, 1, true},  {2345678, 2, true},  {2345678, 3, true},   {2345678, 0, false},
+      {2345678, 4, false}, {2345678, 5, false}, {1345678, 1, false},  {3000000, 1, false},
+      {2000000, 1, true},  {2999999, 1, true},  {20000000, 1, false}, {-2345678, 1, false},
+  };
+  for (const MarkCase& c : cases)
+    EXPECT_EQ(HasSiteOperatorMark(c.key, static_cast<std::uint8_t>(c.attribute)), c.marked)
+        << c.key << " " << c.attribute;
+}
+
+TEST(SiteOperator, StoredRecordReadsAsOperatorOnlyWithMarkAndCompleteTag) {
+  const SiteOperatorView op = ReadSiteOperator(StoredUser("Ann%12%", 2345678));
+  EXPECT_TRUE(op.siteOperator);
+  EXPECT_EQ(op.userName, "Ann");
+  EXPECT_EQ(op.site, 12);
+
+  const SiteOperatorView noMark = ReadSiteOperator(StoredUser("Ann%12%", 1345678));
+  EXPECT_FALSE(noMark.siteOperator);
+  EXPECT_EQ(noMark.userName, "Ann%12%");
+
+  const SiteOperatorView broken = ReadSiteOperator(StoredUser("Ann%1234", 2345678));
+  EXPECT_FALSE(broken.siteOperator);
+  EXPECT_EQ(broken.userName, "Ann");
+  EXPECT_EQ(broken.site, 0);
+
+  const SiteOperatorView untagged = ReadSiteOperator(StoredUser("Ann", 2345678));
+  EXPECT_FALSE(untagged.siteOperator);
+  EXPECT_EQ(untagged.userName, "Ann");
+}
+
+TEST(SiteOperator, MarkKeepsTheDigitsAndThePasswords) {
+  const kit::UserKey key = 1345678;
+  const kit::UserKey marked = AddSysopMark(key);
+  EXPECT_EQ(marked, 2345678);
+  EXPECT_EQ(kit::BaseUserKey(marked), key);
+}
+
+TEST(SiteOperator, OrdinaryUserLosesAStrayMarkWhenRenewedOrDeleted) {
+  EXPECT_EQ(KeyForWriting(2345678, kRenewUser, false), 1345678);
+  EXPECT_EQ(KeyForWriting(2345678, kRegisteredRenewUser, false), 1345678);
+  EXPECT_EQ(KeyForWriting(2345678, kDeleteUser, false), 1345678);
+  EXPECT_EQ(KeyForWriting(2345678, kNormalUpdate, false), 2345678);
+  EXPECT_EQ(KeyForWriting(2345678, kRenewUser, true), 2345678);
+  EXPECT_EQ(KeyForWriting(1345678, kDeleteUser, false), 1345678);
+}
+
+}  // namespace
+}  // namespace manager
