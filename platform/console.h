@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -20,8 +22,8 @@ inline constexpr int kScreenBytes = kScreenColumns * kScreenRows * 2;
 
 // Extended key codes (read as 0 followed by the code).
 namespace key {
-inline constexpr int kF1 = 59, kF2 = 60, kF3 = 61, kF4 = 62, kF5 = 63, kF6 = 64, kF7 = 65,
-                     kF8 = 66, kF9 = 67, kF10 = 68;
+inline constexpr int kF1 = 59, kF2 = 60, kF3 = 61, kF4 = 62, kF5 = 63, kF6 = 64, kF7 = 65, kF8 = 66,
+                     kF9 = 67, kF10 = 68;
 inline constexpr int kHome = 71, kUp = 72, kPgUp = 73, kLeft = 75, kRight = 77, kEnd = 79,
                      kDown = 80, kPgDn = 81, kIns = 82, kDel = 83;
 inline constexpr int kBackspace = 8, kTab = 9, kEnter = 13, kEsc = 27;
@@ -76,6 +78,7 @@ std::string ScreenAsText();
 class NeedsTerminal : public std::runtime_error {
  public:
   NeedsTerminal() : std::runtime_error("this program needs a terminal") {}
+  explicit NeedsTerminal(const std::string& why) : std::runtime_error(why) {}
 };
 
 // Chooses the backend at start: the terminal when standard input and output
@@ -124,9 +127,16 @@ class ScriptedConsole {
 
   // Delays requested so far, in milliseconds, in order; never slept.
   const std::vector<int>& Delays() const;
+  // Called at every delay, before it is recorded: lets a test look at the
+  // screen between the steps of an animation.
+  void OnDelay(std::function<void(int ms)> observer);
   int CursorStart() const;
   int CursorEnd() const;
   int Presents() const;  // how often the screen was shown
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace platform

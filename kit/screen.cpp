@@ -1,0 +1,334 @@
+#include "kit/screen.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kit {
+
+ScreenBuffer OffScreen = [] {
+  ScreenBuffer b{};
+  for (std::size_t i = 0; i < b.size(); i += 2) b[i + 1] = 7;
+  return b;
+}();
+
+namespace {
+
+constexpr std::uint8_t kFullBlock = 219;
+
+// The pair last given to SetCursorShape.
+std::uint8_t cursorShapeStart = 0, cursorShapeEnd = 0;
+
+bool OnScreen(int x, int y) {
+  return x >= 1 && x <= platform::kScreenColumns && y >= 1 && y <= platform::kScreenRows;
+}
+
+// Writes outside the 80 x 25 screen are dropped: the buffers end there.
+void SetCell(std::uint8_t* screen, int x, int y, std::uint8_t ch, std::uint8_t attr) {
+  if (!OnScreen(x, y)) return;
+  const int offset = ScreenOffset(x, y);
+  screen[offset] = ch;
+  screen[offset + 1] = attr;
+}
+
+void Shade(std::uint8_t* screen, int x, int y) {
+  if (!OnScreen(x, y)) return;
+  const int offset = ScreenOffset(x, y);
+  screen[offset + 1] = screen[offset] == kFullBlock ? 0 : 7;
+}
+
+void DrawFrame(std::uint8_t* screen, int x1, int y1, int x2, int y2, std::uint8_t lit,
+               std::uint8_t dark) {
+  for (int x = x1 + 1; x < x2; ++x) {
+    SetCell(screen, x, y1, 196, lit);
+    SetCell(screen, x, y2, 196, dark);
+  }
+  for (int y = y1 + 1; y < y2; ++y) {
+    SetCell(screen, x1, y, 179, lit);
+    SetCell(screen, x2, y, 179, dark);
+  }
+  SetCell(screen, x1, y1, 218, lit);
+  SetCell(screen, x2, y1, 191, dark);
+  SetCell(screen, x1, y2, 192, lit);
+  SetCell(screen, x2, y2, 217, dark);
+}
+
+// Columns rightX, rightX+1 for rows top..bottom, and row bottom for
+// columns fromX..toX.
+void DrawShadow(std::uint8_t* screen, int rightX, int top, int bottom, int fromX, int toX) {
+  for (int y = top; y <= bottom; ++y) {
+    Shade(screen, rightX, y);
+    Shade(screen, rightX + 1, y);
+  }
+  for (int x = fromX; x <= toX; ++x) Shade(screen, x, bottom);
+}
+
+void RecolorRow(std::uint8_t* screen, int x1, int x2, int y, int whole) {
+  const platform::WindowCorners w = platform::CurrentWindow();
+  const std::uint8_t attr = platform::TextAttr();
+  for (int x = x1; x <= x2; ++x) {
+    const int ax = w.left + x, ay = w.top + y;
+    if (!OnScreen(ax, ay)) continue;
+    const int offset = ScreenOffset(ax, ay);
+    if (screen[offset] == kFullBlock) continue;
+    std::uint8_t& cellAttr = screen[offset + 1];
+    cellAttr = whole ? attr : static_cast<std::uint8_t>((attr & 0xF0) | (cellAttr & 0x0F));
+  }
+}
+
+void CopyCell(int x, int y) {
+  if (!OnScreen(x, y)) return;
+  const int offset = ScreenOffset(x, y);
+  platform::VideoMemory()[offset] = OffScreen[offset];
+  platform::VideoMemory()[offset + 1] = OffScreen[offset + 1];
+}
+
+}  // namespace
+
+int ScreenOffset(int x, int y) {
+  return (y - 1) * 160 + (x - 1) * 2;
+}
+
+void SaveScreen(ScreenBuffer& buffer) {
+  std::memcpy(buffer.data(), platform::VideoMemory(), buffer.size());
+}
+
+void RestoreScreen(const ScreenBuffer& buffer) {
+  std::memcpy(platform::VideoMemory(), buffer.data(), buffer.size());
+}
+
+void CaptureScreen() {
+  SaveScreen(OffScreen);
+}
+
+void ClearOffScreen() {
+  for (std::size_t i = 0; i < OffScreen.size(); i += 2) {
+    OffScreen[i] = 0;
+    OffScreen[i + 1] = platform::TextAttr();
+  }
+}
+
+void SetCursorShape(int start, int end) {
+  cursorShapeStart = static_cast<std::uint8_t>(start);
+  cursorShapeEnd = static_cast<std::uint8_t>(end);
+  // 0-0 would be a valid one-line cursor to the video BIOS; the programs mean "hide".
+  if (start == 0 && end == 0) {
+    platform::SetCursorType(0x20, 0);
+  } else {
+    platform::SetCursorType(start, end);
+  }
+}
+
+void DrawBox(int x1, int y1, int x2, int y2, int fg, int bg, int margin, int shadow) {
+  ScreenBuffer copy;
+  SaveScreen(copy);
+  const auto main = static_cast<std::uint8_t>(bg * 16 + fg);
+  const auto edge = (margin == 0 && shadow != 0) ? static_cast<std::uint8_t>(bg * 16) : main;
+  const int grow = margin != 0 ? 1 : 0;
+  for (int y = y1 - grow; y <= y2 + grow; ++y) {
+    for (int x = x1 - grow; x <= x2 + grow; ++x) SetCell(copy.data(), x, y, ' ', main);
+  }
+  DrawFrame(copy.data(), x1, y1, x2, y2, main, edge);
+  if (shadow != 0) {
+    if (margin == 0) {
+      DrawShadow(copy.data(), x2 + 1, y1 + 1, y2 + 1, x1 + 2, x2);
+    } else {
+      DrawShadow(copy.data(), x2 + 2, y1, y2 + 2, x1 + 1, x2 + 2);
+    }
+  }
+  RestoreScreen(copy);
+}
+
+void DrawPanel(int x1, int y1, int x2, int y2, int fg, int bg) {
+  const auto main = static_cast<std::uint8_t>(bg * 16 + fg);
+  const auto edge = static_cast<std::uint8_t>(bg * 16);
+  DrawFrame(OffScreen.data(), x1, y1, x2, y2, main, edge);
+  DrawShadow(OffScreen.data(), x2 + 1, y1 + 1, y2 + 1, x1 + 1, x2);
+  for (int y = y1 + 1; y < y2; ++y) {
+    for (int x = x1 + 1; x < x2; ++x) {
+      SetCell(OffScreen.data(), x, y, kFullBlock, static_cast<std::uint8_t>(bg));
+    }
+  }
+}
+
+void ExplodeBox(int x1, int y1, int x2, int y2, int style, int delay) {
+  if (style == 0 || style == 1) {
+    const int mid = (y1 + y2) / 2;
+    for (int r = y1; r <= mid; ++r) {
+      platform::Delay(delay);
+      for (int x = x1; x <= x2; ++x) CopyCell(x, r);
+      for (int x = x1; x <= x2; ++x) CopyCell(x, y1 + y2 - r);
+    }
+  } else if (style == 2 || style == 3) {
+    const int mid = (x1 + x2) / 2;
+    for (int c = x1; c <= mid; ++c) {
+      platform::Delay(delay);
+      for (int y = y1; y <= y2; ++y) CopyCell(c, y);
+      for (int y = y1; y <= y2; ++y) CopyCell(x1 + x2 - c, y);
+    }
+  }
+}
+
+void FillRow(int x1, int x2, int y, std::uint8_t ch) {
+  platform::GotoXY(x1, y);
+  const platform::WindowCorners w = platform::CurrentWindow();
+  for (int x = x1; x <= x2; ++x) {
+    SetCell(platform::VideoMemory(), w.left + x, w.top + y, ch, platform::TextAttr());
+  }
+}
+
+void ColorRow(int x1, int x2, int y, int whole) {
+  platform::GotoXY(x1, y);
+  RecolorRow(platform::VideoMemory(), x1, x2, y, whole);
+}
+
+void ColorRowOff(int x1, int x2, int y, int whole) {
+  RecolorRow(OffScreen.data(), x1, x2, y, whole);
+}
+
+void PutText(int x, int y, std::string_view text) {
+  if (x > platform::kScreenColumns) {
+    y += (x - 1) / platform::kScreenColumns;
+    x = (x - 1) % platform::kScreenColumns + 1;
+  }
+  for (char c : text) {
+    SetCell(OffScreen.data(), x, y, static_cast<std::uint8_t>(c), platform::TextAttr());
+    if (++x > platform::kScreenColumns) {
+      ++y;
+      x = 1;
+    }
+  }
+}
+
+void SaveWindow(WindowState& state) {
+  const platform::WindowCorners w = platform::CurrentWindow();
+  state.left = w.left;
+  state.top = w.top;
+  state.right = w.right;
+  state.bottom = w.bottom;
+  state.attribute = platform::TextAttr();
+}
+
+void RestoreWindow(const WindowState& state) {
+  platform::Window(state.left + 1, state.top + 1, state.right + 1, state.bottom + 1);
+  platform::SetTextAttr(static_cast<std::uint8_t>(state.attribute & 0xFF));
+}
+
+}  // namespace kit
+
+namespace kit {
+namespace {
+
+constexpr char kForegroundCode = 3, kBackgroundCode = 4;
+
+bool IsCodeByte(char c) {
+  return c == kForegroundCode || c == kBackgroundCode;
+}
+
+// The two characters after a code byte as a signed decimal number; false
+// when they are not one, and the code then does nothing.
+bool CodeNumber(std::string_view digits, int& n) {
+  if (digits.size() < 2) return false;
+  const char a = digits[0], b = digits[1];
+  const bool bDigit = b >= '0' && b <= '9';
+  if (a >= '0' && a <= '9' && bDigit) {
+    n = (a - '0') * 10 + (b - '0');
+    return true;
+  }
+  if ((a == '-' || a == '+') && bDigit) {
+    n = a == '-' ? -(b - '0') : b - '0';
+    return true;
+  }
+  return false;
+}
+
+// Walks a ColorText, applying its codes to the current attribute and handing
+// each shown byte to `show`; the attribute of the beginning is put back.
+template <typename Show>
+void WalkColorText(std::string_view text, Show show) {
+  const std::uint8_t start = platform::TextAttr();
+  std::uint8_t remembered = start;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (!IsCodeByte(c)) {
+      show(c);
+      continue;
+    }
+    int n = 0;
+    const bool valid = CodeNumber(text.substr(i + 1), n);
+    i += 2;
+    if (!valid) continue;
+    if (c == kForegroundCode) {
+      if (n >= 0) {
+        platform::TextColor(n);
+      } else if (n == -1) {
+        platform::SetTextAttr(start);
+      } else if (n == -2) {
+        remembered = platform::TextAttr();
+        platform::SetTextAttr(start);
+      } else if (n == -3) {
+        platform::SetTextAttr(remembered);
+      }
+    } else {
+      if (n >= 0) {
+        platform::TextBackground(n);
+      } else if (n == -1) {
+        platform::SetTextAttr(start);
+      }
+    }
+  }
+  platform::SetTextAttr(start);
+}
+
+std::string Code(char which, int colour) {
+  std::string code(1, which);
+  if (colour < 0) {
+    code += '-';
+    code += static_cast<char>('0' + (-colour % 10));
+  } else {
+    code += static_cast<char>('0' + colour / 10 % 10);
+    code += static_cast<char>('0' + colour % 10);
+  }
+  return code;
+}
+
+}  // namespace
+
+void WriteColorText(std::string_view text) {
+  WalkColorText(text, [](char c) { platform::Write(std::string_view(&c, 1)); });
+}
+
+void WriteColorTextAt(int x, int y, std::string_view text) {
+  const platform::WindowCorners w = platform::CurrentWindow();
+  platform::Window(1, 1, platform::kScreenColumns, platform::kScreenRows);
+  platform::GotoXY(x, y);
+  WriteColorText(text);
+  platform::Window(w.left + 1, w.top + 1, w.right + 1, w.bottom + 1);
+}
+
+void PutColorText(int x, int y, std::string_view text) {
+  WalkColorText(text, [&x, y](char c) { PutText(x++, y, std::string_view(&c, 1)); });
+}
+
+std::uint8_t ColorTextLength(std::string_view text) {
+  int count = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (IsCodeByte(text[i])) {
+      i += 2;
+    } else {
+      ++count;
+    }
+  }
+  return static_cast<std::uint8_t>(count);
+}
+
+std::string Fg(int colour) {
+  return Code(kForegroundCode, colour);
+}
+std::string Bg(int colour) {
+  return Code(kBackgroundCode, colour);
+}
+std::string FgReset() {
+  return Code(kForegroundCode, -1);
+}
+
+}  // namespace kit

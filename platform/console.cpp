@@ -1,0 +1,259 @@
+#include "platform/console.h"
+
+#include <algorithm>
+
+#include "platform/console_backend.h"
+#include "platform/console_cp437.h"
+
+namespace platform {
+namespace detail {
+
+namespace {
+ConsoleBackend* installed = nullptr;
+
+bool IsBlank(std::uint8_t ch) {
+  return ch == 0 || ch == ' ' || ch == 0xFF;
+}
+}  // namespace
+
+CrtState& Crt() {
+  static CrtState state = [] {
+    CrtState s;
+    for (int i = 0; i < kScreenBytes; i += 2) {
+      s.video[i] = ' ';
+      s.video[i + 1] = 7;
+    }
+    return s;
+  }();
+  return state;
+}
+
+void ResetCrt() {
+  CrtState& s = Crt();
+  s = CrtState{};
+  for (int i = 0; i < kScreenBytes; i += 2) {
+    s.video[i] = ' ';
+    s.video[i + 1] = 7;
+  }
+}
+
+ConsoleBackend* InstallBackend(ConsoleBackend* backend) {
+  ConsoleBackend* previous = installed;
+  installed = backend;
+  return previous;
+}
+
+ConsoleBackend& Backend() {
+  return installed ? *installed : HeadlessBackend();
+}
+
+std::string RowText(int y) {
+  const std::uint8_t* row = Crt().video.data() + y * kScreenColumns * 2;
+  int end = kScreenColumns;
+  while (end > 0 && IsBlank(row[(end - 1) * 2])) --end;
+  std::string out;
+  for (int x = 0; x < end; ++x) cp437::AppendUtf8(out, cp437::ToUnicode(row[x * 2]));
+  return out;
+}
+
+void PrintRows(int rows, std::FILE* out) {
+  rows = std::min(rows, kScreenRows);
+  for (int y = 0; y < rows; ++y) {
+    std::string line = RowText(y);
+    line += '\n';
+    std::fputs(line.c_str(), out);
+  }
+  std::fflush(out);
+}
+
+}  // namespace detail
+
+using detail::Crt;
+
+namespace {
+
+void ScrollWindowUp() {
+  detail::CrtState& s = Crt();
+  const WindowCorners& w = s.window;
+  const int width = (w.right - w.left + 1) * 2;
+  for (int y = w.top; y < w.bottom; ++y) {
+    std::copy_n(s.video.data() + ((y + 1) * kScreenColumns + w.left) * 2, width,
+                s.video.data() + (y * kScreenColumns + w.left) * 2);
+  }
+  for (int x = w.left; x <= w.right; ++x) {
+    s.video[(w.bottom * kScreenColumns + x) * 2] = ' ';
+    s.video[(w.bottom * kScreenColumns + x) * 2 + 1] = s.attr;
+  }
+}
+
+void LineFeed() {
+  detail::CrtState& s = Crt();
+  if (s.cursorY < s.window.bottom) {
+    ++s.cursorY;
+  } else {
+    ScrollWindowUp();
+  }
+}
+
+void PutGlyph(std::uint8_t ch) {
+  detail::CrtState& s = Crt();
+  const int offset = (s.cursorY * kScreenColumns + s.cursorX) * 2;
+  s.video[offset] = ch;
+  s.video[offset + 1] = s.attr;
+  if (s.cursorX < s.window.right) {
+    ++s.cursorX;
+  } else {
+    s.cursorX = s.window.left;
+    LineFeed();
+  }
+}
+
+void BlankCells(int y, int fromX, int toX) {
+  detail::CrtState& s = Crt();
+  for (int x = fromX; x <= toX; ++x) {
+    s.video[(y * kScreenColumns + x) * 2] = ' ';
+    s.video[(y * kScreenColumns + x) * 2 + 1] = s.attr;
+  }
+}
+
+}  // namespace
+
+std::uint8_t* VideoMemory() {
+  return Crt().video.data();
+}
+
+void Window(int x1, int y1, int x2, int y2) {
+  // As the CRT did: corners that do not make a window on the screen are ignored.
+  if (x1 < 1 || y1 < 1 || x2 > kScreenColumns || y2 > kScreenRows || x1 > x2 || y1 > y2) return;
+  detail::CrtState& s = Crt();
+  s.window = WindowCorners{static_cast<std::uint8_t>(x1 - 1), static_cast<std::uint8_t>(y1 - 1),
+                           static_cast<std::uint8_t>(x2 - 1), static_cast<std::uint8_t>(y2 - 1)};
+  s.cursorX = x1 - 1;
+  s.cursorY = y1 - 1;
+}
+
+WindowCorners CurrentWindow() {
+  return Crt().window;
+}
+
+void GotoXY(int x, int y) {
+  detail::CrtState& s = Crt();
+  const int ax = s.window.left + x - 1;
+  const int ay = s.window.top + y - 1;
+  if (x < 1 || y < 1 || ax > s.window.right || ay > s.window.bottom) return;
+  s.cursorX = ax;
+  s.cursorY = ay;
+}
+
+int WhereX() {
+  return Crt().cursorX - Crt().window.left + 1;
+}
+int WhereY() {
+  return Crt().cursorY - Crt().window.top + 1;
+}
+
+std::uint8_t TextAttr() {
+  return Crt().attr;
+}
+void SetTextAttr(std::uint8_t attr) {
+  Crt().attr = attr;
+}
+
+void TextColor(int n) {
+  if (n > 15) n = (n & 0x0F) | 0x80;
+  Crt().attr = static_cast<std::uint8_t>((Crt().attr & 0x70) | (n & 0xFF));
+}
+
+void TextBackground(int n) {
+  Crt().attr = static_cast<std::uint8_t>((Crt().attr & 0x8F) | ((n & 7) << 4));
+}
+
+void Write(std::string_view text) {
+  detail::CrtState& s = Crt();
+  for (char c : text) {
+    const auto ch = static_cast<std::uint8_t>(c);
+    switch (ch) {
+      case 7:
+        break;
+      case 8:
+        if (s.cursorX > s.window.left) --s.cursorX;
+        break;
+      case 10:
+        LineFeed();
+        break;
+      case 13:
+        s.cursorX = s.window.left;
+        break;
+      default:
+        PutGlyph(ch);
+    }
+  }
+}
+
+void WriteLn(std::string_view text) {
+  Write(text);
+  Write("\r\n");
+}
+
+void ClrScr() {
+  detail::CrtState& s = Crt();
+  for (int y = s.window.top; y <= s.window.bottom; ++y)
+    BlankCells(y, s.window.left, s.window.right);
+  s.cursorX = s.window.left;
+  s.cursorY = s.window.top;
+}
+
+void ClrEol() {
+  BlankCells(Crt().cursorY, Crt().cursorX, Crt().window.right);
+}
+
+void SetCursorType(int start, int end) {
+  Crt().cursorStart = start;
+  Crt().cursorEnd = end;
+}
+
+int ReadKey() {
+  detail::Backend().Present();
+  return detail::Backend().ReadByte();
+}
+
+bool KeyPressed() {
+  detail::Backend().Present();
+  return detail::Backend().KeyWaiting();
+}
+
+void Delay(int ms) {
+  detail::Backend().Present();
+  detail::Backend().Sleep(ms);
+}
+
+void PresentScreen() {
+  detail::Backend().Present();
+}
+
+std::string ScreenAsText() {
+  std::vector<std::string> rows;
+  for (int y = 0; y < kScreenRows; ++y) rows.push_back(detail::RowText(y));
+  while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  std::string out;
+  for (const std::string& row : rows) {
+    out += row;
+    out += '\n';
+  }
+  return out;
+}
+
+void PrintScreenAsText(std::FILE* out) {
+  std::fputs(ScreenAsText().c_str(), out);
+  std::fflush(out);
+}
+
+void StartHeadlessConsole() {
+  detail::InstallBackend(&detail::HeadlessBackend());
+}
+
+void EndConsole(int keepRows) {
+  detail::Backend().End(keepRows);
+}
+
+}  // namespace platform

@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include "platform/console.h"
+
+namespace platform {
+namespace {
+
+struct CrtTest : ::testing::Test {
+  ScriptedConsole console;
+};
+
+TEST_F(CrtTest, StartsBlankInLightGreyWithTheWholeScreenAsWindow) {
+  EXPECT_EQ(console.Row(1), std::string(80, ' '));
+  EXPECT_EQ(console.Attr(80, 25), 7);
+  EXPECT_EQ(CurrentWindow().right, 79);
+  EXPECT_EQ(TextAttr(), 7);
+}
+
+TEST_F(CrtTest, WindowIsOneBasedAndRelativeForTheCursor) {
+  Window(11, 6, 20, 8);
+  EXPECT_EQ(CurrentWindow().left, 10);
+  EXPECT_EQ(CurrentWindow().top, 5);
+  EXPECT_EQ(WhereX(), 1);
+  GotoXY(3, 2);
+  Write("x");
+  EXPECT_EQ(console.Char(13, 7), 'x');
+  GotoXY(11, 1);  // outside the window: ignored
+  EXPECT_EQ(WhereX(), 4);
+  Window(0, 1, 80, 25);  // not a window on the screen: ignored
+  Window(10, 1, 5, 25);
+  EXPECT_EQ(CurrentWindow().left, 10);
+}
+
+TEST_F(CrtTest, WriteWrapsAndScrollsInsideTheWindowOnly) {
+  Write(std::string(80, '#'));
+  Window(1, 2, 3, 3);
+  SetTextAttr(0x1E);
+  Write("abcdefgh");
+  EXPECT_EQ(console.Row(1), std::string(80, '#')) << "outside the window untouched";
+  EXPECT_EQ(console.Row(2).substr(0, 4), "def ");
+  EXPECT_EQ(console.Row(3).substr(0, 4), "gh  ");
+  EXPECT_EQ(console.Attr(3, 3), 0x1E) << "the new line is blank in the current attribute";
+  EXPECT_EQ(WhereX(), 3);
+  EXPECT_EQ(WhereY(), 2);
+}
+
+TEST_F(CrtTest, ControlBytesActAsOnTheDosConsole) {
+  Write("ab\bc\rd\x07");
+  EXPECT_EQ(console.Row(1).substr(0, 3), "dc ");
+  WriteLn("x");
+  EXPECT_EQ(WhereY(), 2);
+  EXPECT_EQ(WhereX(), 1);
+  Write("\x01\x1b\x7f");
+  EXPECT_EQ(console.RowUtf8(2).substr(0, 9), "\u263A\u2190\u2302");
+}
+
+TEST_F(CrtTest, AttributesFromColourNumbers) {
+  SetTextAttr(0x17);
+  TextColor(14);
+  EXPECT_EQ(TextAttr(), 0x1E);
+  TextColor(20);
+  EXPECT_EQ(TextAttr(), 0x94) << "above 15 blinks";
+  TextBackground(12);
+  EXPECT_EQ(TextAttr(), 0xC4);
+}
+
+TEST_F(CrtTest, ClearsInTheCurrentAttribute) {
+  Write("hello");
+  Window(2, 1, 80, 25);
+  SetTextAttr(0x30);
+  GotoXY(3, 1);
+  ClrEol();
+  EXPECT_EQ(console.Row(1).substr(0, 6), "hel   ");
+  EXPECT_EQ(console.Attr(4, 1), 0x30);
+  EXPECT_EQ(console.Attr(3, 1), 7);
+  ClrScr();
+  EXPECT_EQ(console.Char(1, 1), 'h');
+  EXPECT_EQ(console.Attr(80, 25), 0x30);
+}
+
+TEST_F(CrtTest, KeysComeFromTheQueueAndRunningOutFails) {
+  console.Type("a");
+  console.Extended(key::kF10);
+  EXPECT_TRUE(KeyPressed());
+  EXPECT_EQ(ReadKey(), 'a');
+  EXPECT_EQ(ReadKey(), 0);
+  EXPECT_EQ(ReadKey(), key::kF10);
+  EXPECT_FALSE(KeyPressed());
+  EXPECT_THROW(ReadKey(), ScriptedKeysExhausted);
+  EXPECT_GE(console.Presents(), 3) << "the screen is shown before each key read";
+}
+
+TEST_F(CrtTest, DelaysAreRecordedNotSlept) {
+  Delay(250);
+  Delay(5);
+  EXPECT_EQ(console.Delays(), (std::vector<int>{250, 5}));
+}
+
+TEST_F(CrtTest, ScreenAsTextTrimsBlanksAndEmptyRows) {
+  GotoXY(1, 2);
+  Write("\xC9\xCD\xBB  ");
+  EXPECT_EQ(ScreenAsText(), "\n\u2554\u2550\u2557\n");
+  EXPECT_EQ(console.Screen().substr(0, 11), "\n\u2554\u2550\u2557\n");
+  EXPECT_EQ(console.Row(2).size(), 80u);
+}
+
+TEST(HeadlessConsoleTest, KeyReadsNeedATerminal) {
+  StartHeadlessConsole();
+  EXPECT_FALSE(KeyPressed());
+  EXPECT_THROW(ReadKey(), NeedsTerminal);
+}
+
+TEST(ScriptedConsoleTest, PutsThePreviousBackendBack) {
+  StartHeadlessConsole();
+  {
+    ScriptedConsole console;
+    console.Key('k');
+    EXPECT_EQ(ReadKey(), 'k');
+  }
+  EXPECT_THROW(ReadKey(), NeedsTerminal);
+}
+
+}  // namespace
+}  // namespace platform
