@@ -1,0 +1,347 @@
+#include "platform/record_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <vector>
+
+#include "platform/tests/temp_directory.h"
+
+namespace platform {
+namespace {
+
+using testing::ReadBytes;
+using testing::TempDirectory;
+using testing::WriteBytes;
+
+constexpr std::size_t kSize = 51;
+using Record = std::array<std::uint8_t, kSize>;
+
+Record Filled(std::uint8_t v) {
+  Record r;
+  r.fill(v);
+  return r;
+}
+
+// The DOS error number an operation ends with; 0 when it succeeds.
+int ErrorOf(const std::function<void()>& operation) {
+  try {
+    operation();
+  } catch (const IoError& e) {
+    return e.Code();
+  }
+  return 0;
+}
+
+class RecordFileTest : public ::testing::Test {
+ protected:
+  void TearDown() override { FailFileOperationAfter(0); }
+  TempDirectory dir;
+};
+
+TEST_F(RecordFileTest, RecordsWrittenReadBackAtTheirNumbers) {
+  RecordFile f;
+  f.Assign(dir / "USERS.TDB");
+  f.Rewrite(kSize);
+  for (int i = 0; i < 5; ++i) f.Write(Filled(static_cast<std::uint8_t>(i)));
+  f.Seek(2);
+  f.Write(Filled(42));
+  f.Close();
+
+  ASSERT_TRUE(f.Reset(kSize));
+  EXPECT_EQ(f.FileSize(), 5);
+  Record r;
+  std::vector<int> seen;
+  while (!f.Eof()) {
+    f.Read(r);
+    seen.push_back(r[0]);
+  }
+  EXPECT_EQ(seen, (std::vector<int>{0, 1, 42, 3, 4}));
+  f.Seek(4);
+  f.Read(r);
+  EXPECT_EQ(r, Filled(4));
+  EXPECT_EQ(f.FilePos(), 5);
+}
+
+TEST_F(RecordFileTest, FileSizeCountsWholeRecordsOnly) {
+  WriteBytes(dir / "PART.DAT", std::string(3 * kSize + 10, 'x'));
+  RecordFile f;
+  f.Assign(dir / "PART.DAT");
+  ASSERT_TRUE(f.Reset(kSize));
+  EXPECT_EQ(f.FileSize(), 3);
+  f.Seek(3);
+  EXPECT_TRUE(f.Eof());
+  Record r;
+  EXPECT_EQ(ErrorOf([&] { f.Read(r); }), kDiskReadError);
+}
+
+TEST_F(RecordFileTest, ResetFailsQuietlyOnWhatCannotBeUpdated) {
+  std::filesystem::create_directory(dir / "ADIR");
+  WriteBytes(dir / "RO.DAT", "x");
+  chmod((dir / "RO.DAT").c_str(), 0444);
+  struct Case {
+    std::string name;
+    bool skipForRoot;
+  } cases[] = {{dir / "MISSING.DAT", false}, {dir / "ADIR", false}, {dir / "RO.DAT", true}};
+  for (const Case& c : cases) {
+    if (c.skipForRoot && geteuid() == 0) continue;  // root may write anything
+    RecordFile f;
+    f.Assign(c.name);
+    EXPECT_FALSE(f.Reset(kSize)) << c.name;
+    EXPECT_FALSE(f.IsOpen()) << c.name;
+  }
+}
+
+TEST_F(RecordFileTest, FailuresCarryTheirDosNumbers) {
+  WriteBytes(dir / "ONE.DAT", std::string(kSize, 'a'));
+  WriteBytes(dir / "TWO.DAT", std::string(kSize, 'b'));
+  std::filesystem::create_directory(dir / "ADIR");
+  unsetenv("TAVO_DRIVE_Q");
+  Record r{};
+  struct Case {
+    const char* what;
+    std::function<void()> operation;
+    int code;
+  } cases[] = {
+      {"read past the end",
+       [&] {
+         RecordFile f;
+         f.Assign(dir / "ONE.DAT");
+         ASSERT_TRUE(f.Reset(kSize));
+         f.Read(r);
+         f.Read(r);
+       },
+       kDiskReadError},
+      {"create in a missing directory",
+       [&] {
+         RecordFile f;
+         f.Assign(dir / "NODIR/NEW.DAT");
+         f.Rewrite(kSize);
+       },
+       kPathNotFound},
+      {"create over a directory",
+       [&] {
+         RecordFile f;
+         f.Assign(dir / "ADIR");
+         f.Rewrite(kSize);
+       },
+       kAccessDenied},
+      {"create on an unmapped drive",
+       [&] {
+         RecordFile f;
+         f.Assign("Q:\\USERS.TDB");
+         f.Rewrite(kSize);
+       },
+       kInvalidDrive},
+      {"erase a missing file",
+       [&] {
+         RecordFile f;
+         f.Assign(dir / "GONE.DAT");
+         f.Erase();
+       },
+       kFileNotFound},
+      {"rename a missing file",
+       [&] {
+         RecordFile f;
+         f.Assign(dir / "GONE.DAT");
+         f.Rename(dir / "NEW.DAT");
+       },
+       kFileNotFound},
+      {"rename onto an existing file",
+       [&] {
+         RecordFile f;
+         f.Assign(dir / "ONE.DAT");
+         f.Rename(dir / "TWO.DAT");
+       },
+       kAccessDenied},
+      {"read a file that is not open",
+       [&] {
+         RecordFile f;
+         f.Read(r);
+       },
+       kFileNotOpen},
+      {"seek beyond the end",
+       [&] {
+         RecordFile f;
+         f.Assign(dir / "ONE.DAT");
+         ASSERT_TRUE(f.Reset(kSize));
+         f.Seek(2);
+       },
+       kDiskReadError},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ErrorOf(c.operation), c.code) << c.what;
+  EXPECT_EQ(ReadBytes(dir / "TWO.DAT"), std::string(kSize, 'b'));
+}
+
+TEST_F(RecordFileTest, FullDiskIsDiskWriteError) {
+  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  RecordFile f;
+  f.Assign("/dev/full");
+  f.Rewrite(kSize);
+  int code = ErrorOf([&] {
+    for (int i = 0; i < 10; ++i) f.Write(Filled(1));
+    f.Close();
+  });
+  EXPECT_EQ(code, kDiskWriteError);
+  EXPECT_FALSE(f.IsOpen());
+}
+
+TEST_F(RecordFileTest, ReportNamesNumberDescriptionAndFile) {
+  RecordFile f;
+  f.Assign(dir / "GONE.DAT");
+  try {
+    f.Erase();
+    FAIL() << "erased a missing file";
+  } catch (const IoError& e) {
+    EXPECT_EQ(e.Report(), "Runtime error 2: File not found: " + (dir / "GONE.DAT"));
+  }
+}
+
+TEST_F(RecordFileTest, EraseAndRenameWorkOnTheAssignedName) {
+  WriteBytes(dir / "USERS.TMP", "new");
+  WriteBytes(dir / "OLD.DAT", "old");
+  RecordFile f;
+  f.Assign(dir / "OLD.DAT");
+  f.Erase();
+  EXPECT_FALSE(std::filesystem::exists(dir / "OLD.DAT"));
+  f.Assign(dir / "USERS.TMP");
+  f.Rename(dir / "USERS.TDB");
+  EXPECT_EQ(f.Name(), dir / "USERS.TDB");
+  EXPECT_EQ(ReadBytes(dir / "USERS.TDB"), "new");
+  EXPECT_FALSE(std::filesystem::exists(dir / "USERS.TMP"));
+}
+
+// Reads, writes and seeks in a random mix against a plain byte model, over a
+// file large enough to cross the read-ahead and write-behind buffers.
+TEST_F(RecordFileTest, BufferedWorkMatchesUnbufferedModel) {
+  constexpr int kRecords = 4000;
+  std::vector<Record> model(kRecords);
+  RecordFile f;
+  f.Assign(dir / "BIG.DAT");
+  f.Rewrite(kSize);
+  for (int i = 0; i < kRecords; ++i) {
+    for (std::size_t b = 0; b < kSize; ++b) model[i][b] = static_cast<std::uint8_t>(i * 7 + b);
+    f.Write(model[i]);
+  }
+  std::mt19937 rng(20261223);
+  Record r;
+  for (int step = 0; step < 20000; ++step) {
+    int at = static_cast<int>(rng() % kRecords);
+    switch (rng() % 4) {
+      case 0:  // read in place
+        f.Seek(at);
+        f.Read(r);
+        ASSERT_EQ(r, model[at]) << "step " << step;
+        break;
+      case 1:  // update in place, the users list's pattern
+        f.Seek(at);
+        f.Read(r);
+        r[0] ^= 0xFF;
+        f.Seek(at);
+        f.Write(r);
+        model[at] = r;
+        break;
+      case 2:  // a short sequential run
+        f.Seek(at);
+        for (int k = at; k < std::min(at + 50, kRecords); ++k) {
+          f.Read(r);
+          ASSERT_EQ(r, model[k]) << "step " << step;
+        }
+        break;
+      default:  // a block write
+        r.fill(static_cast<std::uint8_t>(step));
+        f.Seek(at);
+        f.Write(r);
+        model[at] = r;
+        break;
+    }
+  }
+  f.Close();
+  std::string bytes = ReadBytes(dir / "BIG.DAT");
+  ASSERT_EQ(bytes.size(), kRecords * kSize);
+  for (int i = 0; i < kRecords; ++i) {
+    ASSERT_EQ(0, std::memcmp(bytes.data() + i * kSize, model[i].data(), kSize)) << "record " << i;
+  }
+}
+
+TEST_F(RecordFileTest, BlocksOfBytesForRecordSizeOne) {
+  RecordFile f;
+  f.Assign(dir / "USERS.TVO");
+  f.Rewrite(1);
+  std::vector<std::uint8_t> out = {1, 2, 3, 4, 5, 6, 7};
+  f.WriteBlock(out);
+  f.Close();
+  ASSERT_TRUE(f.Reset(1));
+  std::vector<std::uint8_t> in(4);
+  f.ReadBlock(in);
+  EXPECT_EQ(in, (std::vector<std::uint8_t>{1, 2, 3, 4}));
+  EXPECT_EQ(ErrorOf([&] { f.ReadBlock(in); }), kDiskReadError);
+}
+
+TEST_F(RecordFileTest, SeamFailsTheChosenOperationOnly) {
+  RecordFile f;
+  f.Assign(dir / "SEAM.DAT");
+  FailFileOperationAfter(3, kDiskWriteError);
+  f.Rewrite(kSize);                                                  // 1
+  f.Write(Filled(1));                                                // 2
+  EXPECT_EQ(ErrorOf([&] { f.Write(Filled(2)); }), kDiskWriteError);  // 3
+  f.Write(Filled(3));  // the seam has fired and is clear again
+  f.Close();
+  std::string bytes = ReadBytes(dir / "SEAM.DAT");
+  EXPECT_EQ(bytes, std::string(kSize, '\1') + std::string(kSize, '\3'));
+}
+
+TEST_F(RecordFileTest, WritesBeforeAFailureReachTheFile) {
+  {
+    RecordFile f;
+    f.Assign(dir / "CRASH.DAT");
+    FailFileOperationAfter(4, kDiskWriteError);
+    EXPECT_EQ(ErrorOf([&] {
+                f.Rewrite(kSize);
+                for (int i = 0; i < 10; ++i) f.Write(Filled(static_cast<std::uint8_t>(i)));
+              }),
+              kDiskWriteError);
+  }
+  EXPECT_EQ(ReadBytes(dir / "CRASH.DAT").size(), 2 * kSize);
+}
+
+class ReplaceFileTest : public RecordFileTest {
+ protected:
+  void Prepare() {
+    WriteBytes(dir / "USERS.TDB", std::string(3 * kSize, 'o'));
+    WriteBytes(dir / "USERS.TMP", std::string(5 * kSize, 'n'));
+  }
+};
+
+TEST_F(ReplaceFileTest, TargetTakesTheNewDataAndTempIsGone) {
+  Prepare();
+  ReplaceFile(dir / "USERS.TMP", dir / "USERS.TDB");
+  EXPECT_EQ(ReadBytes(dir / "USERS.TDB"), std::string(5 * kSize, 'n'));
+  EXPECT_FALSE(std::filesystem::exists(dir / "USERS.TMP"));
+}
+
+TEST_F(ReplaceFileTest, AnInterruptionLeavesOldOrNewWhole) {
+  for (long n = 1; n <= 4; ++n) {
+    Prepare();
+    FailFileOperationAfter(n, kDiskWriteError);
+    EXPECT_EQ(ErrorOf([&] { ReplaceFile(dir / "USERS.TMP", dir / "USERS.TDB"); }), kDiskWriteError)
+        << "operation " << n;
+    std::string now = ReadBytes(dir / "USERS.TDB");
+    EXPECT_TRUE(now == std::string(3 * kSize, 'o') || now == std::string(5 * kSize, 'n'))
+        << "operation " << n;
+  }
+  FailFileOperationAfter(0);
+  Prepare();
+  EXPECT_EQ(ErrorOf([&] { ReplaceFile(dir / "NONE.TMP", dir / "USERS.TDB"); }), kFileNotFound);
+  EXPECT_EQ(ReadBytes(dir / "USERS.TDB"), std::string(3 * kSize, 'o'));
+}
+
+}  // namespace
+}  // namespace platform
