@@ -1,0 +1,95 @@
+#include "converter/bbs_user.h"
+
+#include <gtest/gtest.h>
+
+namespace converter {
+namespace {
+
+TEST(BbsCrc, IsTheCrc32RegisterWithoutTheFinalComplement) {
+  EXPECT_EQ(BbsCrc("123456789"), 0x340BC6D9u);
+  EXPECT_EQ(BbsCrc(""), 0xFFFFFFFFu);
+}
+
+// Each accessor writes exactly its bytes, little-endian, at its offset.
+TEST(BbsUser, FieldsLieAtTheirOffsets) {
+  BbsUser u;
+  u.SetName("Ann");
+  u.SetAlias("Bo");
+  u.SetPasswordCrc(0x11223344);
+  u.SetAttributes1(0x81);
+  u.SetAttributes2(0x42);
+  u.SetFlags({1, 2, 3, 4});
+  u.SetPending(-2);
+  u.SetSecurity(0xA1B2);
+  u.SetScreenLength(0x0102);
+  u.SetGroup(0x0304);
+  u.SetSubDate("03-01-01");
+  u.SetLanguage(9);
+  u.SetDateFormat(2);
+  u.SetProtocol('Z');
+  struct Bytes {
+    std::size_t offset;
+    std::vector<std::uint8_t> bytes;
+  } expected[] = {
+      {0, {3, 'A', 'n', 'n'}},
+      {266, {2, 'B', 'o'}},
+      {383, {0x44, 0x33, 0x22, 0x11}},
+      {434, {0x81, 0x42, 1, 2, 3, 4}},
+      {444, {0xFE, 0xFF, 0xFF, 0xFF}},
+      {450, {0xB2, 0xA1}},
+      {482, {0x02, 0x01, 0, 0x04, 0x03}},
+      {905, {8, '0', '3', '-', '0', '1', '-', '0', '1'}},
+      {915, {9, 2}},
+      {957, {'Z'}},
+  };
+  std::size_t named = 0;
+  for (const Bytes& e : expected) {
+    for (std::size_t i = 0; i < e.bytes.size(); ++i) {
+      EXPECT_EQ(u.bytes[e.offset + i], e.bytes[i]) << "offset " << e.offset + i;
+    }
+    named += e.bytes.size();
+  }
+  EXPECT_EQ(u.Name(), "Ann");
+  EXPECT_EQ(u.Security(), 0xA1B2);
+  EXPECT_EQ(u.SubDate(), "03-01-01");
+  EXPECT_TRUE(u.Deleted());
+  u.SetDeleted(false);
+  EXPECT_EQ(u.Attributes1(), 0x80);
+  std::size_t nonZero = 0;
+  for (std::uint8_t b : u.bytes) nonZero += b != 0;
+  EXPECT_LE(nonZero, named);
+}
+
+TEST(PbUser, FieldsLieAtTheirOffsetsAndTextsAreZeroTerminated) {
+  PbUser u;
+  u.bytes.fill(0xEE);
+  u.SetName(std::string(40, 'N'));
+  u.SetPassword("SECRET1");
+  u.SetLogLevel(3);
+  u.SetExFlagsOn(0x80000001);
+  u.SetExFlagsOff(0x01020304);
+  u.SetAttributes3(0x80);
+  EXPECT_EQ(u.Name(), std::string(35, 'N'));
+  EXPECT_EQ(u.bytes[35], 0);
+  EXPECT_EQ(u.bytes[36], 0xEE);
+  EXPECT_EQ(u.Password(), "SECRET1");
+  for (std::size_t i = 104 + 7; i < 120; ++i) EXPECT_EQ(u.bytes[i], 0) << i;
+  EXPECT_EQ(u.bytes[120], 0xEE);
+  EXPECT_EQ(u.bytes[135], 3);
+  EXPECT_EQ(u.bytes[136], 0);
+  EXPECT_EQ(u.bytes[164], 0x01);
+  EXPECT_EQ(u.bytes[167], 0x80);
+  EXPECT_EQ(u.bytes[168], 0x04);
+  EXPECT_EQ(u.bytes[172], 0x80);
+  EXPECT_EQ(u.bytes[173], 0xEE);
+}
+
+TEST(BbsIndexEntry, HoldsNameThenAliasChecksum) {
+  BbsIndexEntry e;
+  e.SetNameCrc(0x01020304);
+  e.SetAliasCrc(0xA0B0C0D0);
+  EXPECT_EQ(e.bytes, (std::array<std::uint8_t, 8>{4, 3, 2, 1, 0xD0, 0xC0, 0xB0, 0xA0}));
+}
+
+}  // namespace
+}  // namespace converter

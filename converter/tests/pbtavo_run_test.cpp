@@ -1,0 +1,312 @@
+// The built pbtavo run as a site runs it: headless, through PB, with its
+// settings and site key beside the program and USERS.TVO and the log in the
+// current directory.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <functional>
+
+#include "converter/converter_run.h"
+#include "kit/keys.h"
+#include "manager/user_record.h"
+#include "site_fixture.h"
+
+namespace converter::testing {
+namespace {
+
+constexpr std::int32_t kSiteKey = 55501234;
+
+struct RunResult {
+  int code = -1;
+  std::string out, err;
+};
+
+std::string Quoted(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+// A site in a temporary directory: prog/ (pbtavo, PBTAVO.CFG, SITEKEYS.CFG),
+// pb/ (CONFIG.PRO), pb/users/ (the five files) and work/ (the current
+// directory, with USERS.TVO and PBTAVO.LOG).
+class PbtavoRun : public ::testing::Test {
+ public:
+  void SetUp() override {
+    StartKit();
+    for (const char* d : {"prog", "pb", "pb/users", "work"})
+      fs::create_directories(dir_.path() / d);
+    fs::create_symlink(fs::path(TAVO_BIN_DIR) / "pbtavo", Prog() / "pbtavo");
+    settings_ = TestSettings(12);
+    WriteSettings();
+    WriteSiteKeys(Prog() / "SITEKEYS.CFG",
+                  "; site 12 only\nSITE12=" + std::to_string(kSiteKey) + "\n");
+    WriteBytes(Pb() / "CONFIG.PRO", ConfigPro(Users().string()));
+    WriteProBoardFiles(Users(), {MakeSiteUser("Known User", 50), MakeSiteUser("Expired User", 50),
+                                 MakeSiteUser("Leaving User", 50)});
+    users_ = {{"Known User", 1234567, 30, DaysFromToday(100), 1},
+              {"Expired User", 1234568, 30, DaysFromToday(-1), 1},
+              {"Leaving User", 1234569, 30, DaysFromToday(100), 5},
+              {"New User", 1234570, 40, DaysFromToday(0), 3}};
+    WriteCompiledDatabase(Work() / "USERS.TVO", users_);
+    env_ = "PB=" + Quoted(Pb().string());
+  }
+
+  fs::path Prog() const { return dir_.path() / "prog"; }
+  fs::path Pb() const { return dir_.path() / "pb"; }
+  fs::path Users() const { return dir_.path() / "pb/users"; }
+  fs::path Work() const { return dir_.path() / "work"; }
+  void WriteSettings() {
+    WriteBytes(Prog() / "PBTAVO.CFG", {settings_.bytes.begin(), settings_.bytes.end()});
+  }
+
+  RunResult Run(const std::string& program = "", const std::string& arguments = "") {
+    fs::path out = dir_.path() / "stdout", err = dir_.path() / "stderr";
+    std::string command =
+        "cd " + Quoted(Work().string()) + " && env -u TAVO_SITEKEYS -u PB " + env_ + " " +
+        Quoted(program.empty() ? (Prog() / "pbtavo").string() : program) + " " + arguments + " > " +
+        Quoted(out.string()) + " 2> " + Quoted(err.string()) + " < /dev/null";
+    int status = std::system(command.c_str());
+    RunResult r;
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = ReadText(out);
+    r.err = ReadText(err);
+    return r;
+  }
+
+  TempDir dir_;
+  settings::ConverterSettings settings_;
+  std::vector<TvoUser> users_;
+  std::string env_;
+};
+
+bool Contains(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST_F(PbtavoRun, ConvertsShowsTheCountsAndLogsThem) {
+  RunResult r = Run();
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_TRUE(Contains(r.out, "\n1 New users were added to database.\n")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "\n1 Users were updated.\n"));
+  EXPECT_TRUE(Contains(r.out, "\n1 Users were moved to Basic Security.\n"));
+  EXPECT_TRUE(Contains(r.out, "\n1 Users were deleted.\n"));
+  EXPECT_TRUE(Contains(r.out, "Memory space required: 24 Bytes"));
+  EXPECT_TRUE(Contains(r.out, "\n" + std::string(36, ' ') + "Site #12")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "PBTAVO - Converts TAVO's users to ProBoard - "));
+  EXPECT_TRUE(Contains(r.out, "Convering TAVO into BBS users database:"));
+  EXPECT_TRUE(r.err.empty()) << r.err;
+
+  std::vector<BbsUser> bbs = ReadBbsUsers(Users());
+  std::vector<PbUser> pb = ReadPbUsers(Users());
+  ASSERT_EQ(bbs.size(), 4u);
+  ASSERT_EQ(pb.size(), 4u);
+  EXPECT_EQ(bbs[0].Security(), 30);
+  EXPECT_EQ(bbs[1].Security(), 5);
+  EXPECT_TRUE(bbs[2].Deleted());
+  EXPECT_EQ(bbs[3].Name(), "New User");
+  std::string password = kit::DerivePassword(1234570u + std::uint32_t(kSiteKey));
+  EXPECT_EQ(pb[3].Password(), password);
+  EXPECT_EQ(bbs[3].PasswordCrc(), BbsCrc(password));
+  EXPECT_EQ(ReadIndex(Users()).size(), 4u);
+
+  std::string log = ReadText(Work() / "PBTAVO.LOG");
+  EXPECT_TRUE(Contains(log, "PBTAVO started at ")) << log;
+  EXPECT_TRUE(Contains(log, "      \xC3\xC4\xC4> 1 New users were added to database.\r\n"));
+  EXPECT_TRUE(Contains(log, "      \xC0\xC4\xC4> 1 Users were deleted.\r\n\r\n"));
+  EXPECT_FALSE(fs::exists(Prog() / "PBTAVO.LOG"));
+}
+
+TEST_F(PbtavoRun, DosPathsDrivesTrailingBackslashesAndLowerCaseNames) {
+  fs::create_directories(dir_.path() / "net");
+  fs::create_directories(dir_.path() / "logs");
+  fs::rename(Work() / "USERS.TVO", dir_.path() / "net/users.tvo");
+  for (const char* name :
+       {"USERS.BBS", "USERSPB.BBS", "USERSIDX.BBS", "USERSXI.BBS", "LASTREAD.BBS"}) {
+    std::string lower = name;
+    for (char& c : lower) c = char(std::tolower(c));
+    fs::rename(Users() / name, Users() / lower);
+  }
+  fs::rename(Pb() / "CONFIG.PRO", Pb() / "config.pro");
+  WriteBytes(Pb() / "config.pro", ConfigPro("D:\\PB\\USERS\\"));
+  settings_.SetDatabasePath("D:\\NET");
+  settings_.SetLogPath("d:\\LOGS\\");
+  WriteSettings();
+  env_ = "PB='D:\\PB\\' TAVO_DRIVE_D=" + Quoted(dir_.path().string());
+  RunResult r = Run();
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_TRUE(Contains(r.out, "\n1 New users were added to database.\n")) << r.out;
+  EXPECT_EQ(ReadBbsUsers(Users()).size(), 0u);  // the upper-case names are gone
+  EXPECT_EQ(ReadBytes(Users() / "users.bbs").size(), 4 * kBbsUserSize);
+  EXPECT_TRUE(fs::exists(dir_.path() / "logs/PBTAVO.LOG"));
+}
+
+TEST_F(PbtavoRun, HeaderOnlyDatabaseConvertsNothingAndLogsZeros) {
+  WriteCompiledDatabase(Work() / "USERS.TVO", {});
+  std::vector<std::vector<std::uint8_t>> before = ProBoardFileBytes(Users());
+  RunResult r = Run();
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_TRUE(Contains(r.out, "\n0 New users were added to database.\n")) << r.out;
+  EXPECT_EQ(ProBoardFileBytes(Users()), before);
+  EXPECT_TRUE(Contains(ReadText(Work() / "PBTAVO.LOG"), "> 0 Users were deleted.\r\n"));
+}
+
+TEST_F(PbtavoRun, CountThatIsNotANumberStillConvertsEveryUser) {
+  WriteCompiledDatabase(Work() / "USERS.TVO", users_, {.count = "many"});
+  RunResult r = Run();
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_TRUE(Contains(r.out, "\n1 New users were added to database.\n")) << r.out;
+}
+
+TEST_F(PbtavoRun, MissingLogPathIsReportedAfterACompleteConversion) {
+  settings_.SetLogPath((dir_.path() / "nowhere").string());
+  WriteSettings();
+  RunResult r = Run();
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(Contains(r.out, kNoLogPath)) << r.out;
+  EXPECT_TRUE(Contains(r.out, "\n1 New users were added to database.\n"));
+  EXPECT_EQ(ReadBbsUsers(Users()).size(), 4u);
+}
+
+// Each refusal: its one line, its exit code, and not one byte of the
+// ProBoard files changed, no log.
+struct Refusal {
+  const char* name;
+  std::function<void(PbtavoRun&)> spoil;
+  std::string message;
+  int code;
+};
+
+class PbtavoRefusals : public PbtavoRun, public ::testing::WithParamInterface<Refusal> {
+ public:
+  void Spoil() { GetParam().spoil(*this); }
+};
+
+TEST_P(PbtavoRefusals, StopWithoutTouchingTheSite) {
+  Spoil();
+  std::vector<std::vector<std::uint8_t>> before = ProBoardFileBytes(Users());
+  RunResult r = Run();
+  EXPECT_EQ(r.code, GetParam().code) << r.out << r.err;
+  EXPECT_TRUE(Contains(r.out + r.err, GetParam().message)) << r.out << r.err;
+  EXPECT_EQ(ProBoardFileBytes(Users()), before);
+  EXPECT_FALSE(fs::exists(Work() / "PBTAVO.LOG"));
+  EXPECT_FALSE(Contains(r.out + r.err, std::to_string(kSiteKey)));
+}
+
+void Truncate(const fs::path& file, std::size_t size) {
+  fs::resize_file(file, size);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, PbtavoRefusals,
+    ::testing::Values(
+        Refusal{"NoSettings", [](PbtavoRun& t) { fs::remove(t.Prog() / "PBTAVO.CFG"); },
+                kNoSettings, 1},
+        Refusal{"SiteNumberZero",
+                [](PbtavoRun& t) {
+                  t.settings_.SetSiteNumber(0);
+                  t.WriteSettings();
+                },
+                "not between 1 and 80", 1},
+        Refusal{"SiteNumber81",
+                [](PbtavoRun& t) {
+                  t.settings_.SetSiteNumber(81);
+                  t.WriteSettings();
+                },
+                "not between 1 and 80", 1},
+        Refusal{"NoSiteKeys", [](PbtavoRun& t) { fs::remove(t.Prog() / "SITEKEYS.CFG"); },
+                "SITEKEYS.CFG", 1},
+        Refusal{"SiteKeysReadableByOthers",
+                [](PbtavoRun& t) {
+                  fs::permissions(t.Prog() / "SITEKEYS.CFG", fs::perms::others_read,
+                                  fs::perm_options::add);
+                },
+                "chmod 600", 1},
+        Refusal{"NoKeyForThisSite",
+                [](PbtavoRun& t) { WriteSiteKeys(t.Prog() / "SITEKEYS.CFG", "SITE13=99\n"); },
+                "no key for site 12", 1},
+        Refusal{"PbUnset", [](PbtavoRun& t) { t.env_ = ""; }, kNoProBoard, 1},
+        Refusal{"NoConfigPro", [](PbtavoRun& t) { fs::remove(t.Pb() / "CONFIG.PRO"); }, kNoProBoard,
+                1},
+        Refusal{"MissingUserFile", [](PbtavoRun& t) { fs::remove(t.Users() / "USERSXI.BBS"); },
+                kCannotOpen, 1},
+        Refusal{"MissingDatabase", [](PbtavoRun& t) { fs::remove(t.Work() / "USERS.TVO"); },
+                kCannotOpen, 1},
+        Refusal{"OtherNetwork",
+                [](PbtavoRun& t) {
+                  WriteCompiledDatabase(t.Work() / "USERS.TVO", t.users_, {.plainTag = "XYZ"});
+                },
+                kIncorrectDatabase, 1},
+        Refusal{"OtherRelease",
+                [](PbtavoRun& t) {
+                  WriteCompiledDatabase(t.Work() / "USERS.TVO", t.users_,
+                                        {.buildDate = "01-02-1999"});
+                },
+                kIncorrectDatabase, 1},
+        Refusal{"ShortSettings", [](PbtavoRun& t) { Truncate(t.Prog() / "PBTAVO.CFG", 100); },
+                "Runtime error 100", 100},
+        Refusal{"ShortConfigPro", [](PbtavoRun& t) { Truncate(t.Pb() / "CONFIG.PRO", 299); },
+                "Runtime error 100", 100},
+        Refusal{"DatabaseCutInItsHeader", [](PbtavoRun& t) { Truncate(t.Work() / "USERS.TVO", 5); },
+                "Runtime error 100", 100}),
+    [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+
+TEST_F(PbtavoRun, DatabaseCutInsideAPacketKeepsTheUsersBefore) {
+  std::vector<std::uint8_t> whole = ReadBytes(Work() / "USERS.TVO");
+  WriteBytes(Work() / "USERS.TVO", {whole.begin(), whole.end() - 3});
+  RunResult r = Run();
+  EXPECT_EQ(r.code, 100) << r.out << r.err;
+  EXPECT_TRUE(Contains(r.err, "Runtime error 100")) << r.err;
+  std::vector<BbsUser> bbs = ReadBbsUsers(Users());
+  ASSERT_EQ(bbs.size(), 3u);  // the new user's packet was the one cut
+  EXPECT_EQ(bbs[0].Security(), 30);
+  EXPECT_EQ(bbs[1].Security(), 5);
+  EXPECT_TRUE(bbs[2].Deleted());
+  EXPECT_FALSE(fs::exists(Work() / "PBTAVO.LOG"));
+}
+
+TEST_F(PbtavoRun, IndexEntryBeyondUsersBbsStopsWithARunTimeError) {
+  std::vector<std::uint8_t> users = ReadBytes(Users() / "USERS.BBS");
+  WriteBytes(Users() / "USERS.BBS", {users.begin(), users.begin() + 2 * kBbsUserSize});
+  RunResult r = Run();
+  EXPECT_EQ(r.code, 100) << r.out << r.err;
+  std::vector<BbsUser> bbs = ReadBbsUsers(Users());
+  ASSERT_EQ(bbs.size(), 2u);
+  EXPECT_EQ(bbs[0].Security(), 30);
+  EXPECT_EQ(bbs[1].Security(), 5);
+}
+
+// The whole road: the manager compiles its database unattended, the
+// converter brings it to the site.
+TEST_F(PbtavoRun, AfterTavomgrCompile) {
+  fs::path tavomgr = fs::path(TAVO_BIN_DIR) / "tavomgr";
+  if (!fs::exists(tavomgr)) GTEST_SKIP() << "tavomgr is not built";
+  std::vector<std::uint8_t> database;
+  for (const TvoUser& u : users_) {
+    manager::UserRecord record;
+    record.SetName(u.name);
+    record.SetDecodedUserKey(u.key);
+    record.SetSecurity(u.security);
+    record.SetSubDate(u.subDate);
+    record.SetAttribute(u.mode);
+    database.insert(database.end(), record.bytes().begin(), record.bytes().end());
+  }
+  fs::remove(Work() / "USERS.TVO");
+  WriteBytes(Work() / "USERS.TDB", database);
+  RunResult compile = Run(tavomgr.string(), "/C");
+  ASSERT_EQ(compile.code, 0) << compile.out << compile.err;
+  ASSERT_TRUE(fs::exists(Work() / "USERS.TVO"));
+  RunResult r = Run();
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_TRUE(Contains(r.out, "\n1 New users were added to database.\n")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "\n1 Users were updated.\n"));
+  EXPECT_TRUE(Contains(r.out, "\n1 Users were moved to Basic Security.\n"));
+  EXPECT_TRUE(Contains(r.out, "\n1 Users were deleted.\n"));
+  EXPECT_EQ(ReadPbUsers(Users())[3].Password(),
+            kit::DerivePassword(1234570u + std::uint32_t(kSiteKey)));
+}
+
+}  // namespace
+}  // namespace converter::testing

@@ -1,0 +1,226 @@
+#include "site_fixture.h"
+
+#include <algorithm>
+#include <atomic>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include "kit/keys.h"
+#include "platform/record_file.h"
+
+namespace converter::testing {
+
+TempDir::TempDir() {
+  static std::atomic<int> counter{0};
+  std::random_device seed;
+  path_ = fs::temp_directory_path() /
+          ("pbtavo-test-" + std::to_string(seed()) + "-" + std::to_string(counter++));
+  fs::remove_all(path_);
+  fs::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
+  fs::remove_all(path_, ignored);
+}
+
+void StartKit() {
+  static bool started = false;
+  if (!started) kit::KitInit();
+  started = true;
+}
+
+std::vector<std::uint8_t> ReadBytes(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+std::string ReadText(const fs::path& file) {
+  std::vector<std::uint8_t> bytes = ReadBytes(file);
+  return {bytes.begin(), bytes.end()};
+}
+
+void WriteText(const fs::path& file, const std::string& text) {
+  WriteBytes(file, {text.begin(), text.end()});
+}
+
+SiteUser MakeSiteUser(const std::string& name, std::uint16_t security, const std::string& subDate,
+                      const std::string& password) {
+  SiteUser user;
+  // Bytes nobody names, to see them carried through.
+  for (std::size_t i = 0; i < user.bbs.bytes.size(); ++i) user.bbs.bytes[i] = std::uint8_t(i * 7);
+  for (std::size_t i = 0; i < user.pb.bytes.size(); ++i) user.pb.bytes[i] = std::uint8_t(i * 3);
+  user.bbs.SetName(name);
+  user.bbs.SetAlias(name);
+  user.bbs.SetSecurity(security);
+  user.bbs.SetSubDate(subDate);
+  user.bbs.SetAttributes1(0x01);
+  user.bbs.SetPasswordCrc(BbsCrc(password));
+  user.pb.SetName(name);
+  user.pb.SetPassword(password);
+  return user;
+}
+
+namespace {
+
+template <typename Record>
+std::vector<std::uint8_t> Concatenate(const std::vector<Record>& records) {
+  std::vector<std::uint8_t> bytes;
+  for (const Record& r : records) bytes.insert(bytes.end(), r.bytes.begin(), r.bytes.end());
+  return bytes;
+}
+
+template <typename Record>
+std::vector<Record> Split(const std::vector<std::uint8_t>& bytes) {
+  std::vector<Record> records;
+  Record r;
+  for (std::size_t at = 0; at + r.bytes.size() <= bytes.size(); at += r.bytes.size()) {
+    std::copy_n(bytes.begin() + at, r.bytes.size(), r.bytes.begin());
+    records.push_back(r);
+  }
+  return records;
+}
+
+const char* const kFileNames[] = {"USERS.BBS", "USERSPB.BBS", "USERSIDX.BBS", "USERSXI.BBS",
+                                  "LASTREAD.BBS"};
+
+}  // namespace
+
+void WriteProBoardFiles(const fs::path& dir, const std::vector<SiteUser>& users) {
+  std::vector<BbsUser> bbs;
+  std::vector<PbUser> pb;
+  std::vector<BbsIndexEntry> index;
+  for (const SiteUser& u : users) {
+    bbs.push_back(u.bbs);
+    pb.push_back(u.pb);
+    BbsIndexEntry e;
+    e.SetNameCrc(BbsCrc(kit::UpperText(u.bbs.Name())));
+    e.SetAliasCrc(BbsCrc(kit::UpperText(u.bbs.Alias())));
+    index.push_back(e);
+  }
+  WriteBytes(dir / "USERS.BBS", Concatenate(bbs));
+  WriteBytes(dir / "USERSPB.BBS", Concatenate(pb));
+  WriteBytes(dir / "USERSIDX.BBS", Concatenate(index));
+  WriteBytes(dir / "USERSXI.BBS", std::vector<std::uint8_t>(users.size() * kBbsUserXiSize, 0x55));
+  WriteBytes(dir / "LASTREAD.BBS",
+             std::vector<std::uint8_t>(users.size() * kBbsLastReadSize, 0x66));
+}
+
+std::vector<BbsUser> ReadBbsUsers(const fs::path& dir) {
+  return Split<BbsUser>(ReadBytes(dir / "USERS.BBS"));
+}
+std::vector<PbUser> ReadPbUsers(const fs::path& dir) {
+  return Split<PbUser>(ReadBytes(dir / "USERSPB.BBS"));
+}
+std::vector<BbsIndexEntry> ReadIndex(const fs::path& dir) {
+  return Split<BbsIndexEntry>(ReadBytes(dir / "USERSIDX.BBS"));
+}
+
+std::vector<std::vector<std::uint8_t>> ProBoardFileBytes(const fs::path& dir) {
+  std::vector<std::vector<std::uint8_t>> files;
+  for (const char* name : kFileNames) files.push_back(ReadBytes(dir / name));
+  return files;
+}
+
+std::vector<std::uint8_t> ConfigPro(const std::string& userFilesPath) {
+  std::vector<std::uint8_t> bytes(300, 0xAA);
+  std::fill_n(bytes.begin() + 239, 61, 0);
+  std::copy_n(userFilesPath.begin(), std::min<std::size_t>(userFilesPath.size(), 61),
+              bytes.begin() + 239);
+  return bytes;
+}
+
+void WriteSiteKeys(const fs::path& file, const std::string& lines, fs::perms mode) {
+  WriteText(file, lines);
+  fs::permissions(file, mode, fs::perm_options::replace);
+}
+
+settings::ConverterSettings TestSettings(int site) {
+  StartKit();
+  settings::ConverterSettings s = settings::NewConverterSettings();
+  s.SetSiteNumber(std::int16_t(site));
+  s.SetBasicSecurity(5);
+  s.SetAttributes1(0x0C);
+  s.SetAttributes2(0x21);
+  s.SetAttributes3(0x80);
+  s.SetScreenLength(24);
+  s.SetGroup(7);
+  s.SetPending(-3);
+  s.SetLogLevel(2);
+  s.SetExFlagsOn(0x12345678);
+  s.SetExFlagsOff(0x9ABCDEF0);
+  s.SetDateFormat(2);
+  s.SetLanguage(3);
+  s.SetProtocol('Z');
+  s.SetFlagBytes({0x11, 0x22, 0x33, 0x44});
+  return s;
+}
+
+manager::FixedPart::Bytes FixedBytes(const TvoUser& user) {
+  manager::FixedPart fixed;
+  fixed.SetStoredUserKey(kit::EncodeNumber(std::uint32_t(user.key), 4));
+  fixed.SetSecurity(user.security);
+  fixed.SetSubDate(user.subDate);
+  fixed.SetAttribute(user.mode);
+  return fixed.bytes();
+}
+
+std::string OwnBuildDate() {
+  StartKit();
+  kit::BuildTexts build = kit::UnpackBuildInfo(kit::BuildInfo());
+  return kit::SwapDateOrder(kit::UnscrambleText(build.buildDate));
+}
+
+void WriteCompiledDatabase(const fs::path& file, const std::vector<TvoUser>& users,
+                           const TvoHeader& header) {
+  StartKit();
+  platform::RecordFile out;
+  out.Assign(file.string());
+  out.Rewrite(1);
+  auto textPacket = [&](const std::string& text) {
+    manager::Packet packet = manager::NewPacket();
+    manager::AddPacketText(text, packet);
+    manager::WritePacket(out, std::move(packet));
+  };
+  textPacket(header.plainTag ? kit::ScrambleText(*header.plainTag) : kit::ProductTag);
+  textPacket(kit::ScrambleText(header.buildDate.value_or(OwnBuildDate())));
+  textPacket(header.count.value_or(std::to_string(users.size())));
+  for (const TvoUser& user : users) {
+    manager::FixedPart::Bytes fixed = FixedBytes(user);
+    manager::Packet packet = manager::NewPacket(fixed);
+    manager::AddPacketText(kit::ScrambleText(user.name), packet);
+    manager::WritePacket(out, std::move(packet));
+  }
+  out.Close();
+}
+
+kit::PackedDate DaysFromToday(int days) {
+  kit::PackedDate today = kit::Today();
+  if (days >= 0) return kit::AddDays(today, std::int16_t(days));
+  // AddDays only goes forward: step back through the calendar by hand.
+  std::string t = kit::DateToText(today);
+  int month = std::stoi(t.substr(0, 2)), day = std::stoi(t.substr(3, 2)),
+      year = std::stoi(t.substr(6, 4));
+  static const int kLength[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  for (int i = 0; i < -days; ++i) {
+    if (--day == 0) {
+      if (--month == 0) {
+        month = 12;
+        --year;
+      }
+      day = kLength[month - 1] + (month == 2 && year % 4 == 0 ? 1 : 0);
+    }
+  }
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d", month, day, year);
+  return kit::TextToDate(text);
+}
+
+}  // namespace converter::testing

@@ -1,0 +1,94 @@
+#pragma once
+// Helpers of the converter's tests: temporary directories, ProBoard user
+// files, CONFIG.PRO, PBTAVO.CFG, SITEKEYS.CFG and USERS.TVO written from
+// small descriptions.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "converter/bbs_user.h"
+#include "kit/text_dates.h"
+#include "manager/compiled_file.h"
+#include "settings-editor/converter_settings.h"
+
+namespace converter::testing {
+
+namespace fs = std::filesystem;
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const fs::path& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  fs::path path_;
+};
+
+// KitInit once per process.
+void StartKit();
+
+std::vector<std::uint8_t> ReadBytes(const fs::path& file);
+void WriteBytes(const fs::path& file, const std::vector<std::uint8_t>& bytes);
+std::string ReadText(const fs::path& file);
+void WriteText(const fs::path& file, const std::string& text);
+
+// A user as the site has him.
+struct SiteUser {
+  BbsUser bbs;
+  PbUser pb;
+};
+SiteUser MakeSiteUser(const std::string& name, std::uint16_t security,
+                      const std::string& subDate = "01-01-20",
+                      const std::string& password = "OLDPASS");
+
+// The five ProBoard files in `dir`, index entries from the users' names.
+void WriteProBoardFiles(const fs::path& dir, const std::vector<SiteUser>& users);
+std::vector<BbsUser> ReadBbsUsers(const fs::path& dir);
+std::vector<PbUser> ReadPbUsers(const fs::path& dir);
+std::vector<BbsIndexEntry> ReadIndex(const fs::path& dir);
+// The five files' bytes, for "nothing changed" checks.
+std::vector<std::vector<std::uint8_t>> ProBoardFileBytes(const fs::path& dir);
+
+// A 300-byte CONFIG.PRO naming `userFilesPath`.
+std::vector<std::uint8_t> ConfigPro(const std::string& userFilesPath);
+
+// SITEKEYS.CFG holding the given lines, mode 600 unless `mode` says else.
+void WriteSiteKeys(const fs::path& file, const std::string& lines,
+                   fs::perms mode = fs::perms::owner_read | fs::perms::owner_write);
+
+// The settings the tests start from: site 12, basic security 5, a few
+// defaults that differ from zero so their copying shows.
+settings::ConverterSettings TestSettings(int site = 12);
+
+// One user of USERS.TVO.
+struct TvoUser {
+  std::string name;
+  std::int32_t key = 1234567;
+  std::uint16_t security = 20;
+  kit::PackedDate subDate = 0;
+  std::uint8_t mode = 1;
+};
+manager::FixedPart::Bytes FixedBytes(const TvoUser& user);
+
+// The manager's build date in canonical order, as the header carries it.
+std::string OwnBuildDate();
+
+struct TvoHeader {
+  std::optional<std::string> plainTag{};   // the kit's own when empty
+  std::optional<std::string> buildDate{};  // OwnBuildDate() when empty
+  std::optional<std::string> count{};      // the number of users when empty
+};
+void WriteCompiledDatabase(const fs::path& file, const std::vector<TvoUser>& users,
+                           const TvoHeader& header = {});
+
+// Today and days from it.
+kit::PackedDate DaysFromToday(int days);
+
+}  // namespace converter::testing

@@ -1,0 +1,195 @@
+#include "settings-editor/converter_settings.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <vector>
+
+#include "kit/keys.h"
+#include "platform/io_error.h"
+
+namespace settings {
+namespace {
+
+namespace fs = std::filesystem;
+
+class SettingsFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static std::atomic<int> counter{0};
+    static bool kitStarted = false;
+    if (!kitStarted) kit::KitInit();
+    kitStarted = true;
+    dir_ = fs::temp_directory_path() / ("pbtavocf-test-" + std::to_string(std::random_device{}()) +
+                                        "-" + std::to_string(counter++));
+    fs::create_directories(dir_);
+    file_ = (dir_ / "PBTAVO.CFG").string();
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+  std::vector<std::uint8_t> Bytes() {
+    std::ifstream in(file_, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  void Write(const std::vector<std::uint8_t>& bytes) {
+    std::ofstream out(file_, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+  fs::path dir_;
+  std::string file_;
+};
+
+TEST_F(SettingsFileTest, MissingFileIsCreatedWithTheNewFileValues) {
+  platform::RecordFile file;
+  ConverterSettings s = LoadOrCreateSettings(file, file_);
+  file.Close();
+  std::vector<std::uint8_t> bytes = Bytes();
+  ASSERT_EQ(bytes.size(), 135u);
+  EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin(), bytes.end()),
+            std::vector<std::uint8_t>(s.bytes.begin(), s.bytes.end()));
+  std::string tag = kit::ProductTag.substr(0, 8);
+  for (std::size_t i = 0; i < 135; ++i) {
+    std::uint8_t expected = 0;
+    if (i == 113) expected = '@';
+    if (i == 134) expected = 1;
+    if (i == 125) expected = std::uint8_t(tag.size());
+    if (i > 125 && i <= 125 + tag.size()) expected = std::uint8_t(tag[i - 126]);
+    EXPECT_EQ(bytes[i], expected) << "offset " << i;
+  }
+  EXPECT_EQ(kit::UnscrambleText(s.NetworkTag()), kit::UnscrambleText(kit::ProductTag));
+  EXPECT_TRUE(s.SiteNumberEditable());
+  EXPECT_EQ(s.SiteNumber(), 0);
+}
+
+TEST_F(SettingsFileTest, SaveOverwritesRecordZeroOnlyAndLoadReadsIt) {
+  std::vector<std::uint8_t> twoRecords(270, 0x5A);
+  Write(twoRecords);
+  platform::RecordFile file;
+  ConverterSettings s = LoadOrCreateSettings(file, file_);
+  EXPECT_EQ(s.SiteNumber(), 0x5A5A);
+  s.SetSiteNumber(12);
+  s.SetLogPath("C:\\LOGS");
+  SaveSettings(file, s);
+  EXPECT_FALSE(file.IsOpen());
+  std::vector<std::uint8_t> bytes = Bytes();
+  ASSERT_EQ(bytes.size(), 270u);
+  EXPECT_EQ(std::vector<std::uint8_t>(bytes.begin() + 135, bytes.end()),
+            std::vector<std::uint8_t>(135, 0x5A));
+  platform::RecordFile again;
+  ConverterSettings loaded = LoadOrCreateSettings(again, file_);
+  again.Close();
+  EXPECT_EQ(loaded.bytes, s.bytes);
+  EXPECT_EQ(loaded.LogPath(), "C:\\LOGS");
+  EXPECT_EQ(loaded.SiteNumber(), 12);
+}
+
+TEST_F(SettingsFileTest, ShortFileIsARunTimeErrorAndStaysAsItWas) {
+  Write(std::vector<std::uint8_t>(100, 7));
+  platform::RecordFile file;
+  try {
+    LoadOrCreateSettings(file, file_);
+    FAIL() << "no run-time error";
+  } catch (const platform::IoError& e) {
+    EXPECT_EQ(e.Code(), 100);
+  }
+  file.Close();
+  EXPECT_EQ(Bytes(), std::vector<std::uint8_t>(100, 7));
+}
+
+TEST_F(SettingsFileTest, ExistingFileThatCannotBeOpenedIsNeverReplaced) {
+  fs::create_directory(file_);  // a directory of that name
+  platform::RecordFile file;
+  EXPECT_THROW(LoadOrCreateSettings(file, file_), platform::IoError);
+  EXPECT_TRUE(fs::is_directory(file_));
+}
+
+TEST(ConverterSettings, FieldsLieAtTheirOffsets) {
+  ConverterSettings s;
+  s.SetPending(-2);
+  s.SetLogPath("LOG");
+  s.SetDatabasePath("DB");
+  s.SetLogLevel(3);
+  s.SetScreenLength(0x1918);
+  s.SetBasicSecurity(0x0102);
+  s.SetGroup(0x0304);
+  s.SetDateFormat(2);
+  s.SetLanguage(9);
+  s.SetProtocol('Z');
+  s.SetSiteNumber(80);
+  s.SetSiteNumberEditable(true);
+  struct Bytes {
+    std::size_t offset;
+    std::vector<std::uint8_t> bytes;
+  } expected[] = {
+      {0, {0xFE, 0xFF, 0xFF, 0xFF}},
+      {8, {3, 'L', 'O', 'G'}},
+      {48, {2, 'D', 'B'}},
+      {88, {3, 0}},
+      {102, {0x18, 0x19, 0x02, 0x01, 0x04, 0x03}},
+      {111, {2, 9, 'Z', 80, 0}},
+      {134, {1}},
+  };
+  for (const Bytes& e : expected) {
+    for (std::size_t i = 0; i < e.bytes.size(); ++i) {
+      EXPECT_EQ(s.bytes[e.offset + i], e.bytes[i]) << "offset " << e.offset + i;
+    }
+  }
+  s.SetLogPath(std::string(50, 'x'));
+  EXPECT_EQ(s.LogPath(), std::string(39, 'x'));
+  EXPECT_EQ(s.bytes[48], 2);  // the database path behind it is untouched
+}
+
+TEST(ConverterSettings, FlagLayoutsOfFlagsAndExFlags) {
+  struct Case {
+    int flag;
+    std::array<std::uint8_t, 4> flags;
+    std::array<std::uint8_t, 4> exFlags;
+  } cases[] = {
+      {0, {0, 0, 0, 0x01}, {0, 0, 0, 0x80}},   // A
+      {31, {0x80, 0, 0, 0}, {0x01, 0, 0, 0}},  // 6
+      {7, {0, 0, 0, 0x80}, {0, 0, 0, 0x01}},   // H
+      {8, {0, 0, 0x01, 0}, {0, 0, 0x80, 0}},   // I
+      {24, {0x01, 0, 0, 0}, {0x80, 0, 0, 0}},  // Y
+  };
+  for (const Case& c : cases) {
+    ConverterSettings s;
+    s.SetFlag(c.flag, true);
+    s.SetExFlagOn(c.flag, true);
+    s.SetExFlagOff(c.flag, true);
+    EXPECT_EQ(s.FlagBytes(), c.flags) << settings::kFlagLetters[c.flag];
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(s.bytes[94 + i], c.exFlags[i]) << c.flag;
+      EXPECT_EQ(s.bytes[98 + i], c.exFlags[i]) << c.flag;
+    }
+    for (int k = 0; k < 32; ++k) {
+      EXPECT_EQ(s.Flag(k), k == c.flag);
+      EXPECT_EQ(s.ExFlagOn(k), k == c.flag);
+    }
+    s.SetFlag(c.flag, false);
+    EXPECT_EQ(s.FlagBytes(), (std::array<std::uint8_t, 4>{}));
+  }
+}
+
+TEST(ConverterSettings, AttributesByNumber) {
+  ConverterSettings s;
+  s.SetAttribute(24, true);  // "Local Only"
+  EXPECT_EQ(s.Attributes3(), 0x80);
+  EXPECT_EQ(s.Attributes1(), 0);
+  EXPECT_EQ(s.Attributes2(), 0);
+  s.SetAttribute(1, true);  // "Deleted"
+  s.SetAttribute(16, true);
+  EXPECT_EQ(s.Attributes1(), 0x01);
+  EXPECT_EQ(s.Attributes2(), 0x80);
+  EXPECT_TRUE(s.Attribute(16));
+  EXPECT_FALSE(s.Attribute(15));
+  EXPECT_EQ(kAttributeNames[23], "Local Only");
+}
+
+}  // namespace
+}  // namespace settings
