@@ -1,0 +1,144 @@
+#include "kit/site_keys.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "kit/tests/key_file_fixture.h"
+
+namespace kit {
+namespace {
+
+using testing::KeyFileDirectory;
+
+// A key that must never show up in a message.
+constexpr char kSecret[] = "1357924680";
+
+TEST(SiteKeysTest, ReadsKeysSecondKeysCommentsAndBlankLines) {
+  KeyFileDirectory dir;
+  std::string path = dir.Write("SITEKEYS.CFG",
+                               "; the network's keys\r\n"
+                               "\r\n"
+                               "SITE1=123456\r\n"
+                               "  SITE2 = -2147483648 , 2147483647  \r\n"
+                               "site80=+42\n"
+                               "SITE07=0,-1\r\n");
+  std::string error = "stale";
+  std::optional<SiteKeys> keys = LoadSiteKeys(path, error);
+  ASSERT_TRUE(keys) << error;
+  EXPECT_EQ(error, "");
+  EXPECT_EQ(keys->Key(1), 123456);
+  EXPECT_EQ(keys->SecondKey(1), 123456) << "the second key defaults to the first";
+  EXPECT_EQ(keys->Key(2), INT32_MIN);
+  EXPECT_EQ(keys->SecondKey(2), INT32_MAX);
+  EXPECT_EQ(keys->Key(80), 42);
+  EXPECT_EQ(keys->Key(7), 0);
+  EXPECT_EQ(keys->SecondKey(7), -1);
+  EXPECT_TRUE(keys->Has(7));
+  EXPECT_FALSE(keys->Has(3));
+  EXPECT_FALSE(keys->Has(0));
+  EXPECT_FALSE(keys->Has(81));
+}
+
+TEST(SiteKeysTest, RefusesBadLinesNamingFileLineAndFix) {
+  struct Case {
+    std::string badLine;
+    std::string says;
+  } cases[] = {
+      {"SITE=1357924680", "malformed line; write SITE<n>=<key>"},
+      {"SITEx=1357924680", "malformed line"},
+      {"KEY1=1357924680", "malformed line"},
+      {"SITE4 1357924680", "malformed line"},
+      {"SITE4=", "key is not a signed 32-bit number"},
+      {"SITE4=1357924680,", "malformed line"},
+      {"SITE-4=1357924680", "malformed line"},
+      {"SITE0=1357924680", "site number outside 1..80; use a site number from 1 to 80"},
+      {"SITE81=1357924680", "site number outside 1..80"},
+      {"SITE4=2147483648", "key is not a signed 32-bit number; use a whole number from"},
+      {"SITE4=-2147483649", "key is not a signed 32-bit number"},
+      {"SITE4=1357924680x", "key is not a signed 32-bit number"},
+      {"SITE4=1357924680,99999999999", "second key is not a signed 32-bit number"},
+      {"SITE4=0x1F", "key is not a signed 32-bit number"},
+      {"SITE4=" + std::string(300, '1'), "line too long"},
+      {"SITE1=1357924680", "site 1 appears twice (first on line 2); keep one line per site"},
+  };
+  KeyFileDirectory dir;
+  for (const Case& c : cases) {
+    std::string path =
+        dir.Write("SITEKEYS.CFG", "; keys\r\nSITE1=1357924680\r\n" + c.badLine + "\r\nSITE9=5\r\n");
+    std::string error;
+    EXPECT_FALSE(LoadSiteKeys(path, error)) << c.badLine;
+    EXPECT_EQ(error.rfind(path + " line 3: ", 0), 0u) << error;
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    EXPECT_EQ(error.find(kSecret), std::string::npos) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+  }
+}
+
+TEST(SiteKeysTest, RefusesFilesOthersMayReadOrWrite) {
+  KeyFileDirectory dir;
+  for (unsigned mode : {0640u, 0620u, 0604u, 0602u, 0666u}) {
+    std::string path = dir.Write("SITEKEYS.CFG", "SITE1=1357924680\r\n", mode);
+    std::string error;
+    EXPECT_FALSE(LoadSiteKeys(path, error)) << std::oct << mode;
+    EXPECT_EQ(error, path + ": readable or writable by group or others; run chmod 600 " + path);
+  }
+  for (unsigned mode : {0600u, 0400u}) {
+    std::string path = dir.Write("SITEKEYS.CFG", "SITE1=1357924680\r\n", mode);
+    std::string error;
+    EXPECT_TRUE(LoadSiteKeys(path, error)) << error;
+  }
+}
+
+TEST(SiteKeysTest, RefusesWhatIsNoKeyTable) {
+  KeyFileDirectory dir;
+  std::filesystem::create_directory(dir / "ADIR");
+  std::string empty = dir.Write("EMPTY.CFG", "; nothing yet\r\n\r\n");
+  struct Case {
+    std::string path, says;
+  } cases[] = {
+      {dir / "MISSING.CFG", "site key table not found; create it with \"tavokeys new\""},
+      {dir / "ADIR", "not a regular file"},
+      {empty, "holds no site keys"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_FALSE(LoadSiteKeys(c.path, error)) << c.path;
+    EXPECT_EQ(error.rfind(c.path + ": ", 0), 0u) << error;
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+  }
+}
+
+TEST(SiteKeysTest, LoadingTheTableReplacesItOnlyOnSuccess) {
+  KeyFileDirectory dir;
+  SiteKeys saved = SiteKeyTable;
+  std::string good = dir.Write("GOOD.CFG", "SITE3=77\r\n");
+  std::string bad = dir.Write("BAD.CFG", "SITE3=77\r\nSITE3=78\r\n");
+  std::string error;
+  ASSERT_TRUE(LoadSiteKeyTable(good, error));
+  EXPECT_EQ(SiteKeyTable.Key(3), 77);
+  EXPECT_FALSE(LoadSiteKeyTable(bad, error));
+  EXPECT_EQ(SiteKeyTable.Key(3), 77);
+  EXPECT_TRUE(SiteKeyTable.Has(3));
+  SiteKeyTable = saved;
+}
+
+TEST(SiteKeysTest, PathFromEnvironmentOrDirectory) {
+  unsetenv("TAVO_SITEKEYS");
+  struct Case {
+    std::string directory, path;
+  } cases[] = {{"", "SITEKEYS.CFG"},
+               {"/opt/tavo/", "/opt/tavo/SITEKEYS.CFG"},
+               {"C:\\TAVO\\", "C:\\TAVO\\SITEKEYS.CFG"},
+               {"/opt/tavo", "/opt/tavo\\SITEKEYS.CFG"}};
+  for (const Case& c : cases) EXPECT_EQ(SiteKeyPath(c.directory), c.path) << c.directory;
+  setenv("TAVO_SITEKEYS", "/etc/tavo/keys.cfg", 1);
+  EXPECT_EQ(SiteKeyPath("/opt/tavo/"), "/etc/tavo/keys.cfg");
+  setenv("TAVO_SITEKEYS", "", 1);
+  EXPECT_EQ(SiteKeyPath(""), "SITEKEYS.CFG");
+  unsetenv("TAVO_SITEKEYS");
+}
+
+}  // namespace
+}  // namespace kit

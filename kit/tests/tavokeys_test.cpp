@@ -1,0 +1,136 @@
+// Runs the built tavokeys as an administrator would.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "kit/site_keys.h"
+#include "kit/tests/key_file_fixture.h"
+
+namespace kit {
+namespace {
+
+using testing::KeyFileDirectory;
+
+struct Outcome {
+  int status = -1;
+  std::string out, err;
+};
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+class TavokeysTest : public ::testing::Test {
+ protected:
+  Outcome Tavokeys(const std::string& arguments) {
+    std::string command = std::string("'") + TAVO_BIN_DIR + "/tavokeys' " + arguments + " >'" +
+                          (dir / "out") + "' 2>'" + (dir / "err") + "'";
+    Outcome run;
+    int raw = std::system(command.c_str());
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.out = Slurp(dir / "out");
+    run.err = Slurp(dir / "err");
+    return run;
+  }
+  std::string Quoted(const std::string& name) { return "'" + (dir / name) + "'"; }
+  KeyFileDirectory dir;
+};
+
+TEST_F(TavokeysTest, NewWritesEightyRandomKeysReadableByTheOwnerOnly) {
+  Outcome run = Tavokeys("new " + Quoted("SITEKEYS.CFG"));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  struct stat st;
+  ASSERT_EQ(stat((dir / "SITEKEYS.CFG").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  std::string error;
+  std::optional<SiteKeys> keys = LoadSiteKeys(dir / "SITEKEYS.CFG", error);
+  ASSERT_TRUE(keys) << error;
+  std::set<std::int32_t> distinct;
+  for (int site = 1; site <= 80; ++site) {
+    ASSERT_TRUE(keys->Has(site));
+    distinct.insert(keys->Key(site));
+    EXPECT_EQ(run.out.find(std::to_string(keys->Key(site))), std::string::npos)
+        << "a key in the message";
+  }
+  EXPECT_GT(distinct.size(), 75u);
+
+  Outcome second = Tavokeys("new " + Quoted("OTHER.CFG"));
+  ASSERT_EQ(second.status, 0);
+  EXPECT_NE(Slurp(dir / "OTHER.CFG"), Slurp(dir / "SITEKEYS.CFG"));
+}
+
+TEST_F(TavokeysTest, NewNeverOverwrites) {
+  std::string path = dir.Write("SITEKEYS.CFG", "SITE1=5\r\n");
+  Outcome run = Tavokeys("new " + Quoted("SITEKEYS.CFG"));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("exists"), std::string::npos) << run.err;
+  EXPECT_EQ(Slurp(path), "SITE1=5\r\n");
+
+  run = Tavokeys("new " + Quoted("NODIR/SITEKEYS.CFG"));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("cannot create"), std::string::npos) << run.err;
+}
+
+TEST_F(TavokeysTest, ExtractPrintsTheOneLineOfASite) {
+  dir.Write("SITEKEYS.CFG", "SITE1=1357924680\r\nSITE5=-77,88\r\nSITE6=9\r\n");
+  Outcome run = Tavokeys("extract 1 " + Quoted("SITEKEYS.CFG"));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "SITE1=1357924680\n");
+  run = Tavokeys("extract 5 " + Quoted("SITEKEYS.CFG"));
+  EXPECT_EQ(run.out, "SITE5=-77,88\n");
+
+  // The line alone is a table the site's converter accepts.
+  std::string siteFile = dir.Write("SITE5.CFG", run.out);
+  std::string error;
+  std::optional<SiteKeys> keys = LoadSiteKeys(siteFile, error);
+  ASSERT_TRUE(keys) << error;
+  EXPECT_TRUE(keys->Has(5));
+  EXPECT_FALSE(keys->Has(1));
+  EXPECT_EQ(keys->SecondKey(5), 88);
+}
+
+TEST_F(TavokeysTest, ExtractRefusals) {
+  dir.Write("SITEKEYS.CFG", "SITE1=1357924680\r\n");
+  dir.Write("OPEN.CFG", "SITE1=1357924680\r\n", 0644);
+  struct Case {
+    std::string arguments, says;
+  } cases[] = {
+      {"extract 2 " + Quoted("SITEKEYS.CFG"), "has no key for site 2"},
+      {"extract 1 " + Quoted("OPEN.CFG"), "chmod 600"},
+      {"extract 1 " + Quoted("MISSING.CFG"), "not found"},
+  };
+  for (const Case& c : cases) {
+    Outcome run = Tavokeys(c.arguments);
+    EXPECT_EQ(run.status, 1) << c.arguments;
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("1357924680"), std::string::npos) << run.err;
+  }
+}
+
+TEST_F(TavokeysTest, UsageErrorsExitTwoWithOneLine) {
+  dir.Write("SITEKEYS.CFG", "SITE1=5\r\n");
+  for (std::string arguments :
+       {std::string(""), std::string("new"), std::string("bogus x"),
+        "extract 0 " + Quoted("SITEKEYS.CFG"), "extract 81 " + Quoted("SITEKEYS.CFG"),
+        "extract x " + Quoted("SITEKEYS.CFG"), std::string("extract 1"),
+        "new " + Quoted("A") + " " + Quoted("B")}) {
+    Outcome run = Tavokeys(arguments);
+    EXPECT_EQ(run.status, 2) << arguments;
+    EXPECT_EQ(run.err.rfind("usage: tavokeys new FILE | tavokeys extract N FILE", 0), 0u)
+        << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line";
+  }
+}
+
+}  // namespace
+}  // namespace kit
