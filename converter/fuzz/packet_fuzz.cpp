@@ -1,0 +1,66 @@
+// Any byte stream as USERS.TVO: the header check and the packet reader must
+// end in a verdict or a run-time error, never in a crash.
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "kit/keys.h"
+#include "manager/compiled_file.h"
+#include "platform/io_error.h"
+#include "platform/record_file.h"
+
+namespace {
+
+// One file for the whole process, removed when it ends.
+struct TempStream {
+  std::string path = (std::filesystem::temp_directory_path() /
+                      ("pbtavo-fuzz-" + std::to_string(std::random_device{}()) + ".TVO"))
+                         .string();
+  ~TempStream() {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+  }
+};
+
+const std::string& StreamFile() {
+  static const TempStream stream;
+  return stream.path;
+}
+
+void WriteStream(const std::uint8_t* data, std::size_t size) {
+  std::ofstream out(StreamFile(), std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static bool started = (kit::KitInit(), true);
+  (void)started;
+  WriteStream(data, size);
+  platform::RecordFile file;
+  file.Assign(StreamFile());
+  if (!file.Reset(1)) return 0;
+  static const kit::BuildTexts build = kit::UnpackBuildInfo(kit::BuildInfo());
+  try {
+    manager::CheckCompiledHeader(file, kit::ProductTag, build.buildDate);
+  } catch (const platform::IoError&) {
+  }
+  try {
+    file.Seek(0);
+    std::uint8_t fixed[manager::kFixedPartSize];
+    while (!file.Eof()) {
+      manager::Packet packet = manager::ReadPacket(file, sizeof fixed, fixed);
+      std::string first = manager::PacketText(packet, 1);
+      if (first.size() > 255 || packet.TotalSize() > 1 + 11 + 255 * 256) __builtin_trap();
+      (void)kit::UnscrambleText(first);
+    }
+  } catch (const platform::IoError&) {
+  }
+  file.Close();
+  return 0;
+}
