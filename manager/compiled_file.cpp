@@ -23,14 +23,33 @@ std::uint8_t ReadByte(platform::RecordFile& file) {
 
 }  // namespace
 
-Packet::Packet(std::span<const std::uint8_t> fixedPart)
-    : fixed_(fixedPart.begin(), fixedPart.end()), totalSize_(1 + fixedPart.size()) {}
+Packet::Packet(std::span<const std::uint8_t> fixedPart) : fixedSize_(fixedPart.size()) {
+  image_.reserve(1 + 64 + fixedPart.size());
+  image_.insert(image_.end(), fixedPart.begin(), fixedPart.end());
+}
+
+std::span<const std::uint8_t> Packet::FixedPart() const {
+  return std::span<const std::uint8_t>(image_).last(fixedSize_);
+}
+
+std::vector<std::string> Packet::Texts() const {
+  std::vector<std::string> texts;
+  std::size_t at = 1;
+  for (int i = 0; i < TextCount(); ++i) {
+    const std::size_t length = image_[at];
+    texts.emplace_back(image_.begin() + at + 1, image_.begin() + at + 1 + length);
+    at += 1 + length;
+  }
+  return texts;
+}
 
 void Packet::AddText(std::string_view text) {
-  if (texts_.size() >= kMaxPacketTexts) throw std::length_error("a packet holds 255 texts");
+  if (TextCount() >= kMaxPacketTexts) throw std::length_error("a packet holds 255 texts");
   if (text.size() > kMaxPacketTextLength) text = text.substr(0, kMaxPacketTextLength);
-  texts_.emplace_back(text);
-  totalSize_ += text.size() + 1;
+  const auto at = image_.end() - static_cast<std::ptrdiff_t>(fixedSize_);
+  const auto lengthAt = image_.insert(at, static_cast<std::uint8_t>(text.size()));
+  image_.insert(lengthAt + 1, text.begin(), text.end());
+  ++image_[0];
 }
 
 Packet NewPacket(std::span<const std::uint8_t> fixedPart) {
@@ -42,16 +61,7 @@ void AddPacketText(std::string_view text, Packet& packet) {
 }
 
 void WritePacket(platform::RecordFile& file, Packet packet) {
-  std::vector<std::uint8_t> block;
-  block.reserve(packet.TotalSize());
-  block.push_back(packet.TextCount());
-  for (const std::string& text : packet.Texts()) {
-    block.push_back(static_cast<std::uint8_t>(text.size()));
-    block.insert(block.end(), text.begin(), text.end());
-  }
-  const auto fixed = packet.FixedPart();
-  block.insert(block.end(), fixed.begin(), fixed.end());
-  file.WriteBlock(block);
+  file.WriteBlock(packet.Image());
 }
 
 Packet ReadPacket(platform::RecordFile& file, std::size_t fixedSize,
@@ -73,7 +83,10 @@ Packet ReadPacket(platform::RecordFile& file, std::size_t fixedSize,
 
 std::string PacketText(const Packet& packet, int n) {
   if (n < 1 || n > packet.TextCount()) return {};
-  return packet.Texts()[n - 1];
+  const auto image = packet.Image();
+  std::size_t at = 1;
+  for (int i = 1; i < n; ++i) at += 1 + image[at];
+  return std::string(image.begin() + at + 1, image.begin() + at + 1 + image[at]);
 }
 
 void FreePacket(Packet packet) {

@@ -29,7 +29,8 @@ namespace manager {
 inline constexpr std::size_t kMaxPacketTexts = 255;
 inline constexpr std::size_t kMaxPacketTextLength = 255;
 
-// An owned packet: its texts and its copy of the fixed part go with it.
+// An owned packet, kept in its disk form: the count byte, the texts and the
+// fixed part, so writing it is one block without further copying.
 class Packet {
  public:
   Packet() = default;
@@ -39,21 +40,21 @@ class Packet {
   Packet(const Packet&) = delete;
   Packet& operator=(const Packet&) = delete;
 
-  std::size_t FixedSize() const { return fixed_.size(); }
-  std::span<const std::uint8_t> FixedPart() const { return fixed_; }
-  std::uint8_t TextCount() const { return static_cast<std::uint8_t>(texts_.size()); }
-  const std::vector<std::string>& Texts() const { return texts_; }
+  std::size_t FixedSize() const { return fixedSize_; }
+  std::span<const std::uint8_t> FixedPart() const;
+  std::uint8_t TextCount() const { return image_[0]; }
+  std::vector<std::string> Texts() const;
   // Size on disk: 1 + F + (L + 1) per text.
-  std::size_t TotalSize() const { return totalSize_; }
+  std::size_t TotalSize() const { return image_.size(); }
+  std::span<const std::uint8_t> Image() const { return image_; }
 
   // Cut to 255 characters; a 256th text is a programming error
   // (std::length_error).
   void AddText(std::string_view text);
 
  private:
-  std::vector<std::uint8_t> fixed_;
-  std::vector<std::string> texts_;
-  std::size_t totalSize_ = 1;
+  std::vector<std::uint8_t> image_ = std::vector<std::uint8_t>(1, 0);
+  std::size_t fixedSize_ = 0;
 };
 
 // Writer side.

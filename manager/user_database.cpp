@@ -62,14 +62,14 @@ bool InsertUser(UserRecord user) {
   const std::int64_t count = UserFile.FileSize();
   for (std::int64_t n = 0; n < count; ++n) {
     const UserRecord record = ReadNext();
-    const std::string other = kit::UpperText(record.Name());
-    if (other == name) {
+    const int order = CompareStoredName(record, name);
+    if (order == 0) {
       ShowDuplicateName();
       temp.Close();
       temp.Erase();
       return false;
     }
-    if (!inserted && name < other) {
+    if (!inserted && order > 0) {
       temp.Write(user.bytes());
       inserted = true;
     }

@@ -89,6 +89,21 @@ bool SameName(std::string_view a, std::string_view b) {
   return kit::UpperText(a) == kit::UpperText(b);
 }
 
+int CompareStoredName(const UserRecord& record, std::string_view upperName) {
+  const auto& bytes = record.bytes();
+  const std::size_t length = std::min<std::size_t>(bytes[kNameOffset], kMaxNameLength);
+  const std::size_t common = std::min(length, upperName.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    std::uint8_t c = bytes[kNameOffset + 1 + i];
+    // UpperText's rule, a byte at a time.
+    if (c >= 'a' && c <= 'z') c = static_cast<std::uint8_t>(c - 'a' + 'A');
+    const auto other = static_cast<std::uint8_t>(upperName[i]);
+    if (c != other) return c < other ? -1 : 1;
+  }
+  if (length == upperName.size()) return 0;
+  return length < upperName.size() ? -1 : 1;
+}
+
 std::string SiteTag(int site) {
   return "%" + kit::NumberText(site) + "%";
 }

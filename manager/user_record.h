@@ -83,6 +83,9 @@ class UserRecord {
 // byte by byte, a prefix first.
 bool NameSortsBefore(std::string_view a, std::string_view b);
 bool SameName(std::string_view a, std::string_view b);
+// The record's Name upper-cased, compared with an already upper-cased name:
+// negative, zero or positive. Copies nothing, for scans of the whole file.
+int CompareStoredName(const UserRecord& record, std::string_view upperName);
 
 // "%", the site number in decimal, "%" after the user name, the whole cut to
 // 35 characters.

@@ -73,6 +73,18 @@ TEST(UserRecord, NameOrderIgnoresLetterCaseOnly) {
   EXPECT_TRUE(NameSortsBefore("Zed", "\x80ric"));  // bytes compare unsigned
 }
 
+TEST(UserRecord, StoredNameComparesUpperCasedWithoutCopying) {
+  EXPECT_EQ(CompareStoredName(StoredUser("ann smith"), "ANN SMITH"), 0);
+  EXPECT_LT(CompareStoredName(StoredUser("Ann"), "ANN SMITH"), 0);
+  EXPECT_GT(CompareStoredName(StoredUser("Ann Smith%12%"), "ANN SMITH"), 0);
+  EXPECT_GT(CompareStoredName(StoredUser("\x80ric"), "ZED"), 0);
+  UserRecord::Bytes bytes{};
+  bytes[0] = 99;
+  for (std::size_t i = 1; i <= 35; ++i) bytes[i] = 'b';
+  bytes[36] = 'b';
+  EXPECT_EQ(CompareStoredName(UserRecord(bytes), std::string(35, 'B')), 0);
+}
+
 TEST(SiteTag, IsAppendedAndCutTo35) {
   EXPECT_EQ(WithSiteTag("Jon Doe", 7), "Jon Doe%7%");
   EXPECT_EQ(WithSiteTag("Ann", 123), "Ann%123%");

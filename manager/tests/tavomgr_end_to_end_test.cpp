@@ -1,0 +1,140 @@
+// tavomgr run as a user runs it: batch calls directly, the interactive run
+// inside tmux. The interactive cases are skipped where tmux is missing.
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "manager_fixture.h"
+
+namespace manager {
+namespace {
+
+const std::string kProgram = std::string(TAVO_BIN_DIR) + "/tavomgr";
+
+struct Outcome {
+  std::string output;
+  int exitCode = -1;
+};
+
+// Runs a shell command with standard input and output not a terminal.
+Outcome Shell(const std::string& command) {
+  Outcome outcome;
+  std::FILE* pipe = popen((command + " </dev/null 2>&1").c_str(), "r");
+  if (!pipe) return outcome;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe)) outcome.output += buffer;
+  const int status = pclose(pipe);
+  outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return outcome;
+}
+
+std::string Quote(const std::string& text) {
+  return "'" + text + "'";
+}
+
+TEST(TavomgrBatch, CompileSwitchPrintsExactlyTwoLines) {
+  for (const char* sw : {"/C", "/c"}) {
+    testing::TempDirectory dir;
+    const Outcome run = Shell(Quote(kProgram) + " " + sw);
+    EXPECT_EQ(run.output, "Compiling File...\nDone!\n") << sw;
+    EXPECT_EQ(run.exitCode, 0) << sw;
+    EXPECT_TRUE(testing::Exists("USERS.TDB"));
+  }
+}
+
+TEST(TavomgrBatch, MissingSettingsFileIsOneLineAndExitOne) {
+  testing::TempDirectory dir;
+  const Outcome run = Shell(Quote(kProgram));
+  EXPECT_EQ(run.output, "Can't find the file TAVOMGR.CFG\n");
+  EXPECT_EQ(run.exitCode, 1);
+}
+
+TEST(TavomgrBatch, InteractiveRunWithoutATerminalSaysSoAndExitsOne) {
+  testing::TempDirectory dir;
+  testing::WriteText("TAVOMGR.CFG", "TNUM=4\r\n");
+  const Outcome run = Shell(Quote(kProgram));
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
+  EXPECT_NE(run.output.find("terminal"), std::string::npos) << run.output;
+}
+
+class TavomgrInTmux : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is missing";
+    session_ = "tavomgr-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++);
+    testing::WriteText("TAVOMGR.CFG", "TNUM=4\r\n");
+    // After the manager the pane keeps a shell, to show the terminal is usable.
+    const std::string inner = "LANG=C.UTF-8 " + Quote(kProgram) + "; echo exit=$? >rc.txt; exec sh";
+    const std::string command = "tmux new-session -d -s " + session_ + " -x 80 -y 25 -c " +
+                                Quote(dir_.path().string()) + " " + Quote(inner);
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    started_ = true;
+  }
+  void TearDown() override {
+    if (started_) std::system(("tmux kill-session -t " + session_ + " 2>/dev/null").c_str());
+  }
+
+  std::string Capture() { return Shell("tmux capture-pane -p -t " + session_).output; }
+  void Send(const std::string& keys) {
+    std::system(("tmux send-keys -t " + session_ + " " + keys).c_str());
+  }
+  // Waits up to ten seconds for the text on the screen.
+  bool WaitFor(const std::string& text) {
+    for (int i = 0; i < 100; ++i) {
+      if (Capture().find(text) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+  }
+  std::string ExitLine() {
+    for (int i = 0; i < 100; ++i) {
+      std::ifstream in("rc.txt");
+      std::string line;
+      if (std::getline(in, line)) return line;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return "";
+  }
+  void ExpectExitScreenAndUsableTerminal() {
+    EXPECT_EQ(ExitLine(), "exit=0");
+    EXPECT_TRUE(WaitFor("BBS Single/Network Users Management")) << Capture();
+    Send("'echo usable-$((6*7))' Enter");
+    EXPECT_TRUE(WaitFor("usable-42")) << Capture();
+  }
+
+  testing::TempDirectory dir_;
+  std::string session_;
+  bool started_ = false;
+  static inline int counter_ = 0;
+};
+
+TEST_F(TavomgrInTmux, NewDirectoryShowsDesktopMenuAndZeroUsers) {
+  ASSERT_TRUE(WaitFor("0 users in database")) << Capture();
+  const std::string screen = Capture();
+  EXPECT_NE(screen.find("TAVO - BBS Single/Network Users Management Program"), std::string::npos);
+  EXPECT_NE(screen.find("Menu Options"), std::string::npos);
+  EXPECT_NE(screen.find("Adding a new user into the database"), std::string::npos);
+  EXPECT_TRUE(testing::Exists("USERS.TDB"));
+  Send("Escape");
+  ExpectExitScreenAndUsableTerminal();
+}
+
+TEST_F(TavomgrInTmux, ExitItemEndsThroughTheExitScreen) {
+  ASSERT_TRUE(WaitFor("users in database")) << Capture();
+  Send("Down Down Down Enter");
+  ExpectExitScreenAndUsableTerminal();
+}
+
+}  // namespace
+}  // namespace manager
