@@ -14,8 +14,8 @@ enum DosError : int {
   kAccessDenied = 5,
   kInvalidFileHandle = 6,
   kInvalidDrive = 15,
-  kDiskReadError = 100,  // also a read past the end of a file
-  kDiskWriteError = 101, // also a full disk
+  kDiskReadError = 100,   // also a read past the end of a file
+  kDiskWriteError = 101,  // also a full disk
   kFileNotAssigned = 102,
   kFileNotOpen = 103,
   kFileNotOpenForInput = 104,

@@ -18,7 +18,7 @@ std::string HostPath(const std::string& dosPath);
 void SetProgramPath(const std::string& argv0);
 std::string ProgramDirectory();
 
-bool FileExists(const std::string& dosPath);       // a regular file
+bool FileExists(const std::string& dosPath);  // a regular file
 bool DirectoryExists(const std::string& dosPath);
 
 // What a secret file's checks need to know of it (stat follows links).
