@@ -29,6 +29,16 @@ platform::RecordFile OpenStream(const std::string& name) {
   return file;
 }
 
+// Reads a compiled file through to its end; the number of user packets.
+int UsersIn(const std::string& name) {
+  platform::RecordFile file = OpenStream(name);
+  for (int i = 0; i < 3; ++i) ReadPacket(file, 0, {});
+  int users = 0;
+  FixedPart fixed;
+  for (; !file.Eof(); ++users) ReadPacket(file, kFixedPartSize, fixed.bytes());
+  return users;
+}
+
 class CompiledFileTest : public testing::ManagerTest {
  protected:
   // The header check as a converter of this release runs it.
@@ -141,6 +151,44 @@ TEST_F(CompiledFileTest, UsersTravelInFileOrderWithTheirSiteTags) {
     names.push_back(
         kit::UnscrambleText(PacketText(ReadPacket(file, kFixedPartSize, fixed.bytes()), 1)));
   EXPECT_EQ(names, (std::vector<std::string>{"Ann", "Ann%12%", "Bob"}));
+}
+
+TEST_F(CompiledFileTest, TwoCompilesAgreeInContentButNotInBytes) {
+  std::vector<UserRecord> users;
+  for (char c = 'A'; c <= 'J'; ++c) users.push_back(StoredUser(std::string(1, c) + " User"));
+  MakeDatabase(users);
+  CompileDatabase(false);
+  const auto first = ReadBytes(kCompiledFileName);
+  CompileDatabase(false);
+  const auto second = ReadBytes(kCompiledFileName);
+  EXPECT_EQ(first.size(), second.size());
+  EXPECT_NE(first, second);
+}
+
+TEST_F(CompiledFileTest, FailedCompileLeavesTheOlderCompiledFileWhole) {
+  MakeDatabase({StoredUser("Ann")});
+  CompileDatabase(false);
+  const auto old = ReadBytes(kCompiledFileName);
+  MakeDatabase({StoredUser("Ann"), StoredUser("Bob"), StoredUser("Carl")});
+  bool completed = false;
+  int failures = 0;
+  for (long n = 1; !completed && n < 1000; ++n) {
+    platform::FailFileOperationAfter(n);
+    try {
+      CompileDatabase(false);
+      completed = true;
+    } catch (const platform::IoError&) {
+      ++failures;
+    }
+    platform::FailFileOperationAfter(0);
+    // Old, or new and whole (a failure may come after the swap).
+    if (!completed && ReadBytes(kCompiledFileName) != old) {
+      EXPECT_EQ(UsersIn(kCompiledFileName), 3) << "failing operation " << n;
+    }
+  }
+  EXPECT_TRUE(completed);
+  EXPECT_GE(failures, 4);
+  EXPECT_EQ(CheckAsConverter().userCount, 3);
 }
 
 TEST_F(CompiledFileTest, EmptyDatabaseLeavesAnOlderCompiledFileAlone) {
