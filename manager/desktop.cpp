@@ -16,8 +16,6 @@ namespace {
 constexpr char kFullBlock = '\xDB';
 constexpr char kDarkShade = '\xB2';
 constexpr char kVerticalBar = '\xB3';
-constexpr char kTitleLeft = '\xB4';
-constexpr char kTitleRight = '\xC3';
 
 void WriteRepeated(char ch, int count) {
   platform::Write(std::string(count, ch));
@@ -71,26 +69,6 @@ void Desktop() {
   platform::ClrScr();
   DrawBackground();
   DrawBottomBar();
-}
-
-void DrawMainMenu(kit::Menu& menu) {
-  static const std::array<const char*, 4> texts = {
-      "Adding a new user into the database", "Users information", "Compile users database", "EXIT"};
-  kit::DrawBox(15, 7, 65, 17, 11, 3, 1, 1);
-  platform::TextBackground(3);
-  platform::TextColor(11);
-  WriteAt(32, 7, std::string(1, kTitleLeft) + " ");
-  platform::TextColor(9);
-  platform::Write("Menu Options ");
-  platform::TextColor(11);
-  platform::Write(std::string(1, kTitleRight));
-  kit::MenuInit(menu);
-  platform::TextColor(15);
-  for (int k = 1; k <= static_cast<int>(texts.size()); ++k) {
-    const auto row = static_cast<std::uint8_t>(7 + 2 * k);
-    kit::MenuAddItem({16, row, 64, 0x1E, 0x3F}, kit::kAutoNumber, menu);
-    WriteAt(17, row, texts[k - 1]);
-  }
 }
 
 }  // namespace manager

@@ -3,14 +3,12 @@
 #include <cstdio>
 
 #include "kit/keys.h"
-#include "kit/menus.h"
-#include "kit/screen.h"
 #include "kit/text_dates.h"
 #include "manager/compile_database.h"
 #include "manager/desktop.h"
 #include "manager/exit_screen.h"
+#include "manager/main_menu.h"
 #include "manager/manager_state.h"
-#include "manager/message_boxes.h"
 #include "manager/user_database.h"
 #include "platform/system.h"
 
@@ -21,47 +19,16 @@ constexpr int kExpectedFailure = 1;
 
 void PrintLine(const char* text) {
   std::printf("%s\n", text);
+  std::fflush(stdout);
 }
 
 RunResult CompileMode() {
   Build = kit::UnpackBuildInfo(kit::BuildInfo());
   PrintLine("Compiling File...");
-  std::fflush(stdout);
   CompileDatabase(false);
   PrintLine("Done!");
   UserFile.Close();
   return {};
-}
-
-void ShowUserCount() {
-  StatusLine(kit::NumberText(static_cast<std::int32_t>(UserCount())) + " users in database");
-}
-
-// True when the user asked to leave.
-bool RunMenuChoice(const kit::Menu& menu) {
-  switch (menu.chosen) {
-    case kCompileItem:
-      CompileDatabase(true);
-      return false;
-    case kExitItem:
-      return true;
-    default:
-      // Adding users and the users list open their own screens.
-      return false;
-  }
-}
-
-void MainMenuLoop() {
-  kit::Menu menu;
-  DrawMainMenu(menu);
-  kit::SetCursorShape(0, 0);
-  for (;;) {
-    kit::SetCursorShape(0, 0);
-    ShowUserCount();
-    kit::MenuRun(menu);
-    if (menu.escaped || RunMenuChoice(menu)) break;
-  }
-  kit::MenuDone(menu);
 }
 
 RunResult InteractiveRun() {
@@ -72,7 +39,7 @@ RunResult InteractiveRun() {
   }
   Build = kit::UnpackBuildInfo(kit::BuildInfo());
   Desktop();
-  MainMenuLoop();
+  RunMainMenu();
   ExitScreen();
   SettingsFile.Close();
   UserFile.Close();

@@ -8,6 +8,7 @@
 #include "kit/screen.h"
 #include "manager/desktop.h"
 #include "manager/exit_screen.h"
+#include "manager/main_menu.h"
 #include "manager/manager_state.h"
 #include "manager/message_boxes.h"
 #include "manager_fixture.h"

@@ -1,0 +1,78 @@
+#include "manager/main_menu.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "kit/screen.h"
+#include "kit/text_dates.h"
+#include "manager/compile_database.h"
+#include "manager/message_boxes.h"
+#include "manager/user_database.h"
+#include "platform/console.h"
+
+namespace manager {
+namespace {
+
+constexpr char kTitleLeft = '\xB4';
+constexpr char kTitleRight = '\xC3';
+
+void WriteAt(int x, int y, std::string_view text) {
+  platform::GotoXY(x, y);
+  platform::Write(text);
+}
+
+void ShowUserCount() {
+  StatusLine(kit::NumberText(static_cast<std::int32_t>(UserCount())) + " users in database");
+}
+
+// True when the user asked to leave.
+bool RunMenuChoice(const kit::Menu& menu) {
+  switch (menu.chosen) {
+    case kCompileItem:
+      CompileDatabase(true);
+      return false;
+    case kExitItem:
+      return true;
+    default:
+      // Adding users and the users list open their own screens.
+      return false;
+  }
+}
+
+}  // namespace
+
+void RunMainMenu() {
+  kit::Menu menu;
+  DrawMainMenu(menu);
+  kit::SetCursorShape(0, 0);
+  for (;;) {
+    kit::SetCursorShape(0, 0);
+    ShowUserCount();
+    kit::MenuRun(menu);
+    if (menu.escaped || RunMenuChoice(menu)) break;
+  }
+  kit::MenuDone(menu);
+}
+
+void DrawMainMenu(kit::Menu& menu) {
+  static const std::array<const char*, 4> texts = {
+      "Adding a new user into the database", "Users information", "Compile users database", "EXIT"};
+  kit::DrawBox(15, 7, 65, 17, 11, 3, 1, 1);
+  platform::TextBackground(3);
+  platform::TextColor(11);
+  WriteAt(32, 7, std::string(1, kTitleLeft) + " ");
+  platform::TextColor(9);
+  platform::Write("Menu Options ");
+  platform::TextColor(11);
+  platform::Write(std::string(1, kTitleRight));
+  kit::MenuInit(menu);
+  platform::TextColor(15);
+  for (int k = 1; k <= static_cast<int>(texts.size()); ++k) {
+    const auto row = static_cast<std::uint8_t>(7 + 2 * k);
+    kit::MenuAddItem({16, row, 64, 0x1E, 0x3F}, kit::kAutoNumber, menu);
+    WriteAt(17, row, texts[k - 1]);
+  }
+}
+
+}  // namespace manager
