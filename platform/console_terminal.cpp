@@ -1,17 +1,513 @@
-// Placeholder until the ncurses backend lands: the terminal acts headless.
+// The real terminal, through ncursesw. Started only when the first picture
+// is shown, and only when standard input and output are terminals, so that
+// a program that prints one line never touches the terminal's modes.
+
+#define NCURSES_WIDECHAR 1
+
+#include <curses.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <deque>
+
 #include "platform/console_backend.h"
+#include "platform/console_colors.h"
+#include "platform/console_cp437.h"
+#include "platform/console_keys.h"
 
 namespace platform {
 namespace detail {
-ConsoleBackend& TerminalBackend() {
-  return HeadlessBackend();
+namespace {
+
+constexpr int kDefaultEscDelay = 25;
+
+// What the signal handlers need, prepared while the terminal starts: they
+// may only write bytes and set terminal modes.
+volatile std::sig_atomic_t fullScreen = 0;
+volatile std::sig_atomic_t resized = 0;
+volatile std::sig_atomic_t continued = 0;
+termios shellModes{}, programModes{};
+char leaveSequence[512];
+std::size_t leaveLength = 0;
+char enterSequence[256];
+std::size_t enterLength = 0;
+
+void WriteAll(const char* p, std::size_t n) {
+  while (n > 0) {
+    const ssize_t w = write(STDOUT_FILENO, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return;
+    p += w;
+    n -= static_cast<std::size_t>(w);
+  }
 }
+
+void LeaveFullScreenNow() {
+  if (!fullScreen) return;
+  WriteAll(leaveSequence, leaveLength);
+  tcsetattr(STDIN_FILENO, TCSADRAIN, &shellModes);
+  fullScreen = 0;
+}
+
+void OnTerminate(int sig) {
+  LeaveFullScreenNow();
+  _exit(128 + sig);
+}
+
+void OnFatal(int sig) {
+  LeaveFullScreenNow();
+  std::signal(sig, SIG_DFL);
+  std::raise(sig);
+}
+
+void Catch(int sig, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  sigaction(sig, &action, nullptr);
+}
+
+void OnStop(int) {
+  const int savedErrno = errno;
+  const bool wasFullScreen = fullScreen;
+  LeaveFullScreenNow();
+  std::signal(SIGTSTP, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  std::raise(SIGTSTP);
+  // Running again after SIGCONT.
+  Catch(SIGTSTP, OnStop);
+  if (wasFullScreen) {
+    tcsetattr(STDIN_FILENO, TCSADRAIN, &programModes);
+    WriteAll(enterSequence, enterLength);
+    fullScreen = 1;
+  }
+  continued = 1;
+  errno = savedErrno;
+}
+
+void OnContinue(int) {
+  // Stopped by a signal we could not see (SIGSTOP): the shell may have put
+  // its own modes back meanwhile.
+  if (fullScreen) tcsetattr(STDIN_FILENO, TCSADRAIN, &programModes);
+  continued = 1;
+}
+
+void OnResize(int) {
+  resized = 1;
+}
+
+void CatchUnlessIgnored(int sig, void (*handler)(int)) {
+  struct sigaction current {};
+  sigaction(sig, nullptr, &current);
+  if (current.sa_handler != SIG_IGN) Catch(sig, handler);
+}
+
+void InstallSignalHandlers() {
+  for (int sig : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) CatchUnlessIgnored(sig, OnTerminate);
+  for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) Catch(sig, OnFatal);
+  CatchUnlessIgnored(SIGTSTP, OnStop);
+  Catch(SIGCONT, OnContinue);
+  Catch(SIGWINCH, OnResize);
+}
+
+// A terminfo string without its padding ("$<5>"), appended to a buffer.
+void AppendCapability(const char* name, char* buffer, std::size_t size, std::size_t& length) {
+  const char* s = tigetstr(name);
+  if (s == nullptr || s == reinterpret_cast<char*>(-1)) return;
+  for (; *s != '\0'; ++s) {
+    if (s[0] == '$' && s[1] == '<') {
+      while (*s != '\0' && *s != '>') ++s;
+      if (*s == '\0') break;
+      continue;
+    }
+    if (length + 1 < size) buffer[length++] = *s;
+  }
+}
+
+bool LocaleIsUtf8() {
+  const char* codeset = nl_langinfo(CODESET);
+  return codeset != nullptr && std::strcmp(codeset, "UTF-8") == 0;
+}
+
+// Boxes must not vanish in a locale that cannot say them: take a UTF-8
+// locale where the system has one, else draw with the line-drawing set.
+bool ChooseUnicodeLocale() {
+  std::setlocale(LC_CTYPE, "");
+  if (LocaleIsUtf8()) return true;
+  for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8", "en_US.utf8"}) {
+    if (std::setlocale(LC_CTYPE, name) != nullptr && LocaleIsUtf8()) return true;
+  }
+  std::setlocale(LC_CTYPE, "");
+  return false;
+}
+
+int EscDelayFromEnvironment() {
+  const char* value = std::getenv("ESCDELAY");
+  if (value == nullptr || *value == '\0') return kDefaultEscDelay;
+  char* end = nullptr;
+  const long ms = std::strtol(value, &end, 10);
+  if (*end != '\0' || ms < 0 || ms > 10000) return kDefaultEscDelay;
+  return static_cast<int>(ms);
+}
+
+long NowMs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return t.tv_sec * 1000L + t.tv_nsec / 1000000L;
+}
+
+chtype LineDrawingOf(std::uint8_t b) {
+  switch (b) {
+    case 0xB3:
+    case 0xBA:
+      return ACS_VLINE;
+    case 0xC4:
+    case 0xCD:
+      return ACS_HLINE;
+    case 0xB4:
+    case 0xB5:
+    case 0xB6:
+    case 0xB9:
+      return ACS_RTEE;
+    case 0xC3:
+    case 0xC6:
+    case 0xC7:
+    case 0xCC:
+      return ACS_LTEE;
+    case 0xC1:
+    case 0xCA:
+    case 0xCF:
+    case 0xD0:
+      return ACS_BTEE;
+    case 0xC2:
+    case 0xCB:
+    case 0xD1:
+    case 0xD2:
+      return ACS_TTEE;
+    case 0xC5:
+    case 0xCE:
+    case 0xD7:
+    case 0xD8:
+      return ACS_PLUS;
+    case 0xB7:
+    case 0xB8:
+    case 0xBB:
+    case 0xBF:
+      return ACS_URCORNER;
+    case 0xBC:
+    case 0xBD:
+    case 0xBE:
+    case 0xD9:
+      return ACS_LRCORNER;
+    case 0xC0:
+    case 0xC8:
+    case 0xD3:
+    case 0xD4:
+      return ACS_LLCORNER;
+    default:
+      return ACS_ULCORNER;
+  }
+}
+
+class Terminal final : public ConsoleBackend {
+ public:
+  void Present() override;
+  int ReadByte() override;
+  bool KeyWaiting() override;
+  void Sleep(int ms) override;
+  void End(int keepRows) override;
+
+ private:
+  void Start();
+  void SetUpColours();
+  void TeachKeys();
+  void TakeSignals();
+  bool TooSmall() const;
+  void DrawPicture();
+  void DrawNotice(int rows, int columns);
+  void DrawCell(int x, int y, std::uint8_t ch, std::uint8_t attr);
+  void ShowCursor(int visibility);
+  bool ReadInput(int timeoutMs);
+  [[noreturn]] void TerminalGone();
+
+  bool started_ = false, ended_ = false, unicode_ = true;
+  SCREEN* screen_ = nullptr;
+  ColourDepth depth_ = ColourDepth::kMono;
+  int escDelay_ = kDefaultEscDelay;
+  int cursorShown_ = -1;
+  long lastInputMs_ = 0;
+  KeyDecoder decoder_;
+  std::deque<int> keys_;
+};
+
+void EndAtExit() {
+  TerminalBackend().End(0);
+}
+
+void Terminal::Start() {
+  if (started_) return;
+  unicode_ = ChooseUnicodeLocale();
+  tcgetattr(STDIN_FILENO, &shellModes);
+  escDelay_ = EscDelayFromEnvironment();
+  const char* term = std::getenv("TERM");
+  // Plain "xterm" claims 8 colours, yet every terminal that still calls
+  // itself so has the 16 of the aixterm extension; bold-as-bright would
+  // show yellow as bold brown where bold no longer brightens.
+  if (term != nullptr && std::strcmp(term, "xterm") == 0) {
+    for (const char* richer : {"xterm-16color", "xterm-256color"}) {
+      screen_ = newterm(richer, stdout, stdin);
+      if (screen_ != nullptr) break;
+    }
+  }
+  if (screen_ == nullptr) screen_ = newterm(nullptr, stdout, stdin);
+  if (screen_ == nullptr) {
+    throw NeedsTerminal("this program cannot use the terminal type \"" +
+                        std::string(term ? term : "") + "\"; set TERM to the terminal's type");
+  }
+  started_ = true;
+  set_term(screen_);
+  raw();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, FALSE);
+  set_escdelay(escDelay_);
+  SetUpColours();
+  tcgetattr(STDIN_FILENO, &programModes);
+  leaveLength = enterLength = 0;
+  AppendCapability("sgr0", leaveSequence, sizeof leaveSequence, leaveLength);
+  AppendCapability("cnorm", leaveSequence, sizeof leaveSequence, leaveLength);
+  AppendCapability("rmcup", leaveSequence, sizeof leaveSequence, leaveLength);
+  AppendCapability("smcup", enterSequence, sizeof enterSequence, enterLength);
+  TeachKeys();
+  InstallSignalHandlers();
+  fullScreen = 1;
+  std::atexit(EndAtExit);
+}
+
+void Terminal::SetUpColours() {
+  depth_ = ColourDepth::kMono;
+  if (!has_colors() || start_color() == ERR) return;
+  if (COLORS >= 16 && COLOR_PAIRS >= PairsNeeded(ColourDepth::kSixteen)) {
+    depth_ = ColourDepth::kSixteen;
+  } else if (COLORS >= 8 && COLOR_PAIRS >= PairsNeeded(ColourDepth::kEight)) {
+    depth_ = ColourDepth::kEight;
+  } else {
+    return;
+  }
+  assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+  for (int pair = 1; pair < PairsNeeded(depth_); ++pair) {
+    const PairColours c = ColoursOfPair(pair, depth_);
+    init_pair(static_cast<short>(pair), static_cast<short>(c.foreground),
+              static_cast<short>(c.background));
+  }
+}
+
+void Terminal::TeachKeys() {
+  const struct {
+    const char* capability;
+    int code;
+  } keys[] = {
+      {"kf1", key::kF1},   {"kf2", key::kF2},     {"kf3", key::kF3},     {"kf4", key::kF4},
+      {"kf5", key::kF5},   {"kf6", key::kF6},     {"kf7", key::kF7},     {"kf8", key::kF8},
+      {"kf9", key::kF9},   {"kf10", key::kF10},   {"khome", key::kHome}, {"kend", key::kEnd},
+      {"kpp", key::kPgUp}, {"knp", key::kPgDn},   {"kich1", key::kIns},  {"kdch1", key::kDel},
+      {"kcuu1", key::kUp}, {"kcud1", key::kDown}, {"kcub1", key::kLeft}, {"kcuf1", key::kRight}};
+  for (const auto& k : keys) {
+    const char* s = tigetstr(k.capability);
+    if (s != nullptr && s != reinterpret_cast<char*>(-1)) decoder_.AddSequence(s, k.code);
+  }
+}
+
+void Terminal::TakeSignals() {
+  if (resized) {
+    resized = 0;
+    winsize size{};
+    if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+      resizeterm(size.ws_row, size.ws_col);
+    }
+    werase(stdscr);
+    clearok(curscr, TRUE);
+  }
+  if (continued) {
+    continued = 0;
+    // The terminal showed the shell meanwhile: the cursor is visible and
+    // nothing of the picture is left.
+    cursorShown_ = -1;
+    curs_set(1);
+    clearok(curscr, TRUE);
+  }
+}
+
+bool Terminal::TooSmall() const {
+  int rows = 0, columns = 0;
+  getmaxyx(stdscr, rows, columns);
+  return rows < kScreenRows || columns < kScreenColumns;
+}
+
+void Terminal::DrawCell(int x, int y, std::uint8_t ch, std::uint8_t attr) {
+  const ColourLook look = LookOf(attr, depth_);
+  attr_t a = A_NORMAL;
+  if (look.flags & kLookBold) a |= A_BOLD;
+  if (look.flags & kLookBlink) a |= A_BLINK;
+  if (look.flags & kLookReverse) a |= A_REVERSE;
+  if (unicode_) {
+    const wchar_t glyph[2] = {static_cast<wchar_t>(cp437::ToUnicode(ch)), L'\0'};
+    cchar_t cell;
+    setcchar(&cell, glyph, a, static_cast<short>(look.pair), nullptr);
+    mvwadd_wch(stdscr, y, x, &cell);
+    return;
+  }
+  chtype c = static_cast<unsigned char>(cp437::AsciiStandIn(ch));
+  if (cp437::IsLineDrawing(ch)) c = LineDrawingOf(ch);
+  if (ch >= 0xB0 && ch <= 0xB2) c = ACS_CKBOARD;
+  if (ch == 0xDB) c = ACS_BLOCK;
+  mvwaddch(stdscr, y, x, c | a | COLOR_PAIR(look.pair));
+}
+
+void Terminal::DrawPicture() {
+  const CrtState& crt = Crt();
+  for (int y = 0; y < kScreenRows; ++y) {
+    for (int x = 0; x < kScreenColumns; ++x) {
+      const int offset = (y * kScreenColumns + x) * 2;
+      DrawCell(x, y, crt.video[offset], crt.video[offset + 1]);
+    }
+  }
+  const bool hidden = (crt.cursorStart & 0x20) != 0;
+  ShowCursor(hidden ? 0 : (crt.cursorEnd - crt.cursorStart >= 3 ? 2 : 1));
+  wmove(stdscr, crt.cursorY, crt.cursorX);
+}
+
+void Terminal::DrawNotice(int rows, int columns) {
+  werase(stdscr);
+  const std::string lines[] = {
+      "This program needs a window of at least 80 x 25 characters.",
+      "The window has " + std::to_string(columns) + " x " + std::to_string(rows) + ".",
+      "Please make it larger; the picture comes back at once."};
+  int y = 0;
+  for (const std::string& line : lines) {
+    for (std::size_t at = 0; at < line.size() && y < rows;
+         at += static_cast<std::size_t>(columns)) {
+      mvwaddnstr(stdscr, y++, 0, line.c_str() + at, columns);
+    }
+  }
+  ShowCursor(0);
+}
+
+void Terminal::ShowCursor(int visibility) {
+  if (visibility == cursorShown_) return;
+  // Not every terminal has a very visible cursor; the normal one will do.
+  if (curs_set(visibility) == ERR && visibility == 2) curs_set(1);
+  cursorShown_ = visibility;
+}
+
+void Terminal::Present() {
+  if (!started_) Start();
+  if (ended_) return;
+  TakeSignals();
+  int rows = 0, columns = 0;
+  getmaxyx(stdscr, rows, columns);
+  if (rows < kScreenRows || columns < kScreenColumns) {
+    DrawNotice(rows, columns);
+  } else {
+    DrawPicture();
+  }
+  wnoutrefresh(stdscr);
+  doupdate();
+}
+
+[[noreturn]] void Terminal::TerminalGone() {
+  End(0);
+  std::exit(128 + SIGHUP);
+}
+
+// Waits up to timeoutMs for bytes and decodes them; false when none came.
+bool Terminal::ReadInput(int timeoutMs) {
+  pollfd in{STDIN_FILENO, POLLIN, 0};
+  const int ready = poll(&in, 1, timeoutMs);
+  if (ready < 0) return false;  // a signal: the caller looks at its flags
+  if (ready == 0) {
+    if (decoder_.Pending() && NowMs() - lastInputMs_ >= escDelay_) decoder_.Flush(keys_);
+    return false;
+  }
+  if ((in.revents & POLLIN) == 0) TerminalGone();
+  char bytes[256];
+  const ssize_t n = read(STDIN_FILENO, bytes, sizeof bytes);
+  if (n < 0 && (errno == EINTR || errno == EAGAIN)) return false;
+  if (n <= 0) TerminalGone();
+  lastInputMs_ = NowMs();
+  for (ssize_t i = 0; i < n; ++i) decoder_.Feed(static_cast<std::uint8_t>(bytes[i]), keys_);
+  return true;
+}
+
+int Terminal::ReadByte() {
+  if (ended_) throw NeedsTerminal();
+  while (keys_.empty()) {
+    Present();
+    const bool small = TooSmall();
+    // The timeout only bounds how late a signal that slipped in before the
+    // wait is noticed.
+    ReadInput(decoder_.Pending() ? escDelay_ : 500);
+    // Keys typed blind at the notice would act on a picture nobody saw.
+    if (small) keys_.clear();
+  }
+  const int b = keys_.front();
+  keys_.pop_front();
+  return b;
+}
+
+bool Terminal::KeyWaiting() {
+  if (ended_) return false;
+  if (keys_.empty()) ReadInput(0);
+  return !keys_.empty();
+}
+
+void Terminal::Sleep(int ms) {
+  const long until = NowMs() + ms;
+  for (long left = ms; left > 0; left = until - NowMs()) {
+    const long slice = left < 50 ? left : 50;
+    timespec t{slice / 1000, (slice % 1000) * 1000000L};
+    nanosleep(&t, nullptr);
+    if (resized || continued) Present();
+  }
+}
+
+void Terminal::End(int keepRows) {
+  if (started_ && !ended_) {
+    Present();
+    endwin();
+    fullScreen = 0;
+    ended_ = true;
+  }
+  if (keepRows > 0) PrintRows(keepRows, stdout);
+}
+
+}  // namespace
+
+ConsoleBackend& TerminalBackend() {
+  // Never destroyed: the exit handler may still need it.
+  static Terminal* terminal = new Terminal;
+  return *terminal;
+}
+
 }  // namespace detail
 
 void StartConsole() {
-  detail::InstallBackend(isatty(0) && isatty(1) ? &detail::TerminalBackend()
-                                                : &detail::HeadlessBackend());
+  const bool interactive = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
+  detail::InstallBackend(interactive ? &detail::TerminalBackend() : &detail::HeadlessBackend());
 }
+
 }  // namespace platform
