@@ -84,7 +84,7 @@ void DrawLetters(Picture& p) {
     for (int row = 0; row < kLetterRows; ++row)
       for (int column = 0; column < kLetterWidth; ++column)
         if (Pixel(letter, row, column))
-          p.Cell(left + column + 2, kLetterTop + row + 1, 0xDB, kShadowAttr);
+          p.Cell(left + column + 2, kLetterTop + row + 1, 0xB0, kShadowAttr);
     for (int row = 0; row < kLetterRows; ++row)
       for (int column = 0; column < kLetterWidth; ++column)
         if (Pixel(letter, row, column)) p.Cell(left + column, kLetterTop + row, 0xDB, kLetterAttr);
