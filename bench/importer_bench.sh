@@ -5,7 +5,7 @@
 #   bench/importer_bench.sh [build-dir]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="${1:-$root/build}"
+build="$(cd "${1:-$root/build}" && pwd)"
 cmake --build "$build" --target ra2tavo importer_inputs >/dev/null
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT

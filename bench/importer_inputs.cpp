@@ -5,9 +5,11 @@
 //
 //   importer_inputs DIR [existing] [bbs]
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "converter/bbs_user.h"
 #include "kit/keys.h"
@@ -29,11 +31,17 @@ std::string Lower(std::string text) {
   return text;
 }
 
+// In name order, as the manager keeps the file.
 void WriteDatabase(const std::string& dir, long count) {
+  std::vector<long> order(static_cast<std::size_t>(count));
+  for (long i = 0; i < count; ++i) order[static_cast<std::size_t>(i)] = i;
+  std::sort(order.begin(), order.end(), [](long a, long b) {
+    return manager::NameSortsBefore(UserName(a * 2), UserName(b * 2));
+  });
   platform::RecordFile file;
   file.Assign(dir + "/USERS.TDB");
   file.Rewrite(manager::kUserRecordSize);
-  for (long i = 0; i < count; ++i) {
+  for (long i : order) {
     manager::UserRecord record;
     record.SetName(UserName(i * 2));
     record.SetDecodedUserKey(static_cast<kit::UserKey>(1000000 + i));

@@ -1,29 +1,78 @@
 #include "importer/import_list.h"
 
-#include <utility>
-
-#include "kit/text_dates.h"
+#include <algorithm>
+#include <type_traits>
 
 namespace importer {
 
-bool ImportList::InsertSorted(ImportNode node) {
-  return Insert(std::move(node), false);
-}
-
-bool ImportList::InsertSortedCut(ImportNode node) {
-  const bool full = node.name.size() >= kImportNameLength;
-  return Insert(std::move(node), full);
-}
-
-bool ImportList::Insert(ImportNode node, bool prefixMeets) {
-  std::string key = kit::UpperText(node.name);
-  // Every held name that begins with the key sorts at or just after it.
-  auto next = nodes_.lower_bound(key);
-  if (next != nodes_.end()) {
-    if (next->first == key) return false;
-    if (prefixMeets && next->first.starts_with(key)) return false;
+ImportList::NameKey::NameKey(std::string_view name) {
+  length = static_cast<std::uint8_t>(std::min(name.size(), manager::kMaxNameLength));
+  for (std::size_t i = 0; i < length; ++i) {
+    auto c = static_cast<std::uint8_t>(name[i]);
+    if (c >= 'a' && c <= 'z') c = static_cast<std::uint8_t>(c - 'a' + 'A');  // UpperText
+    words[i / 8] |= std::uint64_t{c} << (56 - 8 * (i % 8));
   }
-  nodes_.emplace_hint(next, std::move(key), std::move(node));
+}
+
+bool ImportList::NameKey::StartsWith(const NameKey& prefix) const {
+  if (length < prefix.length) return false;
+  const std::size_t whole = prefix.length / 8, rest = prefix.length % 8;
+  for (std::size_t w = 0; w < whole; ++w) {
+    if (words[w] != prefix.words[w]) return false;
+  }
+  return rest == 0 || ((words[whole] ^ prefix.words[whole]) >> (64 - 8 * rest)) == 0;
+}
+
+ImportList::HeldNode::HeldNode(const ImportNode& node)
+    : nameLength(static_cast<std::uint8_t>(std::min(node.name.size(), manager::kMaxNameLength))),
+      attribute(node.attribute),
+      security(node.security),
+      subDate(node.subDate),
+      lastUpdate(node.lastUpdate),
+      userKey(node.userKey) {
+  std::copy_n(node.name.begin(), nameLength, name.begin());
+}
+
+void ImportList::HeldNode::CopyTo(ImportNode& node) const {
+  node.name.assign(name.data(), nameLength);
+  node.subDate = subDate;
+  node.lastUpdate = lastUpdate;
+  node.userKey = userKey;
+  node.security = security;
+  node.attribute = attribute;
+}
+
+ImportList::ImportList() {
+  Clear();
+}
+
+void ImportList::Clear() {
+  static_assert(std::is_trivially_destructible_v<Tree::value_type>);
+  arena_.release();
+  order_ = std::pmr::polymorphic_allocator<>(&arena_).new_object<Tree>();
+  held_.clear();
+}
+
+bool ImportList::InsertSorted(const ImportNode& node) {
+  return Insert(node, false);
+}
+
+bool ImportList::InsertSortedCut(const ImportNode& node) {
+  return Insert(node, node.name.size() >= kImportNameLength);
+}
+
+bool ImportList::Insert(const ImportNode& node, bool prefixMeets) {
+  const NameKey key(node.name);
+  // Every held name that begins with the key sorts at or just after it. A
+  // database in name order, as the manager keeps it, appends at the end.
+  auto next =
+      !order_->empty() && order_->rbegin()->first < key ? order_->end() : order_->lower_bound(key);
+  if (next != order_->end()) {
+    if (next->first == key) return false;
+    if (prefixMeets && next->first.StartsWith(key)) return false;
+  }
+  order_->emplace_hint(next, key, static_cast<std::uint32_t>(held_.size()));
+  held_.emplace_back(node);
   return true;
 }
 

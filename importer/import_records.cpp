@@ -18,7 +18,8 @@ ImportNode NodeFromStored(const manager::UserRecord& stored) {
 
 ImportNode NodeFromBbsUser(const converter::BbsUser& user, kit::PackedDate today) {
   ImportNode node;
-  node.name = user.Name().substr(0, kImportNameLength);
+  node.name = user.Name();
+  if (node.name.size() > kImportNameLength) node.name.resize(kImportNameLength);
   node.userKey = static_cast<kit::UserKey>(kit::EncodeNumber(kit::NewUserKey(node.name), 4));
   node.subDate = SubDateFromBbs(user.SubDate());
   node.lastUpdate = today;

@@ -1,10 +1,13 @@
 #include "importer/run_importer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "converter/bbs_user.h"
+#include "importer/block_reader.h"
+#include "importer/block_writer.h"
 #include "importer/import_list.h"
 #include "importer/import_records.h"
 #include "importer/import_screen.h"
@@ -69,10 +72,12 @@ bool ReadExistingDatabase(ImportRun& run) {
 
   const std::int64_t count = database.FileSize();
   run.memoryNeeded = static_cast<std::uint64_t>(count) * kImportNodeBytes;
+  BlockReader reader(database, count);
   manager::UserRecord stored;
   for (std::int64_t p = 0; p < count; ++p) {
     run.readingBar.Draw(FileBarLength(p, count));
-    database.Read(stored.bytes());
+    const auto record = reader.Next();
+    std::copy(record.data(), record.data() + record.size(), stored.bytes().data());
     run.ShowMemoryUsed();
     run.list.InsertSorted(NodeFromStored(stored));
   }
@@ -84,10 +89,12 @@ bool ReadExistingDatabase(ImportRun& run) {
 
 void ConvertBbsUsers(platform::RecordFile& bbs, std::int64_t count, ImportRun& run) {
   const kit::PackedDate today = kit::Today();
+  BlockReader reader(bbs, count);
   converter::BbsUser user;
   for (std::int64_t p = 0; p < count; ++p) {
     run.convertingBar.Draw(FileBarLength(p, count));
-    bbs.Read(user.bytes);
+    const auto record = reader.Next();
+    std::copy(record.data(), record.data() + record.size(), user.bytes.data());
     run.ShowMemoryUsed();
     if (run.list.InsertSortedCut(NodeFromBbsUser(user, today))) ++run.importedCount;
   }
@@ -105,8 +112,10 @@ void WriteOutput(const ImportList& list) {
   platform::RecordFile output;
   output.Assign(kOutputTempName);
   output.Rewrite(manager::kUserRecordSize);
+  BlockWriter writer(output);
   list.ForEachInOrder(
-      [&output](const ImportNode& node) { output.Write(RecordFromNode(node).bytes()); });
+      [&writer](const ImportNode& node) { writer.Write(RecordFromNode(node).bytes()); });
+  writer.Flush();
   output.Close();
   platform::ReplaceFile(kOutputTempName, kOutputName);
 }

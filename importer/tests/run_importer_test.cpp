@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -250,6 +251,58 @@ TEST_F(RunImporterTest, AnInterruptedRunNeverLeavesAPartialOutput) {
     }
   }
   EXPECT_TRUE(finished);
+}
+
+}  // namespace
+}  // namespace importer::testing
+
+namespace importer::testing {
+namespace {
+
+// The list as the DOS importer walked it: from its first node for every user.
+struct ReferenceList {
+  std::vector<std::string> names;  // in order
+  bool InsertSorted(const std::string& name) {
+    const std::string upper = kit::UpperText(name);
+    auto it = names.begin();
+    while (it != names.end() && kit::UpperText(*it) < upper) ++it;
+    if (it != names.end() && kit::UpperText(*it) == upper) return false;
+    names.insert(it, name);
+    return true;
+  }
+};
+
+TEST_F(RunImporterTest, ManyUsersGiveWhatTheWalkedListGives) {
+  std::mt19937 random(7);
+  auto randomName = [&random] {
+    static const char* const kParts[] = {"ann", "Bob", "CID", "dora", "Eve", "[x]", "\x8Eric"};
+    std::string name = kParts[random() % 7];
+    name += random() % 2 ? " " : "";
+    name += kParts[random() % 7];
+    name += std::to_string(random() % 40);
+    return name;
+  };
+  ReferenceList reference;
+  std::vector<UserRecord> database;
+  for (int i = 0; i < 300; ++i) {
+    const std::string name = randomName();
+    database.push_back(MakeStoredUser(name, 1000000 + i));
+    reference.InsertSorted(name);
+  }
+  std::vector<converter::BbsUser> bbs;
+  int converted = 0;
+  for (int i = 0; i < 400; ++i) {
+    const std::string name = randomName();
+    bbs.push_back(MakeBbsUser(name));
+    converted += reference.InsertSorted(name);
+  }
+  WriteDatabase(database);
+  WriteBbsUsers(bbs);
+
+  ASSERT_EQ(Run(), 0);
+
+  EXPECT_EQ(OutputNames(), reference.names);
+  EXPECT_EQ(Row(18), std::to_string(converted) + " users were converted.");
 }
 
 }  // namespace
