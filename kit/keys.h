@@ -21,6 +21,7 @@ UserKey NewUserKey(std::string_view name = {});
 UserKey BaseUserKey(UserKey k);
 std::string DerivePassword(std::uint32_t v);
 // DerivePassword(k + site key), modulo 2^32; keys from SiteKeyTable (site_keys.h).
+// Empty for a site the table holds no key for: no password rather than a wrong one.
 std::string SitePassword(std::int32_t k, int site);
 
 // n = 1, 2 or 4 bytes.
