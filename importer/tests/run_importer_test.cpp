@@ -203,17 +203,24 @@ TEST_F(RunImporterTest, DamagedBbsFileIsReadAsFarAsItGoes) {
   std::vector<std::uint8_t> bytes = ReadBytes("USERS.BBS");
   bytes.resize(bytes.size() + 100, 'x');
   WriteBytes("USERS.BBS", bytes);
+  WriteDatabase({MakeStoredUser("Ann", 1000005)});
+  bytes = ReadBytes("USERS.TDB");
+  bytes.resize(bytes.size() + 10, 'y');
+  WriteBytes("USERS.TDB", bytes);
 
   ASSERT_EQ(Run(), 0);
 
   const std::vector<UserRecord> out = ReadOutput();
-  ASSERT_EQ(out.size(), 3u);
-  for (const UserRecord& r : out) EXPECT_EQ(r.SubDate(), 0) << r.Name();
+  ASSERT_EQ(out.size(), 4u);
+  for (const UserRecord& r : out) {
+    if (r.Name() != "Ann") EXPECT_EQ(r.SubDate(), 0) << r.Name();
+  }
   const UserRecord* cut = Find(out, wild.Name().substr(0, 25));
   ASSERT_NE(cut, nullptr);
   EXPECT_EQ(cut->Name().size(), 25u);
   EXPECT_EQ(Row(18), "3 users were converted.");
-  EXPECT_EQ(Row(19), "USERS.BBS ends in a partial record of 100 bytes, which was ignored.");
+  EXPECT_EQ(Row(19), "USERS.TDB ends in a partial record of 10 bytes, which was ignored.");
+  EXPECT_EQ(Row(20), "USERS.BBS ends in a partial record of 100 bytes, which was ignored.");
 }
 
 TEST_F(RunImporterTest, UnopenableDatabaseIsRefusedBeforeAnythingIsWritten) {
