@@ -213,7 +213,9 @@ TEST_F(RunImporterTest, DamagedBbsFileIsReadAsFarAsItGoes) {
   const std::vector<UserRecord> out = ReadOutput();
   ASSERT_EQ(out.size(), 4u);
   for (const UserRecord& r : out) {
-    if (r.Name() != "Ann") EXPECT_EQ(r.SubDate(), 0) << r.Name();
+    if (r.Name() != "Ann") {
+      EXPECT_EQ(r.SubDate(), 0) << r.Name();
+    }
   }
   const UserRecord* cut = Find(out, wild.Name().substr(0, 25));
   ASSERT_NE(cut, nullptr);
