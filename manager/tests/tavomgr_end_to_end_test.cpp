@@ -52,6 +52,17 @@ TEST(TavomgrBatch, CompileSwitchPrintsExactlyTwoLines) {
   }
 }
 
+TEST(TavomgrBatch, FailingFileOperationEndsWithTheRunTimeReport) {
+  testing::TempDirectory dir;
+  testing::WriteBytes("USERS.TDB", testing::RecordBytes({testing::StoredUser("Ann")}));
+  std::filesystem::create_directory("~USERS.TVO");  // the compile cannot create its file
+  const Outcome run = Shell(Quote(kProgram) + " /C");
+  EXPECT_EQ(run.output.rfind("Compiling File...\nRuntime error ", 0), 0u) << run.output;
+  EXPECT_NE(run.output.find("USERS.TVO"), std::string::npos) << run.output;
+  EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 2) << run.output;
+  EXPECT_GT(run.exitCode, 1);
+}
+
 TEST(TavomgrBatch, MissingSettingsFileIsOneLineAndExitOne) {
   testing::TempDirectory dir;
   const Outcome run = Shell(Quote(kProgram));
