@@ -1,6 +1,5 @@
 #include "manager/user_database.h"
 
-#include "kit/keys.h"
 #include "kit/text_dates.h"
 #include "manager/manager_state.h"
 #include "manager/message_boxes.h"
