@@ -87,18 +87,34 @@ bool ReadExistingDatabase(ImportRun& run) {
   return true;
 }
 
+// An empty or blank slot of a damaged user file is nobody; taken over it would
+// reach every site as a user without a name.
+bool HasName(const ImportNode& node) {
+  return node.name.find_first_not_of(' ') != std::string::npos;
+}
+
 void ConvertBbsUsers(platform::RecordFile& bbs, std::int64_t count, ImportRun& run) {
   const kit::PackedDate today = kit::Today();
   BlockReader reader(bbs, count);
   converter::BbsUser user;
+  std::int64_t nameless = 0;
   for (std::int64_t p = 0; p < count; ++p) {
     run.convertingBar.Draw(FileBarLength(p, count));
     const auto record = reader.Next();
     std::copy(record.data(), record.data() + record.size(), user.bytes.data());
     run.ShowMemoryUsed();
-    if (run.list.InsertSortedCut(NodeFromBbsUser(user, today))) ++run.importedCount;
+    const ImportNode node = NodeFromBbsUser(user, today);
+    if (!HasName(node)) {
+      ++nameless;
+    } else if (run.list.InsertSortedCut(node)) {
+      ++run.importedCount;
+    }
   }
   if (count > 0) run.convertingBar.Fill();
+  if (nameless > 0) {
+    run.notes.push_back(std::to_string(nameless) + " records of " + kBbsUsersName +
+                        " without a name were left out.");
+  }
 }
 
 void CreateEmptyOutput() {

@@ -199,7 +199,8 @@ TEST_F(RunImporterTest, DamagedBbsFileIsReadAsFarAsItGoes) {
   wild.bytes[converter::BbsUser::kSubDateOffset] = 8;
   std::copy_n("\x01\xFF-3x-\x7F\x80", 8,
               wild.bytes.begin() + converter::BbsUser::kSubDateOffset + 1);
-  WriteBbsUsers({MakeBbsUser("Bob", "13-01-99"), wild, MakeBbsUser("Cid", "02-30-01")});
+  WriteBbsUsers({MakeBbsUser("Bob", "13-01-99"), MakeBbsUser(""), wild, MakeBbsUser("   "),
+                 MakeBbsUser("Cid", "02-30-01")});
   std::vector<std::uint8_t> bytes = ReadBytes("USERS.BBS");
   bytes.resize(bytes.size() + 100, 'x');
   WriteBytes("USERS.BBS", bytes);
@@ -223,6 +224,7 @@ TEST_F(RunImporterTest, DamagedBbsFileIsReadAsFarAsItGoes) {
   EXPECT_EQ(Row(18), "3 users were converted.");
   EXPECT_EQ(Row(19), "USERS.TDB ends in a partial record of 10 bytes, which was ignored.");
   EXPECT_EQ(Row(20), "USERS.BBS ends in a partial record of 100 bytes, which was ignored.");
+  EXPECT_EQ(Row(21), "2 records of USERS.BBS without a name were left out.");
 }
 
 TEST_F(RunImporterTest, UnopenableDatabaseIsRefusedBeforeAnythingIsWritten) {
