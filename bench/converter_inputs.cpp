@@ -106,7 +106,7 @@ void WriteCompiled(const std::string& file, long count) {
     manager::FixedPart fixed;
     fixed.SetStoredUserKey(kit::EncodeNumber(std::uint32_t(1000000 + i), 4));
     fixed.SetSecurity(30);
-    fixed.SetSubDate(i % 20 == 7 ? kit::TextToDate("01-01-2001") : later);
+    fixed.SetSubDate(i % 20 < 2 ? kit::TextToDate("01-01-2001") : later);
     fixed.SetAttribute(i % 3 == 0 ? manager::kRenewUser : manager::kNormalUpdate);
     manager::Packet packet = manager::NewPacket(fixed.bytes());
     manager::AddPacketText(kit::ScrambleText(UserName(i)), packet);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <limits>
 
 #include "kit/keys.h"
 #include "manager/compiled_file.h"
@@ -17,15 +18,6 @@ constexpr std::uint8_t kModeRenew = 3;
 constexpr std::uint8_t kModeRegisteredRenew = 4;
 constexpr std::uint8_t kModeDelete = 5;
 
-struct PacketUser {
-  std::string name;
-  std::int32_t key = 0;
-  std::uint16_t security = 0;
-  kit::PackedDate subDate = 0;
-  std::uint8_t mode = 0;
-  bool homeSite = false;
-};
-
 bool AllDigits(std::string_view text) {
   return !text.empty() &&
          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -37,8 +29,10 @@ manager::FixedPart FixedPartOf(std::span<const std::uint8_t> bytes) {
   return manager::FixedPart(fixed);
 }
 
-PacketUser DecodeUser(const ConversionContext& context, std::string_view scrambledName,
-                      std::span<const std::uint8_t> fixedBytes) {
+}  // namespace
+
+PacketUser DecodePacketUser(const ConversionContext& context, std::string_view scrambledName,
+                            std::span<const std::uint8_t> fixedBytes) {
   manager::FixedPart fixed = FixedPartOf(fixedBytes);
   PacketUser user;
   user.key = fixed.UserKey();
@@ -57,8 +51,10 @@ PacketUser DecodeUser(const ConversionContext& context, std::string_view scrambl
   return user;
 }
 
+namespace {
+
 bool Expired(const ConversionContext& context, kit::PackedDate subDate) {
-  return kit::DateSortKey(subDate) < kit::DateSortKey(context.today);
+  return kit::DateSortKey(subDate) < context.todayKey;
 }
 
 void SetPassword(const ConversionContext& context, const PacketUser& user, BbsUser& bbs,
@@ -112,7 +108,11 @@ void Renew(ConversionContext& context, const PacketUser& user, std::int32_t k, B
 void ConvertKnownUser(ConversionContext& context, const PacketUser& user, std::int32_t k) {
   BbsUser bbs;
   PbUser pb;
-  context.files.ReadUser(k, bbs, pb);
+  bool renewal = user.mode == kModeRenew || user.mode == kModeRegisteredRenew;
+  context.files.ReadBbsUser(k, bbs);
+  // While the two files hold as many records, record k of USERSPB.BBS exists
+  // whenever that of USERS.BBS does: only a renewal needs to read it.
+  if (renewal || !context.files.InStep()) context.files.ReadPbUser(k, pb);
   bool expired = Expired(context, user.subDate);
   std::uint16_t basic = context.settings.BasicSecurity();
   if (expired && bbs.Security() != basic && user.mode != kModeRegisteredRenew) {
@@ -184,15 +184,50 @@ SiteTagOfName ParseSiteTag(std::string_view name) {
   return result;
 }
 
-void ConvertUser(ConversionContext& context, std::string_view scrambledName,
-                 std::span<const std::uint8_t> fixedPart) {
-  PacketUser user = DecodeUser(context, scrambledName, fixedPart);
+namespace {
+
+void ConvertAt(ConversionContext& context, const PacketUser& user, std::int32_t k) {
   if (user.mode == kModeNone) return;
-  std::int32_t k = context.index.FindBbsUser(user.name);
   if (k > 0) {
     ConvertKnownUser(context, user, k);
   } else {
     AddNewUser(context, user);
+  }
+}
+
+}  // namespace
+
+void ConvertUser(ConversionContext& context, const PacketUser& user) {
+  if (user.mode == kModeNone) return;
+  ConvertAt(context, user, context.index.FindBbsUser(user.name));
+}
+
+void ConvertUser(ConversionContext& context, std::string_view scrambledName,
+                 std::span<const std::uint8_t> fixedPart) {
+  ConvertUser(context, DecodePacketUser(context, scrambledName, fixedPart));
+}
+
+void ConvertUsers(ConversionContext& context, const std::vector<PacketUser>& users) {
+  if (!context.files.InStep()) {
+    for (const PacketUser& user : users) ConvertUser(context, user);
+    return;
+  }
+  struct Work {
+    std::int32_t k;
+    std::size_t at;
+  };
+  std::vector<Work> work;
+  work.reserve(users.size());
+  for (std::size_t i = 0; i < users.size(); ++i) {
+    if (users[i].mode == kModeNone) continue;
+    std::int32_t k = context.index.FindBbsUser(users[i].name);
+    work.push_back({k > 0 ? k : std::numeric_limits<std::int32_t>::max(), i});
+  }
+  std::stable_sort(work.begin(), work.end(),
+                   [](const Work& a, const Work& b) { return a.k < b.k; });
+  for (const Work& w : work) {
+    std::int32_t k = w.k == std::numeric_limits<std::int32_t>::max() ? -1 : w.k;
+    ConvertAt(context, users[w.at], k);
   }
 }
 

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "converter/name_index.h"
 #include "converter/user_files.h"
@@ -32,6 +33,7 @@ struct ConversionContext {
   const NameIndex& index;
   UserFiles& files;
   ConversionCounts& counts;
+  std::int32_t todayKey = kit::DateSortKey(today);
 };
 
 // The password of a user key at this site in a given mode.
@@ -48,9 +50,31 @@ struct SiteTagOfName {
 };
 SiteTagOfName ParseSiteTag(std::string_view name);
 
+// One user packet decoded: the name unscrambled (a site operator's without
+// his tag) and the numbers of the fixed part.
+struct PacketUser {
+  std::string name;
+  std::int32_t key = 0;
+  std::uint16_t security = 0;
+  kit::PackedDate subDate = 0;
+  std::uint8_t mode = 0;
+  bool homeSite = false;
+};
 // `fixedPart` holds the 11 bytes behind the name; a shorter span counts as
 // zero-filled.
+PacketUser DecodePacketUser(const ConversionContext& context, std::string_view scrambledName,
+                            std::span<const std::uint8_t> fixedPart);
+
 void ConvertUser(ConversionContext& context, std::string_view scrambledName,
                  std::span<const std::uint8_t> fixedPart);
+void ConvertUser(ConversionContext& context, const PacketUser& user);
+
+// The same as ConvertUser for each user in turn, with the known users taken
+// in record order so the files are read and written in long runs. Users of
+// one record keep their order, and new users are appended in theirs, so the
+// files end exactly as one by one; when USERS.BBS and USERSPB.BBS are out of
+// step (where an append can land on a record someone reads) it goes one by
+// one.
+void ConvertUsers(ConversionContext& context, const std::vector<PacketUser>& users);
 
 }  // namespace converter

@@ -4,6 +4,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "converter/convert_user.h"
 #include "converter/dos_names.h"
@@ -162,6 +163,13 @@ struct RunFiles {
   }
 };
 
+// Users converted together in record order. As many as the site has users
+// (so that each part of its files is read and written once), which keeps
+// memory in proportion to the index, never to the size of USERS.TVO.
+std::size_t BatchUsers(std::int64_t indexEntries) {
+  return std::size_t(std::clamp<std::int64_t>(indexEntries, 4096, 1 << 20));
+}
+
 ConversionCounts ConvertAll(RunFiles& files, const settings::ConverterSettings& settings,
                             const SiteKeyPair& keys, std::int32_t userCount) {
   platform::GotoXY(15, 12);
@@ -181,10 +189,24 @@ ConversionCounts ConvertAll(RunFiles& files, const settings::ConverterSettings& 
   ConversionContext context{settings, keys.first,  keys.second, kit::Today(),
                             index,    files.users, counts};
   std::array<std::uint8_t, manager::kFixedPartSize> fixed{};
-  for (std::int64_t packets = 0; !files.database.Eof(); ++packets) {
-    packetBar.Show(packets);
-    manager::Packet packet = manager::ReadPacket(files.database, fixed.size(), fixed);
-    ConvertUser(context, manager::PacketText(packet, 1), fixed);
+  std::vector<PacketUser> batch;
+  std::size_t batchUsers = BatchUsers(index.Count());
+  std::int64_t packets = 0;
+  while (!files.database.Eof()) {
+    batch.clear();
+    try {
+      while (batch.size() < batchUsers && !files.database.Eof()) {
+        packetBar.Show(packets);
+        manager::Packet packet = manager::ReadPacket(files.database, fixed.size(), fixed);
+        ++packets;
+        batch.push_back(DecodePacketUser(context, manager::PacketText(packet, 1), fixed));
+      }
+    } catch (const platform::IoError&) {
+      // The users read before a cut packet are converted all the same.
+      ConvertUsers(context, batch);
+      throw;
+    }
+    ConvertUsers(context, batch);
   }
   packetBar.Finish();
   return counts;

@@ -31,7 +31,25 @@ bool UserFiles::Open(const std::string& userFilesPath) {
   return ok;
 }
 
+void UserFiles::Flush() {
+  if (users_.IsOpen()) usersPages_.Flush(users_);
+  if (pb_.IsOpen()) pbPages_.Flush(pb_);
+}
+
 void UserFiles::Close() {
+  // The files close even when the last records cannot be written back.
+  try {
+    Flush();
+  } catch (...) {
+    usersPages_.Forget();
+    pbPages_.Forget();
+    CloseFiles();
+    throw;
+  }
+  CloseFiles();
+}
+
+void UserFiles::CloseFiles() {
   users_.Close();
   index_.Close();
   xi_.Close();
@@ -40,20 +58,24 @@ void UserFiles::Close() {
 }
 
 void UserFiles::ReadUser(std::int32_t k, BbsUser& bbs, PbUser& pb) {
-  users_.Seek(k - 1);
-  users_.Read(bbs.bytes);
-  pb_.Seek(k - 1);
-  pb_.Read(pb.bytes);
+  ReadBbsUser(k, bbs);
+  ReadPbUser(k, pb);
+}
+
+void UserFiles::ReadBbsUser(std::int32_t k, BbsUser& bbs) {
+  usersPages_.Read(users_, k, bbs.bytes);
+}
+
+void UserFiles::ReadPbUser(std::int32_t k, PbUser& pb) {
+  pbPages_.Read(pb_, k, pb.bytes);
 }
 
 void UserFiles::WriteBbsUser(std::int32_t k, const BbsUser& bbs) {
-  users_.Seek(k - 1);
-  users_.Write(bbs.bytes);
+  usersPages_.Write(users_, k, bbs.bytes);
 }
 
 void UserFiles::WritePbUser(std::int32_t k, const PbUser& pb) {
-  pb_.Seek(k - 1);
-  pb_.Write(pb.bytes);
+  pbPages_.Write(pb_, k, pb.bytes);
 }
 
 void UserFiles::AppendUser(const BbsUser& bbs, const PbUser& pb, const BbsIndexEntry& entry) {

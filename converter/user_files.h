@@ -7,6 +7,7 @@
 #include <string>
 
 #include "converter/bbs_user.h"
+#include "converter/record_pages.h"
 #include "platform/record_file.h"
 
 namespace converter {
@@ -20,12 +21,19 @@ class UserFiles {
 
   platform::RecordFile& Index() { return index_; }
   std::int64_t IndexRecords() { return index_.FileSize(); }
+  // USERS.BBS and USERSPB.BBS hold the same number of records.
+  bool InStep() { return users_.FileSize() == pb_.FileSize(); }
 
   // Record k of USERS.BBS and of USERSPB.BBS; a record that does not exist
-  // throws IoError 100 before either is changed.
+  // throws IoError 100 before either is changed. Rewritten records reach the
+  // files when the run moves on to another part of them, and at Flush or
+  // Close at the latest.
   void ReadUser(std::int32_t k, BbsUser& bbs, PbUser& pb);
+  void ReadBbsUser(std::int32_t k, BbsUser& bbs);
+  void ReadPbUser(std::int32_t k, PbUser& pb);
   void WriteBbsUser(std::int32_t k, const BbsUser& bbs);
   void WritePbUser(std::int32_t k, const PbUser& pb);
+  void Flush();
 
   // At the end of each file: USERS.BBS, USERSPB.BBS, USERSXI.BBS, LASTREAD.BBS
   // and last the index entry, which makes the user known to later runs.
@@ -37,6 +45,9 @@ class UserFiles {
   platform::RecordFile xi_;
   platform::RecordFile lastRead_;
   platform::RecordFile pb_;
+  void CloseFiles();
+  RecordPages usersPages_;
+  RecordPages pbPages_;
 };
 
 }  // namespace converter

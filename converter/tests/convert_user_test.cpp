@@ -33,7 +33,20 @@ class Site {
     manager::FixedPart::Bytes fixed = FixedBytes(user);
     ConvertUser(context, kit::ScrambleText(user.name), fixed);
   }
-  void Close() { files_.Close(); }
+  void ConvertAll(const std::vector<TvoUser>& users) {
+    ConversionContext context{settings_, kSiteKey, kSecondKey, kToday, index_, files_, counts_};
+    std::vector<PacketUser> decoded;
+    for (const TvoUser& user : users) {
+      manager::FixedPart::Bytes fixed = FixedBytes(user);
+      decoded.push_back(DecodePacketUser(context, kit::ScrambleText(user.name), fixed));
+    }
+    ConvertUsers(context, decoded);
+  }
+  const fs::path& Closed() { return (files_.Close(), dir_.path()); }
+  void Reopen() {
+    files_ = UserFiles();
+    Open();
+  }
 
   std::vector<BbsUser> Bbs() { return (files_.Close(), ReadBbsUsers(dir_.path())); }
   std::vector<PbUser> Pb() { return (files_.Close(), ReadPbUsers(dir_.path())); }
@@ -422,6 +435,61 @@ TEST(ConvertUser, DeleteSetsOnlyTheDeletedBit) {
   expected.SetAttributes1(0x41);
   EXPECT_EQ(site.Bbs()[0].bytes, expected.bytes);
   EXPECT_EQ(site.Pb()[0].bytes, known.pb.bytes);
+}
+
+// Converting in record order must leave the files byte for byte as
+// converting one user after the other, users of one record and duplicate
+// names included.
+TEST(ConvertUsers, EndsExactlyAsOneByOne) {
+  std::vector<SiteUser> site;
+  for (int i = 0; i < 150; ++i) site.push_back(MakeSiteUser("Caller " + std::to_string(i), 40));
+  std::vector<TvoUser> users;
+  for (int i = 149; i >= 0; i -= 3) {
+    users.push_back({"CALLER " + std::to_string(i), 1000000 + i, std::uint16_t(i),
+                     i % 7 == 0 ? kYesterday : kNextYear, std::uint8_t(i % 7)});
+  }
+  users.push_back({"Caller 10", 1111111, 77, kNextYear, 1});
+  users.push_back({"Caller 10", 1111111, 78, kNextYear, 5});
+  users.push_back({"Caller 10", 1111111, 79, kNextYear, 3});
+  users.push_back({"Fresh One", 1222222, 20, kNextYear, 1});
+  users.push_back({"Fresh One", 1222222, 20, kNextYear, 4});
+  users.push_back({"Caller 3", 1333333, 20, kYesterday, 4});
+
+  Site oneByOne(site);
+  for (const TvoUser& u : users) oneByOne.Convert(u);
+  Site together(site);
+  together.ConvertAll(users);
+
+  EXPECT_EQ(ProBoardFileBytes(together.Closed()), ProBoardFileBytes(oneByOne.Closed()));
+  const ConversionCounts& a = oneByOne.counts();
+  ExpectCounts(together.counts(), a.added, a.updated, a.demoted, a.deleted);
+  EXPECT_GT(a.added, 0);
+  EXPECT_GT(a.updated, 0);
+}
+
+// A USERSPB.BBS shorter than USERS.BBS: a refresh still reads both records
+// and stops at the missing one.
+TEST(ConvertUsers, FilesOutOfStepStopAtTheMissingRecord) {
+  Site site({MakeSiteUser("First", 50), MakeSiteUser("Second", 50)});
+  const fs::path& dir = site.Closed();
+  std::vector<std::uint8_t> pb = ReadBytes(dir / "USERSPB.BBS");
+  WriteBytes(dir / "USERSPB.BBS", {pb.begin(), pb.begin() + kPbUserSize});
+  Site shorter({});
+  for (const char* name :
+       {"USERS.BBS", "USERSPB.BBS", "USERSIDX.BBS", "USERSXI.BBS", "LASTREAD.BBS"}) {
+    WriteBytes(shorter.Closed() / name, ReadBytes(dir / name));
+  }
+  shorter.Reopen();
+  try {
+    shorter.ConvertAll(
+        {{"First", 1234567, 20, kNextYear, 1}, {"Second", 1234567, 20, kNextYear, 1}});
+    FAIL() << "no run-time error";
+  } catch (const platform::IoError& e) {
+    EXPECT_EQ(e.Code(), 100);
+  }
+  std::vector<BbsUser> bbs = shorter.Bbs();
+  EXPECT_EQ(bbs[0].Security(), 20);
+  EXPECT_EQ(bbs[1].Security(), 50);
 }
 
 TEST(ShortDate, DropsTheCentury) {
