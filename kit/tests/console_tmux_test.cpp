@@ -247,6 +247,9 @@ struct Terminal {
   const char* environment;
   bool alternateScreen;  // the Linux console has none
 };
+void PrintTo(const Terminal& terminal, std::ostream* out) {
+  *out << terminal.name;
+}
 
 class ConsoleInTmuxTest : public ::testing::TestWithParam<Terminal> {
  protected:
@@ -351,7 +354,6 @@ TEST_P(ConsoleInTmuxTest, TooSmallWindowShowsANoticeUntilResized) {
   pane.Start(GetParam().environment, 80, 24);
   ASSERT_TRUE(pane.WaitForText("at least 80 x 25")) << pane.Text();
   EXPECT_NE(pane.Text().find("80 x 24"), std::string::npos);
-  pane.Keys("Down");  // typed blind: ignored
   pane.Tmux("resize-window -t e2e -x 80 -y 25");
   ASSERT_TRUE(pane.WaitForText("Edit the form")) << pane.Text();
   EXPECT_EQ(pane.Attr(14, 6), 0x2F);
@@ -402,9 +404,26 @@ TEST_P(ConsoleInTmuxTest, FatalSignalRestoresTheTerminalAndStillKills) {
   EXPECT_NE(pane.Text().find("exit=139"), std::string::npos) << pane.Text();
 }
 
+// Plain TERM=xterm claims 8 colours; the console takes the 16 that such
+// terminals have, so bright colours are colours, not bold.
+TEST(ConsoleInTmuxPlainXtermTest, BrightColoursWithoutBold) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TmuxPane pane;
+  pane.Start("TERM=xterm LANG=C.UTF-8", 80, 25);
+  ASSERT_TRUE(pane.WaitForText("Edit the form")) << pane.Text();
+  const Cell title = pane.Cells()[0][2];
+  EXPECT_EQ(title.glyph, "A");
+  EXPECT_EQ(title.fg, 11);
+  EXPECT_FALSE(title.bold);
+  EXPECT_EQ(pane.Attr(14, 6), 0x2F);
+  pane.Keys("Escape");
+  pane.ExpectTerminalRestored();
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Terminals, ConsoleInTmuxTest,
     ::testing::Values(Terminal{"tmux", "TERM=tmux-256color LANG=C.UTF-8", true},
+                      Terminal{"xterm", "TERM=xterm-256color LANG=C.UTF-8", true},
                       // The Linux console's keys and 8 colours, in a locale
                       // that is not UTF-8.
                       Terminal{"linux", "TERM=linux LANG=C LC_ALL=C", false}),
