@@ -182,7 +182,13 @@ void KeyDecoder::Flush(std::deque<int>& out) {
 KeyDecoder::Match KeyDecoder::Resolve(std::deque<int>& out) {
   const auto first = static_cast<std::uint8_t>(pending_[0]);
   if (first == kEsc) return ResolveEscape(out);
-  if (first >= 0x80) return ResolveUtf8(out);
+  if (first >= 0x80 && !eightBit_) return ResolveUtf8(out);
+  if (first >= 0x80) {
+    const int byte = cp437::FromUnicode(first);
+    if (byte > 0) out.push_back(byte);
+    pending_.erase(0, 1);
+    return Match::kDone;
+  }
   PushByte(out, first);
   pending_.erase(0, 1);
   return Match::kDone;

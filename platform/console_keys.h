@@ -16,6 +16,8 @@ class KeyDecoder {
  public:
   // Teaches a sequence from the terminal description; built-in meanings win.
   void AddSequence(std::string_view bytes, int extendedCode);
+  // A terminal without UTF-8 sends its letters as single bytes of Latin-1.
+  void SetEightBitInput(bool on) { eightBit_ = on; }
   // One byte from the terminal; complete keys are appended to `out`.
   void Feed(std::uint8_t byte, std::deque<int>& out);
   // True while the bytes so far may still grow into a longer sequence.
@@ -30,6 +32,7 @@ class KeyDecoder {
   Match ResolveUtf8(std::deque<int>& out);
   std::string pending_;
   std::map<std::string, int> taught_;
+  bool eightBit_ = false;
 };
 
 // Feeds all bytes and flushes: the keys of one burst of input.

@@ -293,6 +293,7 @@ void Terminal::Start() {
   AppendCapability("rmcup", leaveSequence, sizeof leaveSequence, leaveLength);
   AppendCapability("smcup", enterSequence, sizeof enterSequence, enterLength);
   TeachKeys();
+  decoder_.SetEightBitInput(!unicode_);
   InstallSignalHandlers();
   fullScreen = 1;
   std::atexit(EndAtExit);

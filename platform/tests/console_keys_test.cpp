@@ -90,6 +90,16 @@ TEST(KeyDecoderTest, SequencesOfTheCommonTerminals) {
   }
 }
 
+TEST(KeyDecoderTest, LatinOneLettersFromATerminalWithoutUtf8) {
+  KeyDecoder decoder;
+  decoder.SetEightBitInput(true);
+  EXPECT_EQ(DecodeKeys("\xe9\xc4\xa4"
+                       "a",
+                       decoder),
+            (std::deque<int>{0x82, 0x8E, 'a'}));
+  EXPECT_EQ(DecodeKeys("\x1b[A", decoder), Ext(key::kUp));
+}
+
 TEST(KeyDecoderTest, WaitsForTheRestOfASequence) {
   KeyDecoder decoder;
   std::deque<int> out;
