@@ -179,6 +179,10 @@ struct Refusal {
   int code;
 };
 
+void PrintTo(const Refusal& refusal, std::ostream* out) {
+  *out << refusal.name;
+}
+
 class PbtavoRefusals : public PbtavoRun, public ::testing::WithParamInterface<Refusal> {
  public:
   void Spoil() { GetParam().spoil(*this); }
@@ -276,6 +280,17 @@ TEST_F(PbtavoRun, IndexEntryBeyondUsersBbsStopsWithARunTimeError) {
   ASSERT_EQ(bbs.size(), 2u);
   EXPECT_EQ(bbs[0].Security(), 30);
   EXPECT_EQ(bbs[1].Security(), 5);
+}
+
+// Started by a name without a directory, the converter takes PBTAVO.CFG and
+// SITEKEYS.CFG from the current directory.
+TEST_F(PbtavoRun, StartedWithoutADirectoryReadsItsSettingsHere) {
+  fs::rename(Prog() / "PBTAVO.CFG", Work() / "PBTAVO.CFG");
+  fs::rename(Prog() / "SITEKEYS.CFG", Work() / "SITEKEYS.CFG");
+  env_ += " PATH=" + Quoted(Prog().string() + ":/usr/bin:/bin");
+  RunResult r = Run("pbtavo");
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_TRUE(Contains(r.out, "\n1 New users were added to database.\n")) << r.out;
 }
 
 // The whole road: the manager compiles its database unattended, the
