@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Importer benchmark: ra2tavo merging 30,000 BBS users into a database of
 # 30,000 users, against `cat` of the same two input files, best of five runs.
+# Wall time includes the sync of USERS.NEW to the disk before it is renamed
+# into place; CPU time (user + system) leaves that wait out.
 #
 #   bench/importer_bench.sh [build-dir]
 set -euo pipefail
@@ -11,23 +13,30 @@ work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 "$build/bench/importer_inputs" "$work" 30000 30000
 
-best() {  # best wall time in microseconds of five runs of "$@"
-  local best_us="" start end us
+# Prints "wall cpu" in milliseconds, the best of five runs of "$@" each.
+best() {
+  local best_wall="" best_cpu="" wall cpu
+  TIMEFORMAT='%3R %3U %3S'
   for _ in 1 2 3 4 5; do
-    start=$(date +%s%N)
-    "$@" >/dev/null
-    end=$(date +%s%N)
-    us=$(((end - start) / 1000))
-    if [ -z "$best_us" ] || [ "$us" -lt "$best_us" ]; then best_us=$us; fi
+    read -r wall user sys < <({ time "$@" >/dev/null; } 2>&1)
+    wall=$(awk -v w="$wall" 'BEGIN { printf "%.1f", w * 1000 }')
+    cpu=$(awk -v u="$user" -v s="$sys" 'BEGIN { printf "%.1f", (u + s) * 1000 }')
+    if [ -z "$best_wall" ] || awk -v a="$wall" -v b="$best_wall" 'BEGIN { exit !(a < b) }'; then
+      best_wall=$wall
+    fi
+    if [ -z "$best_cpu" ] || awk -v a="$cpu" -v b="$best_cpu" 'BEGIN { exit !(a < b) }'; then
+      best_cpu=$cpu
+    fi
   done
-  echo "$best_us"
+  echo "$best_wall $best_cpu"
 }
 
 cd "$work"
-cat_us=$(best cat USERS.TDB USERS.BBS)
-import_us=$(best "$build/bin/ra2tavo")
+read -r cat_wall cat_cpu < <(best cat USERS.TDB USERS.BBS)
+read -r import_wall import_cpu < <(best "$build/bin/ra2tavo")
+"$build/bin/ra2tavo" | tail -n 2
 users=$(($(stat -c %s USERS.NEW) / 51))
-tail -n 3 <("$build/bin/ra2tavo")
-echo "cat of the inputs: ${cat_us} us"
-echo "ra2tavo:           ${import_us} us (${users} users in USERS.NEW)"
-awk -v a="$import_us" -v b="$cat_us" 'BEGIN { printf "ratio:             %.1fx (target within 5x)\n", a / b }'
+echo "cat of the inputs:  wall ${cat_wall} ms, cpu ${cat_cpu} ms"
+echo "ra2tavo:            wall ${import_wall} ms, cpu ${import_cpu} ms (${users} users in USERS.NEW)"
+awk -v a="$import_wall" -v b="$cat_wall" -v c="$import_cpu" -v d="$cat_cpu" 'BEGIN {
+  printf "ratio:              wall %.1fx, cpu %.1fx (target within 5x)\n", a / b, (d > 0 ? c / d : 0) }'
