@@ -112,8 +112,14 @@ char AsciiStandIn(std::uint8_t byte) {
   return kHighStandIns[byte - 128];
 }
 
-bool IsLineDrawing(std::uint8_t byte) {
-  return byte >= 0xB3 && byte <= 0xDA;
+char LineDrawingLetter(std::uint8_t byte) {
+  // 0xB0 .. 0xDB: shades, lines, corners, tees and crosses, the full block.
+  constexpr std::string_view kLetters =
+      "aaaxuuukkuxkjjjk"
+      "mvwtqnttmlvwtqnv"
+      "vwwmmllnnjl0";
+  if (byte < 0xB0 || byte >= 0xB0 + kLetters.size()) return 0;
+  return kLetters[byte - 0xB0];
 }
 
 }  // namespace platform::cp437

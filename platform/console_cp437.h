@@ -18,9 +18,11 @@ int FromUnicode(char32_t letter);
 void AppendUtf8(std::string& out, char32_t letter);
 std::string ToUtf8(std::string_view bytes);
 
-// A plain-ASCII stand-in for terminals that can show neither Unicode nor the
-// line-drawing set; box-drawing bytes have their own answer in IsLineDrawing.
+// For terminals that cannot show Unicode: the letter of the VT100
+// line-drawing set that stands for a frame, shade or block byte (the single
+// and double lines share one set), or 0 for any other byte ...
+char LineDrawingLetter(std::uint8_t byte);
+// ... which is drawn as a plain-ASCII stand-in.
 char AsciiStandIn(std::uint8_t byte);
-bool IsLineDrawing(std::uint8_t byte);
 
 }  // namespace platform::cp437

@@ -169,59 +169,6 @@ long NowMs() {
   return t.tv_sec * 1000L + t.tv_nsec / 1000000L;
 }
 
-chtype LineDrawingOf(std::uint8_t b) {
-  switch (b) {
-    case 0xB3:
-    case 0xBA:
-      return ACS_VLINE;
-    case 0xC4:
-    case 0xCD:
-      return ACS_HLINE;
-    case 0xB4:
-    case 0xB5:
-    case 0xB6:
-    case 0xB9:
-      return ACS_RTEE;
-    case 0xC3:
-    case 0xC6:
-    case 0xC7:
-    case 0xCC:
-      return ACS_LTEE;
-    case 0xC1:
-    case 0xCA:
-    case 0xCF:
-    case 0xD0:
-      return ACS_BTEE;
-    case 0xC2:
-    case 0xCB:
-    case 0xD1:
-    case 0xD2:
-      return ACS_TTEE;
-    case 0xC5:
-    case 0xCE:
-    case 0xD7:
-    case 0xD8:
-      return ACS_PLUS;
-    case 0xB7:
-    case 0xB8:
-    case 0xBB:
-    case 0xBF:
-      return ACS_URCORNER;
-    case 0xBC:
-    case 0xBD:
-    case 0xBE:
-    case 0xD9:
-      return ACS_LRCORNER;
-    case 0xC0:
-    case 0xC8:
-    case 0xD3:
-    case 0xD4:
-      return ACS_LLCORNER;
-    default:
-      return ACS_ULCORNER;
-  }
-}
-
 class Terminal final : public ConsoleBackend {
  public:
   void Present() override;
@@ -372,10 +319,9 @@ void Terminal::DrawCell(int x, int y, std::uint8_t ch, std::uint8_t attr) {
     mvwadd_wch(stdscr, y, x, &cell);
     return;
   }
-  chtype c = static_cast<unsigned char>(cp437::AsciiStandIn(ch));
-  if (cp437::IsLineDrawing(ch)) c = LineDrawingOf(ch);
-  if (ch >= 0xB0 && ch <= 0xB2) c = ACS_CKBOARD;
-  if (ch == 0xDB) c = ACS_BLOCK;
+  const char letter = cp437::LineDrawingLetter(ch);
+  const chtype c =
+      letter != 0 ? NCURSES_ACS(letter) : static_cast<unsigned char>(cp437::AsciiStandIn(ch));
   mvwaddch(stdscr, y, x, c | a | COLOR_PAIR(look.pair));
 }
 

@@ -43,14 +43,27 @@ TEST(Cp437Test, TypedLettersFindTheirBytes) {
   EXPECT_EQ(cp437::FromUnicode(U'a'), -1);
 }
 
+// Frames must not vanish where Unicode cannot be shown: every frame byte
+// has a letter of the VT100 line-drawing set of the same shape.
+TEST(Cp437Test, LineDrawingLettersOfFramesAndShades) {
+  const struct {
+    std::uint8_t byte;
+    char letter;
+  } cases[] = {
+      {0xDA, 'l'}, {0xBF, 'k'}, {0xC0, 'm'}, {0xD9, 'j'}, {0xC4, 'q'}, {0xB3, 'x'}, {0xC9, 'l'},
+      {0xBB, 'k'}, {0xC8, 'm'}, {0xBC, 'j'}, {0xCD, 'q'}, {0xBA, 'x'}, {0xB4, 'u'}, {0xC3, 't'},
+      {0xC1, 'v'}, {0xC2, 'w'}, {0xC5, 'n'}, {0xCE, 'n'}, {0xB0, 'a'}, {0xB1, 'a'}, {0xB2, 'a'},
+      {0xDB, '0'}, {0xDC, 0},   {'A', 0},    {0xAF, 0},   {0xFE, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(cp437::LineDrawingLetter(c.byte), c.letter) << int(c.byte);
+}
+
 TEST(Cp437Test, Utf8AndStandIns) {
   EXPECT_EQ(cp437::ToUtf8("\xC9\xCD"
                           "a"),
             "\u2554\u2550a");
   EXPECT_EQ(cp437::AsciiStandIn(0x82), 'e');
   EXPECT_EQ(cp437::AsciiStandIn('Q'), 'Q');
-  EXPECT_TRUE(cp437::IsLineDrawing(0xC4));
-  EXPECT_FALSE(cp437::IsLineDrawing(0xDB));
   for (int b = 0; b < 256; ++b) {
     const char c = cp437::AsciiStandIn(static_cast<std::uint8_t>(b));
     EXPECT_TRUE(c >= 32 && c < 127) << b;
