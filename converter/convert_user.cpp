@@ -29,30 +29,6 @@ manager::FixedPart FixedPartOf(std::span<const std::uint8_t> bytes) {
   return manager::FixedPart(fixed);
 }
 
-}  // namespace
-
-PacketUser DecodePacketUser(const ConversionContext& context, std::string_view scrambledName,
-                            std::span<const std::uint8_t> fixedBytes) {
-  manager::FixedPart fixed = FixedPartOf(fixedBytes);
-  PacketUser user;
-  user.key = fixed.UserKey();
-  user.security = fixed.Security();
-  user.subDate = fixed.SubDate();
-  user.mode = fixed.Attribute();
-  user.name = kit::UnscrambleText(scrambledName);
-  if (user.key / 1000000 == 2) {
-    SiteTagOfName tag = ParseSiteTag(user.name);
-    user.name = tag.name;
-    user.homeSite = tag.site >= 0 && tag.site == context.settings.SiteNumber();
-  }
-  // USERS.BBS keeps 35 characters; looking up a longer name than is stored
-  // would add the same user again on every run.
-  if (user.name.size() > BbsUser::kNameMax) user.name.resize(BbsUser::kNameMax);
-  return user;
-}
-
-namespace {
-
 bool Expired(const ConversionContext& context, kit::PackedDate subDate) {
   return kit::DateSortKey(subDate) < context.todayKey;
 }
@@ -158,6 +134,15 @@ void AddNewUser(ConversionContext& context, const PacketUser& user) {
   ++context.counts.added;
 }
 
+void ConvertAt(ConversionContext& context, const PacketUser& user, std::int32_t k) {
+  if (user.mode == kModeNone) return;
+  if (k > 0) {
+    ConvertKnownUser(context, user, k);
+  } else {
+    AddNewUser(context, user);
+  }
+}
+
 }  // namespace
 
 std::string ModePassword(const ConversionContext& context, std::int32_t key, std::uint8_t mode) {
@@ -184,18 +169,25 @@ SiteTagOfName ParseSiteTag(std::string_view name) {
   return result;
 }
 
-namespace {
-
-void ConvertAt(ConversionContext& context, const PacketUser& user, std::int32_t k) {
-  if (user.mode == kModeNone) return;
-  if (k > 0) {
-    ConvertKnownUser(context, user, k);
-  } else {
-    AddNewUser(context, user);
+PacketUser DecodePacketUser(const ConversionContext& context, std::string_view scrambledName,
+                            std::span<const std::uint8_t> fixedBytes) {
+  manager::FixedPart fixed = FixedPartOf(fixedBytes);
+  PacketUser user;
+  user.key = fixed.UserKey();
+  user.security = fixed.Security();
+  user.subDate = fixed.SubDate();
+  user.mode = fixed.Attribute();
+  user.name = kit::UnscrambleText(scrambledName);
+  if (user.key / 1000000 == 2) {
+    SiteTagOfName tag = ParseSiteTag(user.name);
+    user.name = tag.name;
+    user.homeSite = tag.site >= 0 && tag.site == context.settings.SiteNumber();
   }
+  // USERS.BBS keeps 35 characters; looking up a longer name than is stored
+  // would add the same user again on every run.
+  if (user.name.size() > BbsUser::kNameMax) user.name.resize(BbsUser::kNameMax);
+  return user;
 }
-
-}  // namespace
 
 void ConvertUser(ConversionContext& context, const PacketUser& user) {
   if (user.mode == kModeNone) return;

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "converter/dos_names.h"
+#include "platform/io_error.h"
 
 namespace converter {
 
@@ -28,6 +29,10 @@ bool UserFiles::Open(const std::string& userFilesPath) {
   ok = OpenOne(xi_, userFilesPath, "USERSXI.BBS", kBbsUserXiSize) && ok;
   ok = OpenOne(lastRead_, userFilesPath, "LASTREAD.BBS", kBbsLastReadSize) && ok;
   ok = OpenOne(pb_, userFilesPath, "USERSPB.BBS", kPbUserSize) && ok;
+  if (ok) {
+    usersAtOpen_ = users_.FileSize();
+    pbAtOpen_ = pb_.FileSize();
+  }
   return ok;
 }
 
@@ -63,10 +68,12 @@ void UserFiles::ReadUser(std::int32_t k, BbsUser& bbs, PbUser& pb) {
 }
 
 void UserFiles::ReadBbsUser(std::int32_t k, BbsUser& bbs) {
+  if (k < 1 || k > usersAtOpen_) throw platform::IoError(platform::kDiskReadError, users_.Name());
   usersPages_.Read(users_, k, bbs.bytes);
 }
 
 void UserFiles::ReadPbUser(std::int32_t k, PbUser& pb) {
+  if (k < 1 || k > pbAtOpen_) throw platform::IoError(platform::kDiskReadError, pb_.Name());
   pbPages_.Read(pb_, k, pb.bytes);
 }
 

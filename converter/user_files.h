@@ -24,8 +24,9 @@ class UserFiles {
   // USERS.BBS and USERSPB.BBS hold the same number of records.
   bool InStep() { return users_.FileSize() == pb_.FileSize(); }
 
-  // Record k of USERS.BBS and of USERSPB.BBS; a record that does not exist
-  // throws IoError 100 before either is changed. Rewritten records reach the
+  // Record k of USERS.BBS and of USERSPB.BBS; a record that did not exist
+  // when the files were opened throws IoError 100 before either is changed
+  // (a damaged index must not reach a user added during the run). Rewritten records reach the
   // files when the run moves on to another part of them, and at Flush or
   // Close at the latest.
   void ReadUser(std::int32_t k, BbsUser& bbs, PbUser& pb);
@@ -46,6 +47,7 @@ class UserFiles {
   platform::RecordFile lastRead_;
   platform::RecordFile pb_;
   void CloseFiles();
+  std::int64_t usersAtOpen_ = 0, pbAtOpen_ = 0;
   RecordPages usersPages_;
   RecordPages pbPages_;
 };

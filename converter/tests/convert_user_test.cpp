@@ -492,6 +492,36 @@ TEST(ConvertUsers, FilesOutOfStepStopAtTheMissingRecord) {
   EXPECT_EQ(bbs[1].Security(), 50);
 }
 
+// An index entry beyond USERS.BBS must not land on a user this run added
+// there.
+TEST(ConvertUser, IndexEntryBeyondTheFilesNeverReachesAUserAddedThisRun) {
+  StartKit();
+  TempDir dir;
+  WriteProBoardFiles(dir.path(), {MakeSiteUser("First", 50)});
+  BbsIndexEntry ghost;
+  ghost.SetNameCrc(BbsCrc("GHOST"));
+  std::vector<std::uint8_t> index = ReadBytes(dir.path() / "USERSIDX.BBS");
+  index.insert(index.end(), ghost.bytes.begin(), ghost.bytes.end());
+  WriteBytes(dir.path() / "USERSIDX.BBS", index);
+
+  settings::ConverterSettings s = TestSettings();
+  UserFiles files;
+  ASSERT_TRUE(files.Open(dir.path().string()));
+  NameIndex names;
+  names.Load(files.Index());
+  ConversionCounts counts;
+  ConversionContext context{s, kSiteKey, kSecondKey, kToday, names, files, counts};
+  manager::FixedPart::Bytes newcomer = FixedBytes({"Newcomer", 1234567, 20, kNextYear, 1});
+  ConvertUser(context, kit::ScrambleText("Newcomer"), newcomer);
+  manager::FixedPart::Bytes fixed = FixedBytes({"Ghost", 1234567, 99, kNextYear, 3});
+  EXPECT_THROW(ConvertUser(context, kit::ScrambleText("Ghost"), fixed), platform::IoError);
+  files.Close();
+  std::vector<BbsUser> bbs = ReadBbsUsers(dir.path());
+  ASSERT_EQ(bbs.size(), 2u);
+  EXPECT_EQ(bbs[1].Name(), "Newcomer");
+  EXPECT_EQ(bbs[1].Security(), 20);
+}
+
 TEST(ShortDate, DropsTheCentury) {
   EXPECT_EQ(ShortDate(kit::TextToDate("03-01-2001")), "03-01-01");
   EXPECT_EQ(ShortDate(kit::TextToDate("12-31-1999")), "12-31-99");
