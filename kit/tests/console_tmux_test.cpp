@@ -3,7 +3,6 @@
 // capture-pane and is read cell by cell, colours included.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
