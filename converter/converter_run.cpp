@@ -199,7 +199,8 @@ ConversionCounts ConvertAll(RunFiles& files, const settings::ConverterSettings& 
         packetBar.Show(packets);
         manager::Packet packet = manager::ReadPacket(files.database, fixed.size(), fixed);
         ++packets;
-        batch.push_back(DecodePacketUser(context, manager::PacketText(packet, 1), fixed));
+        PacketUser user = DecodePacketUser(context, manager::PacketText(packet, 1), fixed);
+        if (user.mode != 0) batch.push_back(std::move(user));
       }
     } catch (const platform::IoError&) {
       // The users read before a cut packet are converted all the same.
