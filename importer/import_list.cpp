@@ -1,16 +1,25 @@
 #include "importer/import_list.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <tuple>
 #include <type_traits>
 
 namespace importer {
 
 ImportList::NameKey::NameKey(std::string_view name) {
   length = static_cast<std::uint8_t>(std::min(name.size(), manager::kMaxNameLength));
+  std::array<std::uint8_t, 8 * std::tuple_size_v<decltype(words)>> bytes{};
   for (std::size_t i = 0; i < length; ++i) {
     auto c = static_cast<std::uint8_t>(name[i]);
-    if (c >= 'a' && c <= 'z') c = static_cast<std::uint8_t>(c - 'a' + 'A');  // UpperText
-    words[i / 8] |= std::uint64_t{c} << (56 - 8 * (i % 8));
+    bytes[i] = c >= 'a' && c <= 'z' ? static_cast<std::uint8_t>(c - 'a' + 'A') : c;  // UpperText
+  }
+  for (std::size_t w = 0; w < words.size(); ++w) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes.data() + 8 * w, sizeof word);
+    if constexpr (std::endian::native == std::endian::little) word = __builtin_bswap64(word);
+    words[w] = word;
   }
 }
 
