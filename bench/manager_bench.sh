@@ -32,6 +32,11 @@ cd "$work/big"
 read_ms=$(best_ms cat USERS.TDB)
 compile_ms=$(best_ms "$build/bin/tavomgr" /C)
 tvo_bytes=$(stat -c %s USERS.TVO)
+# The compile, too, makes its new file durable and swaps it over the old one;
+# this does the same to a copy of its output, the floor of any compile.
+cp USERS.TVO OLD.TVO
+swap_sync_once() { dd if=USERS.TVO of=NEW.TVO bs=1M conv=fsync status=none && mv NEW.TVO OLD.TVO; }
+swap_sync_ms=$(best_ms swap_sync_once)
 
 cd "$work/small"
 copy_once() { cat USERS.TDB >COPY.TDB; }
@@ -48,6 +53,7 @@ insert_ms=$(best_ms insert_once)
 
 echo "tavomgr /C, 1,000,000 users (51,000,000 bytes -> $tvo_bytes bytes)"
 echo "  cat to /dev/null: $read_ms ms   compile: $compile_ms ms   ratio $(ratio "$compile_ms" "$read_ms") (target 3)"
+echo "  its output copied with fsync and swapped in: $swap_sync_ms ms   ratio $(ratio "$compile_ms" "$swap_sync_ms")"
 echo "InsertUser into 100,000 users (5,100,000 bytes)"
 echo "  cat to a copy:    $copy_ms ms   insert:  $insert_ms ms   ratio $(ratio "$insert_ms" "$copy_ms") (target 3)"
 echo "  copy with fsync:  $copy_sync_ms ms   ratio $(ratio "$insert_ms" "$copy_sync_ms")"

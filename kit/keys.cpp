@@ -58,8 +58,20 @@ std::string SitePassword(std::int32_t k, int site) {
                         static_cast<std::uint32_t>(SiteKeyTable.Key(site)));
 }
 
+namespace {
+
+int ScramblerKey() {
+  return static_cast<int>(platform::RandomBelow(9)) + 1;
+}
+
+}  // namespace
+
 std::string ScrambleText(std::string_view text) {
-  return ScrambleWithKey(text, static_cast<int>(platform::RandomBelow(9)) + 1);
+  return ScrambleWithKey(text, ScramblerKey());
+}
+
+std::size_t ScrambleTextInto(std::span<const std::uint8_t> text, std::span<std::uint8_t> out) {
+  return ScrambleWithKeyInto(text, ScramblerKey(), out);
 }
 
 const BuildInfoBlock& BuildInfo() {

@@ -1,6 +1,9 @@
 #include "manager/compile_database.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <span>
+#include <vector>
 
 #include "kit/keys.h"
 #include "kit/screen.h"
@@ -15,10 +18,13 @@
 namespace manager {
 namespace {
 
-void WriteTextPacket(platform::RecordFile& file, std::string_view text) {
+// Records read in blocks of this many, straight into one reused buffer.
+constexpr std::int64_t kRecordsPerBlock = 4096;
+
+void WriteTextPacket(PacketWriter& writer, std::string_view text) {
   Packet packet = NewPacket();
   AddPacketText(text, packet);
-  WritePacket(file, std::move(packet));
+  writer.Write(packet);
 }
 
 // UnpackBuildInfo gave the date in the display order of the moment; the file
@@ -27,14 +33,18 @@ std::string CanonicalBuildDate() {
   return kit::SwapDateOrder(kit::UnscrambleText(Build.buildDate));
 }
 
-void WriteUserPackets(platform::RecordFile& file, std::int64_t count) {
+void WriteUserPackets(PacketWriter& writer, std::int64_t count) {
+  std::vector<std::uint8_t> block(static_cast<std::size_t>(kRecordsPerBlock) * kUserRecordSize);
   UserRecord record;
-  for (std::int64_t n = 0; n < count; ++n) {
-    UserFile.Read(record.bytes());
-    const FixedPart fixed = FixedPart::FromUserRecord(record);
-    Packet packet = NewPacket(fixed.bytes());
-    AddPacketText(kit::ScrambleText(record.Name()), packet);
-    WritePacket(file, std::move(packet));
+  for (std::int64_t done = 0; done < count;) {
+    const std::int64_t records = std::min(kRecordsPerBlock, count - done);
+    const auto bytes = std::span<std::uint8_t>(block).first(records * kUserRecordSize);
+    UserFile.ReadBlock(bytes);
+    for (std::size_t at = 0; at < bytes.size(); at += kUserRecordSize) {
+      std::copy_n(bytes.begin() + at, kUserRecordSize, record.bytes().begin());
+      writer.WriteUserPacket(record);
+    }
+    done += records;
   }
 }
 
@@ -46,10 +56,12 @@ void WriteCompiledFile() {
   platform::RecordFile file;
   file.Assign(kCompiledTempName);
   file.Rewrite(1);
-  WriteTextPacket(file, kit::ProductTag);
-  WriteTextPacket(file, kit::ScrambleText(CanonicalBuildDate()));
-  WriteTextPacket(file, kit::NumberText(static_cast<std::int32_t>(count)));
-  WriteUserPackets(file, count);
+  PacketWriter writer(file);
+  WriteTextPacket(writer, kit::ProductTag);
+  WriteTextPacket(writer, kit::ScrambleText(CanonicalBuildDate()));
+  WriteTextPacket(writer, kit::NumberText(static_cast<std::int32_t>(count)));
+  WriteUserPackets(writer, count);
+  writer.Flush();
   file.Sync();
   file.Close();
   platform::ReplaceFile(kCompiledTempName, kCompiledFileName);

@@ -1,9 +1,11 @@
 #include "manager/compiled_file.h"
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 
 #include "kit/keys.h"
+#include "kit/scrambler.h"
 #include "kit/text_dates.h"
 #include "platform/bytes.h"
 
@@ -14,6 +16,30 @@ constexpr std::size_t kKeyOffset = 0;
 constexpr std::size_t kSecurityOffset = 4;
 constexpr std::size_t kSubDateOffset = 6;
 constexpr std::size_t kAttributeOffset = 10;
+
+// Large enough that the compile writes in blocks the file passes straight on.
+constexpr std::size_t kPacketWriterBytes = 256 * 1024;
+// Count byte, a Name of 35 characters scrambled to 36 behind its length byte,
+// the fixed part.
+constexpr std::size_t kMaxUserPacketSize = 1 + 1 + (kMaxNameLength + 1) + kFixedPartSize;
+
+// FixedPart::FromUserRecord's bytes straight from the stored record into
+// their place: the compile makes a million of them. The fields' places in
+// UserRecord (user_record.h):
+constexpr std::size_t kRecordSubDate = 40;
+constexpr std::size_t kRecordUserKey = 44;
+constexpr std::size_t kRecordSecurity = 48;
+constexpr std::size_t kRecordAttribute = 50;
+static_assert(kUserRecordSize == kRecordAttribute + 1);
+
+void PutFixedPart(const UserRecord& stored, std::span<std::uint8_t, kFixedPartSize> out) {
+  const std::span<const std::uint8_t, kUserRecordSize> record(stored.bytes());
+  const auto key = record.subspan<kRecordUserKey, 4>();
+  std::copy(key.begin(), key.end(), out.begin() + kKeyOffset);
+  kit::EncodeFieldBytes(record.subspan<kRecordSecurity, 2>(), out.subspan<kSecurityOffset, 2>());
+  kit::EncodeFieldBytes(record.subspan<kRecordSubDate, 4>(), out.subspan<kSubDateOffset, 4>());
+  kit::EncodeFieldBytes(record.subspan<kRecordAttribute, 1>(), out.subspan<kAttributeOffset, 1>());
+}
 
 std::uint8_t ReadByte(platform::RecordFile& file) {
   std::uint8_t byte = 0;
@@ -62,6 +88,40 @@ void AddPacketText(std::string_view text, Packet& packet) {
 
 void WritePacket(platform::RecordFile& file, Packet packet) {
   file.WriteBlock(packet.Image());
+}
+
+PacketWriter::PacketWriter(platform::RecordFile& file) : file_(file), buffer_(kPacketWriterBytes) {}
+
+std::span<std::uint8_t> PacketWriter::Room(std::size_t size) {
+  if (used_ + size > buffer_.size()) Flush();
+  if (size > buffer_.size()) buffer_.resize(size);
+  const auto room = std::span<std::uint8_t>(buffer_).subspan(used_, size);
+  used_ += size;
+  return room;
+}
+
+void PacketWriter::Write(const Packet& packet) {
+  const auto image = packet.Image();
+  std::copy(image.begin(), image.end(), Room(image.size()).begin());
+}
+
+void PacketWriter::WriteUserPacket(const UserRecord& stored) {
+  const auto& record = stored.bytes();
+  const std::size_t length = std::min<std::size_t>(record[0], kMaxNameLength);
+  const auto name = std::span<const std::uint8_t>(record).subspan(1, length);
+  const auto packet = Room(kMaxUserPacketSize);
+  packet[0] = 1;
+  const std::size_t scrambled = kit::ScrambleTextInto(name, packet.subspan(2, kMaxNameLength + 1));
+  packet[1] = static_cast<std::uint8_t>(scrambled);
+  PutFixedPart(stored, packet.subspan(2 + scrambled).first<kFixedPartSize>());
+  // The room was taken for the longest name; give back what this one left.
+  used_ -= kMaxUserPacketSize - (2 + scrambled + kFixedPartSize);
+}
+
+void PacketWriter::Flush() {
+  if (used_ == 0) return;
+  file_.WriteBlock(std::span<const std::uint8_t>(buffer_).first(used_));
+  used_ = 0;
 }
 
 Packet ReadPacket(platform::RecordFile& file, std::size_t fixedSize,

@@ -63,6 +63,30 @@ void AddPacketText(std::string_view text, Packet& packet);
 // One write of exactly TotalSize() bytes; the packet is used up.
 void WritePacket(platform::RecordFile& file, Packet packet);
 
+// Packets gathered in one reused buffer and written to the file in large
+// blocks, for the compile, which cannot afford an allocation per user. The
+// bytes, and their order, are those of WritePacket for each packet in turn.
+// Flush() before the file is closed: what is not flushed is not written.
+class PacketWriter {
+ public:
+  explicit PacketWriter(platform::RecordFile& file);
+  PacketWriter(const PacketWriter&) = delete;
+  PacketWriter& operator=(const PacketWriter&) = delete;
+
+  void Write(const Packet& packet);
+  // The user packet of a record as stored in USERS.TDB: ScrambleText of its
+  // Name (a fresh key digit for each) and its FixedPart, as
+  // NewPacket(FixedPart::FromUserRecord(stored)) with that text would hold.
+  void WriteUserPacket(const UserRecord& stored);
+  void Flush();
+
+ private:
+  std::span<std::uint8_t> Room(std::size_t size);
+  platform::RecordFile& file_;
+  std::vector<std::uint8_t> buffer_;
+  std::size_t used_ = 0;
+};
+
 // Reader side. The file is a byte stream (record size 1). The F fixed bytes
 // go into `fixedBuffer` (at least F bytes). A file that ends inside the packet
 // throws platform::IoError 100.

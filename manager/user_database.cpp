@@ -1,5 +1,9 @@
 #include "manager/user_database.h"
 
+#include <algorithm>
+#include <span>
+#include <vector>
+
 #include "kit/text_dates.h"
 #include "manager/manager_state.h"
 #include "manager/message_boxes.h"
@@ -10,10 +14,47 @@
 namespace manager {
 namespace {
 
-UserRecord ReadNext() {
-  UserRecord record;
-  UserFile.Read(record.bytes());
-  return record;
+// UserFile from its current position, read in blocks of whole records into
+// one reused buffer: a rewrite of the database costs a few large reads, not a
+// call per record.
+class RecordBlocks {
+ public:
+  explicit RecordBlocks(std::int64_t count)
+      : left_(count), bytes_(kRecordsPerBlock * kUserRecordSize) {}
+
+  bool ReadNext() {
+    first_ += static_cast<std::int64_t>(count_);
+    count_ = static_cast<std::size_t>(std::min<std::int64_t>(left_, kRecordsPerBlock));
+    if (count_ == 0) return false;
+    UserFile.ReadBlock(Records(0, count_));
+    left_ -= static_cast<std::int64_t>(count_);
+    return true;
+  }
+  // Record number of the block's first record.
+  std::int64_t First() const { return first_; }
+  std::size_t Count() const { return count_; }
+  const UserRecord& Record(std::size_t n) {
+    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(n * kUserRecordSize), kUserRecordSize,
+                record_.bytes().begin());
+    return record_;
+  }
+  // Records from .. to-1 of the block.
+  std::span<std::uint8_t> Records(std::size_t from, std::size_t to) {
+    return std::span<std::uint8_t>(bytes_).subspan(from * kUserRecordSize,
+                                                   (to - from) * kUserRecordSize);
+  }
+
+ private:
+  static constexpr std::size_t kRecordsPerBlock = 4096;
+  std::int64_t left_;
+  std::int64_t first_ = 0;
+  std::size_t count_ = 0;
+  std::vector<std::uint8_t> bytes_;
+  UserRecord record_;
+};
+
+void WriteRecords(platform::RecordFile& file, std::span<const std::uint8_t> records) {
+  if (!records.empty()) file.WriteBlock(records);
 }
 
 void Reopen() {
@@ -58,21 +99,25 @@ bool InsertUser(UserRecord user) {
   temp.Assign(kInsertTempName);
   temp.Rewrite(kUserRecordSize);
   bool inserted = false;
-  const std::int64_t count = UserFile.FileSize();
-  for (std::int64_t n = 0; n < count; ++n) {
-    const UserRecord record = ReadNext();
-    const int order = CompareStoredName(record, name);
-    if (order == 0) {
-      ShowDuplicateName();
-      temp.Close();
-      temp.Erase();
-      return false;
+  RecordBlocks blocks(UserFile.FileSize());
+  while (blocks.ReadNext()) {
+    std::size_t unwritten = 0;
+    for (std::size_t n = 0; n < blocks.Count(); ++n) {
+      const int order = CompareStoredName(blocks.Record(n), name);
+      if (order == 0) {
+        ShowDuplicateName();
+        temp.Close();
+        temp.Erase();
+        return false;
+      }
+      if (!inserted && order > 0) {
+        WriteRecords(temp, blocks.Records(unwritten, n));
+        temp.Write(user.bytes());
+        inserted = true;
+        unwritten = n;
+      }
     }
-    if (!inserted && order > 0) {
-      temp.Write(user.bytes());
-      inserted = true;
-    }
-    temp.Write(record.bytes());
+    WriteRecords(temp, blocks.Records(unwritten, blocks.Count()));
   }
   if (!inserted) temp.Write(user.bytes());
   ReplaceUserFile(temp);
@@ -91,16 +136,20 @@ void DeleteMarkedUsers(MarkedSet& marked) {
   temp.Assign(kDeleteTempName);
   temp.Rewrite(kUserRecordSize);
   UserFile.Seek(0);
-  const std::int64_t count = UserFile.FileSize();
-  for (std::int64_t n = 0; n < count; ++n) {
-    const UserRecord record = ReadNext();
-    // A number below the current record names nothing that is left to meet.
-    while (!marked.empty() && marked.front() < n) marked.pop_front();
-    if (!marked.empty() && marked.front() == n) {
-      marked.pop_front();
-      continue;
+  RecordBlocks blocks(UserFile.FileSize());
+  while (blocks.ReadNext()) {
+    std::size_t kept = 0;  // first record of the run still to be written
+    for (std::size_t i = 0; i < blocks.Count(); ++i) {
+      const std::int64_t n = blocks.First() + static_cast<std::int64_t>(i);
+      // A number below the current record names nothing that is left to meet.
+      while (!marked.empty() && marked.front() < n) marked.pop_front();
+      if (!marked.empty() && marked.front() == n) {
+        marked.pop_front();
+        WriteRecords(temp, blocks.Records(kept, i));
+        kept = i + 1;
+      }
     }
-    temp.Write(record.bytes());
+    WriteRecords(temp, blocks.Records(kept, blocks.Count()));
   }
   ReplaceUserFile(temp);
 }

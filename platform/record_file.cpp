@@ -18,7 +18,12 @@ using detail::CountFileOperation;
 
 namespace {
 
-constexpr std::size_t kBufferBytes = 64 * 1024;
+constexpr std::size_t kBufferBytes = 256 * 1024;
+// A block this large gains nothing from passing through the buffer.
+constexpr std::size_t kDirectBytes = 64 * 1024;
+// A new file is handed to the disk in slices of this size while it is still
+// being written, so the sync that ends it finds little left to wait for.
+constexpr std::size_t kWritebackBytes = 2 * 1024 * 1024;
 
 std::string Parent(const std::string& hostPath) {
   std::size_t slash = hostPath.find_last_of('/');
@@ -67,6 +72,8 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
   writeBuf_ = std::move(other.writeBuf_);
   writeBufStart_ = other.writeBufStart_;
   sizeBytes_ = other.sizeBytes_;
+  created_ = other.created_;
+  unsubmitted_ = other.unsubmitted_;
   other.fd_ = -1;
   other.Forget();
   return *this;
@@ -91,6 +98,8 @@ void RecordFile::Forget() {
   writeBuf_.clear();
   writeBufStart_ = 0;
   sizeBytes_ = 0;
+  created_ = false;
+  unsubmitted_ = 0;
 }
 
 bool RecordFile::Reset(std::size_t recordSize) {
@@ -122,6 +131,7 @@ void RecordFile::Rewrite(std::size_t recordSize) {
   fd_ = fd;
   recordSize_ = std::max<std::size_t>(recordSize, 1);
   Forget();
+  created_ = true;
 }
 
 std::int64_t RecordFile::FileSize() {
@@ -140,19 +150,38 @@ void RecordFile::Seek(std::int64_t record) {
 }
 
 void RecordFile::ReadBytes(std::uint8_t* out, std::size_t n, std::int64_t at) {
-  std::int64_t bufEnd = readBufStart_ + static_cast<std::int64_t>(readBuf_.size());
+  const std::int64_t bufEnd = readBufStart_ + static_cast<std::int64_t>(readBuf_.size());
   if (at >= readBufStart_ && at + static_cast<std::int64_t>(n) <= bufEnd) {
     std::memcpy(out, readBuf_.data() + (at - readBufStart_), n);
     return;
   }
   if (at + static_cast<std::int64_t>(n) > sizeBytes_) Fail(kDiskReadError);
   FlushWrites();
-  readBuf_.resize(std::max(n, kBufferBytes));
+  // A sequential reader crossing the end of the buffer keeps what it holds.
+  if (at >= readBufStart_ && at < bufEnd) {
+    const auto held = static_cast<std::size_t>(bufEnd - at);
+    std::memcpy(out, readBuf_.data() + (at - readBufStart_), held);
+    out += held;
+    n -= held;
+    at = bufEnd;
+  }
+  if (n >= kDirectBytes) {
+    ReadAll(out, n, at);
+    return;
+  }
+  readBuf_.resize(kBufferBytes);
   readBufStart_ = at;
+  const std::size_t got = ReadSome(readBuf_.data(), readBuf_.size(), at);
+  readBuf_.resize(got);
+  if (got < n) Fail(kDiskReadError);
+  std::memcpy(out, readBuf_.data(), n);
+}
+
+std::size_t RecordFile::ReadSome(std::uint8_t* out, std::size_t n, std::int64_t at) {
   std::size_t got = 0;
   while (got < n) {
-    ssize_t r = pread(fd_, readBuf_.data() + got, readBuf_.size() - got,
-                      static_cast<off_t>(at + static_cast<std::int64_t>(got)));
+    ssize_t r =
+        pread(fd_, out + got, n - got, static_cast<off_t>(at + static_cast<std::int64_t>(got)));
     if (r < 0 && errno == EINTR) continue;
     if (r < 0) {
       int err = errno;
@@ -162,9 +191,11 @@ void RecordFile::ReadBytes(std::uint8_t* out, std::size_t n, std::int64_t at) {
     if (r == 0) break;
     got += static_cast<std::size_t>(r);
   }
-  readBuf_.resize(got);
-  if (got < n) Fail(kDiskReadError);
-  std::memcpy(out, readBuf_.data(), n);
+  return got;
+}
+
+void RecordFile::ReadAll(std::uint8_t* out, std::size_t n, std::int64_t at) {
+  if (ReadSome(out, n, at) < n) Fail(kDiskReadError);
 }
 
 void RecordFile::WriteBytes(const std::uint8_t* data, std::size_t n, std::int64_t at) {
@@ -179,17 +210,26 @@ void RecordFile::WriteBytes(const std::uint8_t* data, std::size_t n, std::int64_
   if (!writeBuf_.empty() && writeBufStart_ + static_cast<std::int64_t>(writeBuf_.size()) != at) {
     FlushWrites();
   }
-  if (writeBuf_.empty()) writeBufStart_ = at;
+  if (n >= kDirectBytes) {
+    FlushWrites();
+    WriteAll(data, n, at);
+    sizeBytes_ = std::max(sizeBytes_, end);
+    return;
+  }
+  if (writeBuf_.empty()) {
+    writeBufStart_ = at;
+    writeBuf_.reserve(kBufferBytes);
+  }
   writeBuf_.insert(writeBuf_.end(), data, data + n);
   sizeBytes_ = std::max(sizeBytes_, end);
   if (writeBuf_.size() >= kBufferBytes) FlushWrites();
 }
 
-void RecordFile::FlushWrites() {
+void RecordFile::WriteAll(const std::uint8_t* data, std::size_t n, std::int64_t at) {
   std::size_t done = 0;
-  while (done < writeBuf_.size()) {
-    ssize_t w = pwrite(fd_, writeBuf_.data() + done, writeBuf_.size() - done,
-                       static_cast<off_t>(writeBufStart_ + static_cast<std::int64_t>(done)));
+  while (done < n) {
+    ssize_t w = pwrite(fd_, data + done, n - done,
+                       static_cast<off_t>(at + static_cast<std::int64_t>(done)));
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) {
       int err = w < 0 ? errno : ENOSPC;
@@ -202,13 +242,25 @@ void RecordFile::FlushWrites() {
     }
     done += static_cast<std::size_t>(w);
   }
+  if (!created_) return;
+  unsubmitted_ += n;
+  if (unsubmitted_ >= kWritebackBytes) {
+    // Only a start of write-out, not a wait; a refusal changes nothing.
+    sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
+    unsubmitted_ = 0;
+  }
+}
+
+void RecordFile::FlushWrites() {
+  if (writeBuf_.empty()) return;
+  WriteAll(writeBuf_.data(), writeBuf_.size(), writeBufStart_);
   writeBuf_.clear();
 }
 
 void RecordFile::Read(std::span<std::uint8_t> record) {
   RequireOpen();
   if (record.size() < recordSize_) throw std::invalid_argument("record buffer too small");
-  CountFileOperation(detail::ReportName(name_, hostPath_));
+  CountFileOperation(hostPath_);
   ReadBytes(record.data(), recordSize_, pos_ * static_cast<std::int64_t>(recordSize_));
   ++pos_;
 }
@@ -216,7 +268,7 @@ void RecordFile::Read(std::span<std::uint8_t> record) {
 void RecordFile::Write(std::span<const std::uint8_t> record) {
   RequireOpen();
   if (record.size() < recordSize_) throw std::invalid_argument("record buffer too small");
-  CountFileOperation(detail::ReportName(name_, hostPath_));
+  CountFileOperation(hostPath_);
   WriteBytes(record.data(), recordSize_, pos_ * static_cast<std::int64_t>(recordSize_));
   ++pos_;
 }
@@ -224,7 +276,7 @@ void RecordFile::Write(std::span<const std::uint8_t> record) {
 void RecordFile::ReadBlock(std::span<std::uint8_t> bytes) {
   RequireOpen();
   if (bytes.size() % recordSize_ != 0) throw std::invalid_argument("block of partial records");
-  CountFileOperation(detail::ReportName(name_, hostPath_));
+  CountFileOperation(hostPath_);
   if (bytes.empty()) return;
   ReadBytes(bytes.data(), bytes.size(), pos_ * static_cast<std::int64_t>(recordSize_));
   pos_ += static_cast<std::int64_t>(bytes.size() / recordSize_);
@@ -233,7 +285,7 @@ void RecordFile::ReadBlock(std::span<std::uint8_t> bytes) {
 void RecordFile::WriteBlock(std::span<const std::uint8_t> bytes) {
   RequireOpen();
   if (bytes.size() % recordSize_ != 0) throw std::invalid_argument("block of partial records");
-  CountFileOperation(detail::ReportName(name_, hostPath_));
+  CountFileOperation(hostPath_);
   if (bytes.empty()) return;
   WriteBytes(bytes.data(), bytes.size(), pos_ * static_cast<std::int64_t>(recordSize_));
   pos_ += static_cast<std::int64_t>(bytes.size() / recordSize_);
@@ -241,7 +293,7 @@ void RecordFile::WriteBlock(std::span<const std::uint8_t> bytes) {
 
 void RecordFile::Sync() {
   RequireOpen();
-  CountFileOperation(detail::ReportName(name_, hostPath_));
+  CountFileOperation(hostPath_);
   FlushWrites();
   if (fsync(fd_) != 0) Fail(detail::TransferErrorCode(errno, true));
 }

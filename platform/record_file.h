@@ -62,7 +62,11 @@ class RecordFile {
   [[noreturn]] void Fail(int dosError) const;
   void RequireOpen() const;
   void ReadBytes(std::uint8_t* out, std::size_t n, std::int64_t at);
+  // Straight from and to the file; ReadSome stops at its end.
+  std::size_t ReadSome(std::uint8_t* out, std::size_t n, std::int64_t at);
+  void ReadAll(std::uint8_t* out, std::size_t n, std::int64_t at);
   void WriteBytes(const std::uint8_t* data, std::size_t n, std::int64_t at);
+  void WriteAll(const std::uint8_t* data, std::size_t n, std::int64_t at);
   void Forget();
   std::string name_;
   std::string hostPath_;
@@ -77,6 +81,9 @@ class RecordFile {
   // Size in bytes including buffered writes; nothing else writes the file
   // while it is open, so it needs no system call per end-of-file test.
   std::int64_t sizeBytes_ = 0;
+  // Made by Rewrite: written to be kept, so its data may go to the disk early.
+  bool created_ = false;
+  std::size_t unsubmitted_ = 0;  // bytes written since write-out was last started
 };
 
 // Replaces `target` by the complete file `temp`: `temp` is synced, renamed over

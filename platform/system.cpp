@@ -10,7 +10,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
-#include <random>
 #include <sstream>
 
 namespace platform {
@@ -36,16 +35,49 @@ class SystemClock : public Clock {
   }
 };
 
+// xoshiro256** seeded through splitmix64: a few cycles a number, which matters
+// when a compile scrambles a million names. Bounded draws use Lemire's
+// multiply-and-reject, so every value below the bound is equally likely.
 class SystemRandom : public RandomSource {
  public:
-  void Seed(std::uint64_t seed) override { engine_.seed(seed); }
+  SystemRandom() { Seed(0x7A5C0FFEEull); }
+  void Seed(std::uint64_t seed) override {
+    for (std::uint64_t& word : state_) word = SplitMix(seed);
+  }
   std::uint32_t Below(std::uint32_t bound) override {
     if (bound <= 1) return 0;
-    return std::uniform_int_distribution<std::uint32_t>(0, bound - 1)(engine_);
+    std::uint64_t product = std::uint64_t{Next32()} * bound;
+    auto low = static_cast<std::uint32_t>(product);
+    if (low < bound) {
+      const std::uint32_t threshold = static_cast<std::uint32_t>(-bound) % bound;
+      while (low < threshold) {
+        product = std::uint64_t{Next32()} * bound;
+        low = static_cast<std::uint32_t>(product);
+      }
+    }
+    return static_cast<std::uint32_t>(product >> 32);
   }
 
  private:
-  std::mt19937_64 engine_{0x7A5C0FFEEull};
+  static std::uint64_t SplitMix(std::uint64_t& x) {
+    std::uint64_t z = (x += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+  }
+  static std::uint64_t RotateLeft(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+  std::uint32_t Next32() {
+    const std::uint64_t result = RotateLeft(state_[1] * 5, 7) * 9;
+    const std::uint64_t t = state_[1] << 17;
+    state_[2] ^= state_[0];
+    state_[3] ^= state_[1];
+    state_[1] ^= state_[2];
+    state_[0] ^= state_[3];
+    state_[2] ^= t;
+    state_[3] = RotateLeft(state_[3], 45);
+    return static_cast<std::uint32_t>(result >> 32);
+  }
+  std::uint64_t state_[4] = {};
 };
 
 SystemClock TheSystemClock;

@@ -1,0 +1,186 @@
+// Databases of more records than one block of the manager's reads, and the
+// compile's packet writer against the plain packets: the bulk paths must give
+// exactly what the record-by-record ones give.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "kit/keys.h"
+#include "manager/compile_database.h"
+#include "manager/compiled_file.h"
+#include "manager/manager_state.h"
+#include "manager/user_database.h"
+#include "manager_fixture.h"
+#include "platform/console.h"
+#include "platform/record_file.h"
+#include "platform/system.h"
+
+namespace manager {
+namespace {
+
+using testing::MakeDatabase;
+using testing::NewUser;
+using testing::ReadBytes;
+using testing::RecordBytes;
+using testing::StoredNames;
+using testing::StoredUser;
+
+using Names = std::vector<std::string>;
+
+// More than two blocks of the manager's reads (4096 records each).
+constexpr int kUsers = 10000;
+
+std::string UserName(int n) {
+  char name[16];
+  std::snprintf(name, sizeof name, "User %05d", n);
+  return name;
+}
+
+std::vector<UserRecord> ManyUsers() {
+  std::vector<UserRecord> users;
+  for (int n = 0; n < kUsers; ++n) {
+    users.push_back(StoredUser(UserName(n), 1000000 + n * 7, static_cast<std::uint16_t>(n * 13),
+                               static_cast<std::uint8_t>(n % 7), 25110 + n));
+  }
+  return users;
+}
+
+Names ManyNames() {
+  Names names;
+  for (int n = 0; n < kUsers; ++n) names.push_back(UserName(n));
+  return names;
+}
+
+// Digits in a fixed order, so that two writers given the same draws agree.
+class SequenceRandom : public platform::RandomSource {
+ public:
+  void Seed(std::uint64_t) override {}
+  std::uint32_t Below(std::uint32_t bound) override { return next++ % bound; }
+  std::uint32_t next = 0;
+};
+
+class LargeDatabaseTest : public testing::ManagerTest {
+ protected:
+  void TearDown() override {
+    platform::SetRandomSource(nullptr);
+    testing::ManagerTest::TearDown();
+  }
+};
+
+TEST_F(LargeDatabaseTest, InsertFindsItsPlaceInEveryBlock) {
+  struct Case {
+    std::string name;
+    int before;  // index of the record the new one goes in front of
+  };
+  const Case cases[] = {
+      {"Aaron", 0},
+      {UserName(4094) + "a", 4095},  // in front of the last record of a block
+      {UserName(4095) + "a", 4096},  // in front of the first record of the next
+      {UserName(8191) + "a", 8192},
+      {"user 09999a", kUsers},
+  };
+  const auto users = ManyUsers();
+  for (const Case& c : cases) {
+    MakeDatabase(users);
+    ASSERT_TRUE(InsertUser(NewUser(c.name, 1555555)));
+    Names expected = ManyNames();
+    expected.insert(expected.begin() + c.before, c.name);
+    EXPECT_EQ(StoredNames(), expected) << c.name;
+    std::vector<UserRecord> records = users;
+    records.insert(records.begin() + c.before, StoredUser(c.name, 1555555));
+    EXPECT_EQ(ReadBytes(kUserFileName), RecordBytes(records)) << c.name;
+  }
+}
+
+TEST_F(LargeDatabaseTest, ADuplicateInALaterBlockLeavesTheFileAlone) {
+  platform::ScriptedConsole console;
+  MakeDatabase(ManyUsers());
+  const auto before = ReadBytes(kUserFileName);
+  console.Key(platform::key::kEnter);
+  EXPECT_FALSE(InsertUser(NewUser("USER 09000")));
+  EXPECT_EQ(ReadBytes(kUserFileName), before);
+  EXPECT_FALSE(testing::Exists(kInsertTempName));
+}
+
+TEST_F(LargeDatabaseTest, DeleteTakesMarkedRecordsOnBothSidesOfABlockEdge) {
+  MakeDatabase(ManyUsers());
+  MarkedSet marked{0, 4095, 4096, 4097, 9999, 12000};
+  DeleteMarkedUsers(marked);
+  Names expected;
+  for (int n = 0; n < kUsers; ++n) {
+    if (n != 0 && n != 4095 && n != 4096 && n != 4097 && n != 9999) expected.push_back(UserName(n));
+  }
+  EXPECT_EQ(StoredNames(), expected);
+  EXPECT_EQ(marked, (MarkedSet{12000}));
+}
+
+// What the compile wrote before it had a packet writer: one Packet per user.
+std::vector<std::uint8_t> PlainPackets(const std::vector<UserRecord>& records) {
+  platform::RecordFile file;
+  file.Assign("PLAIN.TVO");
+  file.Rewrite(1);
+  for (const UserRecord& r : records) {
+    Packet packet = NewPacket(FixedPart::FromUserRecord(r).bytes());
+    AddPacketText(kit::ScrambleText(r.Name()), packet);
+    WritePacket(file, std::move(packet));
+  }
+  file.Close();
+  return ReadBytes("PLAIN.TVO");
+}
+
+std::vector<std::uint8_t> WrittenPackets(const std::vector<UserRecord>& records) {
+  platform::RecordFile file;
+  file.Assign("WRITER.TVO");
+  file.Rewrite(1);
+  PacketWriter writer(file);
+  for (const UserRecord& r : records) writer.WriteUserPacket(r);
+  writer.Flush();
+  file.Close();
+  return ReadBytes("WRITER.TVO");
+}
+
+TEST_F(LargeDatabaseTest, PacketWriterGivesTheBytesOfOnePacketPerUser) {
+  std::vector<UserRecord> records = ManyUsers();
+  records.insert(records.end(), records.begin(), records.end());
+  // Every name length, and a damaged length byte that reads as 35.
+  for (std::size_t length = 0; length <= kMaxNameLength; ++length)
+    records.push_back(StoredUser(std::string(length, static_cast<char>('a' + length % 26)), 2345678,
+                                 65535, 255, -1));
+  UserRecord damaged = StoredUser("Damaged");
+  damaged.bytes()[0] = 200;
+  records.push_back(damaged);
+
+  SequenceRandom random;
+  platform::SetRandomSource(&random);
+  const auto plain = PlainPackets(records);
+  random.next = 0;
+  const auto written = WrittenPackets(records);
+  EXPECT_GT(written.size(), 256u * 1024);  // the writer's buffer filled more than once
+  EXPECT_EQ(written, plain);
+}
+
+TEST_F(LargeDatabaseTest, CompileCarriesEveryUserInOrder) {
+  const auto users = ManyUsers();
+  MakeDatabase(users);
+  CompileDatabase(false);
+  platform::RecordFile file;
+  file.Assign(kCompiledFileName);
+  ASSERT_TRUE(file.Reset(1));
+  for (int i = 0; i < 3; ++i) ReadPacket(file, 0, {});
+  FixedPart fixed;
+  for (const UserRecord& user : users) {
+    const Packet packet = ReadPacket(file, kFixedPartSize, fixed.bytes());
+    ASSERT_EQ(kit::UnscrambleText(PacketText(packet, 1)), user.Name());
+    ASSERT_EQ(fixed.UserKey(), user.DecodedUserKey()) << user.Name();
+    ASSERT_EQ(fixed.Security(), user.Security()) << user.Name();
+    ASSERT_EQ(fixed.SubDate(), user.SubDate()) << user.Name();
+    ASSERT_EQ(fixed.Attribute(), user.Attribute()) << user.Name();
+  }
+  EXPECT_TRUE(file.Eof());
+}
+
+}  // namespace
+}  // namespace manager
