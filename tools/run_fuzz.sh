@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets with clang's libFuzzer and the address and
+# undefined-behaviour sanitizers over every library they link (a build of its
+# own, with TAVO_FUZZ on), and runs each briefly from a few seeds inside the
+# record layouts. Exits 77 (skipped) when clang or its fuzzer runtime is not
+# there.
+#
+#   run_fuzz.sh SOURCE_DIR BUILD_DIR [seconds per target]
+set -euo pipefail
+source_dir="$1"
+build_dir="$2"
+seconds="${3:-20}"
+sanitizers="address,undefined"
+targets=(converter_packet_fuzz converter_convert_fuzz importer_fuzz)
+
+if ! command -v clang++ >/dev/null; then
+  echo "clang++ not found: fuzzing skipped"
+  exit 77
+fi
+mkdir -p "$build_dir"
+probe="$build_dir/probe.cpp"
+printf 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }\n' >"$probe"
+if ! clang++ -fsanitize=fuzzer,$sanitizers "$probe" -o "$build_dir/probe" 2>/dev/null; then
+  echo "clang++ cannot link libFuzzer here: fuzzing skipped"
+  exit 77
+fi
+
+generator=()
+command -v ninja >/dev/null && [ ! -f "$build_dir/CMakeCache.txt" ] && generator=(-G Ninja)
+cmake -S "$source_dir" -B "$build_dir" "${generator[@]}" \
+  -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DTAVO_BUILD_TESTS=OFF -DTAVO_FUZZ=ON \
+  "-DCMAKE_CXX_FLAGS=-fsanitize=fuzzer-no-link,$sanitizers -fno-sanitize-recover=undefined" \
+  >/dev/null
+cmake --build "$build_dir" --target "${targets[@]}"
+
+seed() {  # seed TARGET NAME: the bytes on standard input become a seed
+  mkdir -p "$build_dir/$1-corpus"
+  cat >"$build_dir/$1-corpus/$2"
+}
+# A packet without texts and one with a short name; the convert target reads
+# its first byte as the site's settings.
+for target in converter_packet_fuzz converter_convert_fuzz; do
+  printf '\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00\x00' | seed "$target" empty-packet
+  printf '\x0c\x01\x05ABCDE\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a\x0b' | seed "$target" one-packet
+done
+# An empty BBS user record and a plain one.
+head -c 1016 /dev/zero | seed importer_fuzz zero-record
+{ printf '\x0aJohn Smith'; head -c $((905 - 11)) /dev/zero; printf '\x0805-17-59'
+  head -c $((1016 - 914)) /dev/zero; } | seed importer_fuzz one-user
+
+status=0
+for target in "${targets[@]}"; do
+  UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    "$build_dir/bin/$target" -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 \
+    "$build_dir/$target-corpus" || status=$?
+done
+exit $status
