@@ -33,7 +33,7 @@ read_ms=$(best_ms cat USERS.TDB)
 compile_ms=$(best_ms "$build/bin/tavomgr" /C)
 tvo_bytes=$(stat -c %s USERS.TVO)
 # The compile, too, makes its new file durable and swaps it over the old one;
-# this does the same to a copy of its output, the floor of any compile.
+# this does the same with a copy of its output: what that alone costs.
 cp USERS.TVO OLD.TVO
 swap_sync_once() { dd if=USERS.TVO of=NEW.TVO bs=1M conv=fsync status=none && mv NEW.TVO OLD.TVO; }
 swap_sync_ms=$(best_ms swap_sync_once)

@@ -73,10 +73,10 @@ std::uint8_t RotateRightBy(std::uint8_t b) {
 
 // Eight characters from position `i` (i = 1 modulo 8), whose rotations are
 // 2, 3, .. 7, 0, 1: fixed counts the compiler can turn into plain rotations.
-template <typename Text>
-void ScrambleEight(const Text& text, int key, std::size_t i, std::uint8_t* out) {
+template <typename Byte>
+void ScrambleEight(const Byte* plain, int key, std::size_t i, std::uint8_t* out) {
   auto shifted = [&](std::size_t at) {
-    return static_cast<std::uint8_t>(key + static_cast<std::uint8_t>(text[at - 1]) + at);
+    return static_cast<std::uint8_t>(key + static_cast<std::uint8_t>(plain[at - 1]) + at);
   };
   out[i] = RotateRightBy<2>(shifted(i));
   out[i + 1] = RotateRightBy<3>(shifted(i + 1));
@@ -88,19 +88,22 @@ void ScrambleEight(const Text& text, int key, std::size_t i, std::uint8_t* out) 
   out[i + 7] = RotateRightBy<1>(shifted(i + 7));
 }
 
+// `text` by value: stores into `out` cannot then be taken for changes to it.
 template <typename Text>
-std::size_t ScrambleBytes(const Text& text, int key, std::span<std::uint8_t> out) {
-  const std::size_t plain = std::min<std::size_t>(text.size(), kMaxText - 1);
-  if (out.size() < plain + 1) throw std::length_error("scrambled text does not fit");
-  out[0] = RotateRight(static_cast<std::uint8_t>(key + kScramblerOffset), 1);
+std::size_t ScrambleBytes(Text text, int key, std::span<std::uint8_t> out) {
+  const std::size_t length = std::min<std::size_t>(text.size(), kMaxText - 1);
+  if (out.size() < length + 1) throw std::length_error("scrambled text does not fit");
+  const auto* plain = text.data();
+  std::uint8_t* to = out.data();
+  to[0] = RotateRight(static_cast<std::uint8_t>(key + kScramblerOffset), 1);
   std::size_t i = 1;
-  for (; i + 7 <= plain; i += 8) ScrambleEight(text, key, i, out.data());
-  for (; i <= plain; ++i) {
+  for (; i + 7 <= length; i += 8) ScrambleEight(plain, key, i, to);
+  for (; i <= length; ++i) {
     const auto shifted =
-        static_cast<std::uint8_t>(key + static_cast<std::uint8_t>(text[i - 1]) + i);
-    out[i] = RotateRight(shifted, static_cast<int>((i + 1) % 8));
+        static_cast<std::uint8_t>(key + static_cast<std::uint8_t>(plain[i - 1]) + i);
+    to[i] = RotateRight(shifted, static_cast<int>((i + 1) % 8));
   }
-  return plain + 1;
+  return length + 1;
 }
 
 }  // namespace
