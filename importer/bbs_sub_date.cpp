@@ -1,6 +1,6 @@
 #include "importer/bbs_sub_date.h"
 
-#include <string>
+#include <algorithm>
 
 namespace importer {
 
@@ -33,10 +33,12 @@ kit::PackedDate SubDateFromBbs(std::string_view shortDate) {
   const int year = (shortYear < 60 ? 2000 : 1900) + shortYear;
   if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(month, year)) return 0;
 
-  std::string canonical(shortDate.substr(0, 6));
-  canonical += shortYear < 60 ? "20" : "19";
-  canonical += shortDate.substr(6, 2);
-  return kit::TextToDate(canonical);
+  char canonical[10];
+  std::copy_n(shortDate.begin(), 6, canonical);
+  canonical[6] = shortYear < 60 ? '2' : '1';
+  canonical[7] = shortYear < 60 ? '0' : '9';
+  std::copy_n(shortDate.begin() + 6, 2, canonical + 8);
+  return kit::TextToDate({canonical, sizeof canonical});
 }
 
 }  // namespace importer

@@ -14,6 +14,13 @@ void BlockWriter::Write(std::span<const std::uint8_t> record) {
   if (block_.size() >= blockBytes_) Flush();
 }
 
+std::span<std::uint8_t> BlockWriter::Append() {
+  if (block_.size() >= blockBytes_) Flush();
+  const std::size_t at = block_.size();
+  block_.resize(at + file_.RecordSize());
+  return {block_.data() + at, file_.RecordSize()};
+}
+
 void BlockWriter::Flush() {
   if (block_.empty()) return;
   file_.WriteBlock(block_);

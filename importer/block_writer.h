@@ -18,6 +18,9 @@ class BlockWriter {
 
   // One record of the file's record size.
   void Write(std::span<const std::uint8_t> record);
+  // Room for the next record, to be filled before the next call; saves
+  // building the record elsewhere and copying it.
+  std::span<std::uint8_t> Append();
   // Hands what is pending to the file; call it before closing the file.
   void Flush();
 

@@ -32,25 +32,6 @@ bool ImportList::NameKey::StartsWith(const NameKey& prefix) const {
   return rest == 0 || ((words[whole] ^ prefix.words[whole]) >> (64 - 8 * rest)) == 0;
 }
 
-ImportList::HeldNode::HeldNode(const ImportNode& node)
-    : nameLength(static_cast<std::uint8_t>(std::min(node.name.size(), manager::kMaxNameLength))),
-      attribute(node.attribute),
-      security(node.security),
-      subDate(node.subDate),
-      lastUpdate(node.lastUpdate),
-      userKey(node.userKey) {
-  std::copy_n(node.name.begin(), nameLength, name.begin());
-}
-
-void ImportList::HeldNode::CopyTo(ImportNode& node) const {
-  node.name.assign(name.data(), nameLength);
-  node.subDate = subDate;
-  node.lastUpdate = lastUpdate;
-  node.userKey = userKey;
-  node.security = security;
-  node.attribute = attribute;
-}
-
 ImportList::ImportList() {
   Clear();
 }
@@ -63,15 +44,23 @@ void ImportList::Clear() {
 }
 
 bool ImportList::InsertSorted(const ImportNode& node) {
-  return Insert(node, false);
+  return InsertSorted(ImportEntry::FromNode(node));
 }
 
 bool ImportList::InsertSortedCut(const ImportNode& node) {
-  return Insert(node, node.name.size() >= kImportNameLength);
+  return InsertSortedCut(ImportEntry::FromNode(node));
 }
 
-bool ImportList::Insert(const ImportNode& node, bool prefixMeets) {
-  const NameKey key(node.name);
+bool ImportList::InsertSortedCut(const ImportEntry& entry) {
+  return Insert(entry, entry.nameLength >= kImportNameLength);
+}
+
+void ImportList::Reserve(std::size_t users) {
+  held_.reserve(users);
+}
+
+bool ImportList::Insert(const ImportEntry& entry, bool prefixMeets) {
+  const NameKey key(entry.Name());
   // Every held name that begins with the key sorts at or just after it. A
   // database in name order, as the manager keeps it, appends at the end.
   auto next =
@@ -81,7 +70,7 @@ bool ImportList::Insert(const ImportNode& node, bool prefixMeets) {
     if (prefixMeets && next->first.StartsWith(key)) return false;
   }
   order_->emplace_hint(next, key, static_cast<std::uint32_t>(held_.size()));
-  held_.emplace_back(node);
+  held_.push_back(entry);
   return true;
 }
 

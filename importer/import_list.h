@@ -29,6 +29,12 @@ class ImportList {
   // held longer name that begins with it, ignoring case, is the same user,
   // because that is what the cut name would have been compared with.
   bool InsertSortedCut(const ImportNode& node);
+  // The same for entries, which the list takes without a conversion.
+  bool InsertSorted(const ImportEntry& entry) { return Insert(entry, false); }
+  bool InsertSortedCut(const ImportEntry& entry);
+
+  // Room for this many users without growing on the way.
+  void Reserve(std::size_t users);
 
   std::size_t Size() const { return order_->size(); }
   bool Empty() const { return order_->empty(); }
@@ -37,11 +43,11 @@ class ImportList {
   // From the first name to the last.
   template <typename Visit>
   void ForEachInOrder(Visit visit) const {
-    ImportNode node;
-    for (const auto& [key, at] : *order_) {
-      held_[at].CopyTo(node);
-      visit(static_cast<const ImportNode&>(node));
-    }
+    ForEachEntryInOrder([&visit](const ImportEntry& entry) { visit(entry.ToNode()); });
+  }
+  template <typename Visit>
+  void ForEachEntryInOrder(Visit visit) const {
+    for (const auto& [key, at] : *order_) visit(held_[at]);
   }
 
  private:
@@ -61,27 +67,17 @@ class ImportList {
       return a.length < b.length;
     }
   };
-  struct HeldNode {
-    std::array<char, manager::kMaxNameLength> name;
-    std::uint8_t nameLength;
-    std::uint8_t attribute;
-    std::uint16_t security;
-    kit::PackedDate subDate, lastUpdate;
-    kit::UserKey userKey;
-    explicit HeldNode(const ImportNode& node);
-    void CopyTo(ImportNode& node) const;
-  };
   // The tree holds only keys, which keeps it small for the cache; the users
   // themselves lie in insertion order beside it.
   using Tree = std::pmr::map<NameKey, std::uint32_t>;
 
-  bool Insert(const ImportNode& node, bool prefixMeets);
+  bool Insert(const ImportEntry& entry, bool prefixMeets);
 
   // The tree and all its nodes live in the arena and need no destructor, so
   // the list is released in one step instead of a walk over every node.
   std::pmr::monotonic_buffer_resource arena_;
   Tree* order_ = nullptr;
-  std::vector<HeldNode> held_;
+  std::vector<ImportEntry> held_;
 };
 
 }  // namespace importer

@@ -1,9 +1,11 @@
 #pragma once
 // One user on his way into USERS.NEW, from either input file.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "kit/keys.h"
 #include "kit/text_dates.h"
@@ -14,6 +16,8 @@ namespace importer {
 inline constexpr std::size_t kImportNameLength = 25;
 // What the memory check counts for every record of both input files.
 inline constexpr std::uint64_t kImportNodeBytes = 45;
+// The longest name a stored user can have.
+inline constexpr std::size_t kHeldNameLength = 35;
 
 struct ImportNode {
   std::string name;
@@ -24,6 +28,25 @@ struct ImportNode {
   std::uint8_t attribute = 0;
 
   friend bool operator==(const ImportNode&, const ImportNode&) = default;
+};
+
+// The same user in a fixed size and without an allocation of his own: the
+// form in which tens of thousands of them are read, held and written.
+struct ImportEntry {
+  std::array<char, kHeldNameLength> name{};
+  std::uint8_t nameLength = 0;
+  std::uint8_t attribute = 0;
+  std::uint16_t security = 0;
+  kit::PackedDate subDate = 0;
+  kit::PackedDate lastUpdate = 0;
+  kit::UserKey userKey = 0;
+
+  std::string_view Name() const { return {name.data(), nameLength}; }
+  // Cut to kHeldNameLength characters.
+  void SetName(std::string_view text);
+
+  static ImportEntry FromNode(const ImportNode& node);
+  ImportNode ToNode() const;
 };
 
 }  // namespace importer

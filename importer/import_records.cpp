@@ -1,41 +1,77 @@
 #include "importer/import_records.h"
 
+#include <algorithm>
+
 #include "importer/bbs_sub_date.h"
 #include "kit/keys.h"
+#include "platform/bytes.h"
 
 namespace importer {
 
+namespace {
+
+// Name leads the UserRecord; read in place it costs no allocation per user.
+constexpr std::size_t kStoredNameOffset = 0;
+
+using converter::BbsUser;
+
+}  // namespace
+
+ImportEntry EntryFromStored(std::span<const std::uint8_t, manager::kUserRecordSize> bytes) {
+  manager::UserRecord stored;
+  std::copy(bytes.begin(), bytes.end(), stored.bytes().begin());
+  ImportEntry entry;
+  entry.nameLength = static_cast<std::uint8_t>(platform::GetLengthTextInto(
+      stored.bytes(), kStoredNameOffset, manager::kMaxNameLength, entry.name.data()));
+  entry.lastUpdate = stored.LastUpdate();
+  entry.subDate = stored.SubDate();
+  entry.userKey = stored.UserKey();
+  entry.security = stored.Security();
+  entry.attribute = stored.Attribute();
+  return entry;
+}
+
+ImportEntry EntryFromBbsUser(std::span<const std::uint8_t, converter::kBbsUserSize> user,
+                             kit::PackedDate today) {
+  ImportEntry entry;
+  char name[BbsUser::kNameMax];
+  const std::size_t length =
+      platform::GetLengthTextInto(user, BbsUser::kNameOffset, BbsUser::kNameMax, name);
+  entry.SetName({name, std::min(length, kImportNameLength)});
+  entry.userKey = static_cast<kit::UserKey>(kit::EncodeNumber(kit::NewUserKey(entry.Name()), 4));
+  char subDate[BbsUser::kSubDateMax];
+  entry.subDate =
+      SubDateFromBbs({subDate, platform::GetLengthTextInto(user, BbsUser::kSubDateOffset,
+                                                           BbsUser::kSubDateMax, subDate)});
+  entry.lastUpdate = today;
+  entry.security = platform::GetU16(user, BbsUser::kSecurityOffset);
+  const bool deleted = (platform::GetU8(user, BbsUser::kAttributes1Offset) & 1) != 0;
+  entry.attribute = deleted ? manager::kDeleteUser : manager::kNormalUpdate;
+  return entry;
+}
+
+void PutRecord(const ImportEntry& entry, std::span<std::uint8_t, manager::kUserRecordSize> out) {
+  manager::UserRecord record;
+  record.SetName(entry.Name());
+  record.SetSubDate(entry.subDate);
+  record.SetSecurity(entry.security);
+  record.SetAttribute(entry.attribute);
+  record.SetLastUpdate(entry.lastUpdate);
+  record.SetUserKey(entry.userKey);
+  std::copy(record.bytes().begin(), record.bytes().end(), out.begin());
+}
+
 ImportNode NodeFromStored(const manager::UserRecord& stored) {
-  ImportNode node;
-  node.name = stored.Name();
-  node.subDate = stored.SubDate();
-  node.lastUpdate = stored.LastUpdate();
-  node.userKey = stored.UserKey();
-  node.security = stored.Security();
-  node.attribute = stored.Attribute();
-  return node;
+  return EntryFromStored(stored.bytes()).ToNode();
 }
 
 ImportNode NodeFromBbsUser(const converter::BbsUser& user, kit::PackedDate today) {
-  ImportNode node;
-  node.name = user.Name();
-  if (node.name.size() > kImportNameLength) node.name.resize(kImportNameLength);
-  node.userKey = static_cast<kit::UserKey>(kit::EncodeNumber(kit::NewUserKey(node.name), 4));
-  node.subDate = SubDateFromBbs(user.SubDate());
-  node.lastUpdate = today;
-  node.security = user.Security();
-  node.attribute = user.Deleted() ? manager::kDeleteUser : manager::kNormalUpdate;
-  return node;
+  return EntryFromBbsUser(user.bytes, today).ToNode();
 }
 
 manager::UserRecord RecordFromNode(const ImportNode& node) {
   manager::UserRecord record;
-  record.SetName(node.name);
-  record.SetSubDate(node.subDate);
-  record.SetSecurity(node.security);
-  record.SetAttribute(node.attribute);
-  record.SetLastUpdate(node.lastUpdate);
-  record.SetUserKey(node.userKey);
+  PutRecord(ImportEntry::FromNode(node), record.bytes());
   return record;
 }
 

@@ -2,6 +2,9 @@
 // The records of the two input files as import nodes, and a node as the
 // UserRecord of USERS.NEW.
 
+#include <cstdint>
+#include <span>
+
 #include "converter/bbs_user.h"
 #include "importer/import_node.h"
 #include "kit/text_dates.h"
@@ -21,5 +24,12 @@ ImportNode NodeFromBbsUser(const converter::BbsUser& user, kit::PackedDate today
 
 // All 51 bytes zero apart from the node's fields.
 manager::UserRecord RecordFromNode(const ImportNode& node);
+
+// The same three, straight from and into the bytes of the files' records, for
+// the import itself: no record is copied and nothing allocated per user.
+ImportEntry EntryFromStored(std::span<const std::uint8_t, manager::kUserRecordSize> stored);
+ImportEntry EntryFromBbsUser(std::span<const std::uint8_t, converter::kBbsUserSize> user,
+                             kit::PackedDate today);
+void PutRecord(const ImportEntry& entry, std::span<std::uint8_t, manager::kUserRecordSize> out);
 
 }  // namespace importer

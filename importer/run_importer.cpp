@@ -26,6 +26,9 @@ namespace {
 
 constexpr int kLightRed = 12;
 constexpr int kYellow = 14;
+// Blocks of USERS.TDB records large enough to go between the file and
+// memory without a further copy.
+constexpr std::size_t kRecordsPerBlock = 2048;
 
 struct ImportRun {
   ImportList list;
@@ -72,14 +75,13 @@ bool ReadExistingDatabase(ImportRun& run) {
 
   const std::int64_t count = database.FileSize();
   run.memoryNeeded = static_cast<std::uint64_t>(count) * kImportNodeBytes;
-  BlockReader reader(database, count);
-  manager::UserRecord stored;
+  run.list.Reserve(static_cast<std::size_t>(count));
+  BlockReader reader(database, count, kRecordsPerBlock);
   for (std::int64_t p = 0; p < count; ++p) {
     run.readingBar.Draw(FileBarLength(p, count));
     const auto record = reader.Next();
-    std::copy(record.data(), record.data() + record.size(), stored.bytes().data());
     run.ShowMemoryUsed();
-    run.list.InsertSorted(NodeFromStored(stored));
+    run.list.InsertSorted(EntryFromStored(record.first<manager::kUserRecordSize>()));
   }
   if (count > 0) run.readingBar.Fill();
   database.Close();
@@ -89,24 +91,23 @@ bool ReadExistingDatabase(ImportRun& run) {
 
 // An empty or blank slot of a damaged user file is nobody; taken over it would
 // reach every site as a user without a name.
-bool HasName(const ImportNode& node) {
-  return node.name.find_first_not_of(' ') != std::string::npos;
+bool HasName(const ImportEntry& entry) {
+  return entry.Name().find_first_not_of(' ') != std::string_view::npos;
 }
 
 void ConvertBbsUsers(platform::RecordFile& bbs, std::int64_t count, ImportRun& run) {
   const kit::PackedDate today = kit::Today();
   BlockReader reader(bbs, count);
-  converter::BbsUser user;
+  run.list.Reserve(run.list.Size() + static_cast<std::size_t>(count));
   std::int64_t nameless = 0;
   for (std::int64_t p = 0; p < count; ++p) {
     run.convertingBar.Draw(FileBarLength(p, count));
     const auto record = reader.Next();
-    std::copy(record.data(), record.data() + record.size(), user.bytes.data());
     run.ShowMemoryUsed();
-    const ImportNode node = NodeFromBbsUser(user, today);
-    if (!HasName(node)) {
+    const ImportEntry entry = EntryFromBbsUser(record.first<converter::kBbsUserSize>(), today);
+    if (!HasName(entry)) {
       ++nameless;
-    } else if (run.list.InsertSortedCut(node)) {
+    } else if (run.list.InsertSortedCut(entry)) {
       ++run.importedCount;
     }
   }
@@ -128,9 +129,10 @@ void WriteOutput(const ImportList& list) {
   platform::RecordFile output;
   output.Assign(kOutputTempName);
   output.Rewrite(manager::kUserRecordSize);
-  BlockWriter writer(output);
-  list.ForEachInOrder(
-      [&writer](const ImportNode& node) { writer.Write(RecordFromNode(node).bytes()); });
+  BlockWriter writer(output, kRecordsPerBlock);
+  list.ForEachEntryInOrder([&writer](const ImportEntry& entry) {
+    PutRecord(entry, writer.Append().first<manager::kUserRecordSize>());
+  });
   writer.Flush();
   output.Close();
   platform::ReplaceFile(kOutputTempName, kOutputName);

@@ -43,19 +43,20 @@ int MonthLength(int month, int year) {
 }  // namespace
 
 PackedDate TextToDate(std::string_view canonical) {
-  std::string digits(canonical);
-  if (digits.size() >= 3) digits.erase(2, 1);
-  if (digits.size() >= 5) digits.erase(4, 1);
   // Not a date at all: the empty date rather than a number made of whatever it holds.
-  if (digits.size() != 8 || !AllDigits(digits)) return 0;
-  int v = Digits(digits);
-  std::string r;
-  while (v > 0 && r.size() < 9) {
-    r += static_cast<char>('0' + v % 10);
-    v /= 10;
+  if (canonical.size() != 10) return 0;
+  int v = 0;
+  for (std::size_t i = 0; i < canonical.size(); ++i) {
+    if (i == 2 || i == 5) continue;  // the separators, whatever they are
+    const char c = canonical[i];
+    if (c < '0' || c > '9') return 0;
+    v = v * 10 + (c - '0');
   }
-  if (r.size() < 8) r += '0';
-  return r.empty() ? 0 : Digits(r);
+  // The eight digits reversed; leading zeros of the number are lost on the way
+  // and a shorter result gets a single '0' appended, as stored dates have it.
+  int reversed = 0, digits = 0;
+  for (; v > 0; v /= 10, ++digits) reversed = reversed * 10 + v % 10;
+  return digits < 8 ? reversed * 10 : reversed;
 }
 
 std::string DateToText(PackedDate d) {

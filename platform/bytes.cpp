@@ -59,12 +59,25 @@ void PutI32(std::span<std::uint8_t> b, std::size_t off, std::int32_t v) {
   PutU32(b, off, static_cast<std::uint32_t>(v));
 }
 
+namespace {
+std::size_t LengthTextSize(std::span<const std::uint8_t> b, std::size_t off, std::size_t max) {
+  if (off >= b.size()) return 0;
+  return std::min({std::size_t{b[off]}, max, b.size() - off - 1});
+}
+}  // namespace
+
 std::string GetLengthText(std::span<const std::uint8_t> b, std::size_t off, std::size_t max) {
-  if (off >= b.size()) return {};
-  std::size_t length = std::min<std::size_t>(b[off], max);
-  length = std::min(length, b.size() - off - 1);
+  const std::size_t length = LengthTextSize(b, off, max);
+  if (length == 0) return {};
   auto first = b.begin() + static_cast<std::ptrdiff_t>(off + 1);
   return std::string(first, first + static_cast<std::ptrdiff_t>(length));
+}
+
+std::size_t GetLengthTextInto(std::span<const std::uint8_t> b, std::size_t off, std::size_t max,
+                              char* out) {
+  const std::size_t length = LengthTextSize(b, off, max);
+  if (length > 0) std::copy_n(b.begin() + static_cast<std::ptrdiff_t>(off + 1), length, out);
+  return length;
 }
 
 void PutLengthText(std::span<std::uint8_t> b, std::size_t off, std::size_t max,

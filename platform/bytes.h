@@ -29,5 +29,9 @@ void PutI32(std::span<std::uint8_t> b, std::size_t off, std::int32_t v);
 std::string GetLengthText(std::span<const std::uint8_t> b, std::size_t off, std::size_t max);
 void PutLengthText(std::span<std::uint8_t> b, std::size_t off, std::size_t max,
                    std::string_view text);
+// The same text copied into `out`, which has room for `max` characters; gives
+// its length. For readers that go through many records without allocating.
+std::size_t GetLengthTextInto(std::span<const std::uint8_t> b, std::size_t off, std::size_t max,
+                              char* out);
 
 }  // namespace platform
