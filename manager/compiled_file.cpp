@@ -24,21 +24,13 @@ constexpr std::size_t kPacketWriterBytes = 256 * 1024;
 constexpr std::size_t kMaxUserPacketSize = 1 + 1 + (kMaxNameLength + 1) + kFixedPartSize;
 
 // FixedPart::FromUserRecord's bytes straight from the stored record into
-// their place: the compile makes a million of them. The fields' places in
-// UserRecord (user_record.h):
-constexpr std::size_t kRecordSubDate = 40;
-constexpr std::size_t kRecordUserKey = 44;
-constexpr std::size_t kRecordSecurity = 48;
-constexpr std::size_t kRecordAttribute = 50;
-static_assert(kUserRecordSize == kRecordAttribute + 1);
-
-void PutFixedPart(const UserRecord& stored, std::span<std::uint8_t, kFixedPartSize> out) {
-  const std::span<const std::uint8_t, kUserRecordSize> record(stored.bytes());
-  const auto key = record.subspan<kRecordUserKey, 4>();
+// their place: the compile makes a million of them.
+void PutFixedPart(UserRecord::RecordSpan record, std::span<std::uint8_t, kFixedPartSize> out) {
+  const auto key = UserRecord::UserKeyBytes(record);
   std::copy(key.begin(), key.end(), out.begin() + kKeyOffset);
-  kit::EncodeFieldBytes(record.subspan<kRecordSecurity, 2>(), out.subspan<kSecurityOffset, 2>());
-  kit::EncodeFieldBytes(record.subspan<kRecordSubDate, 4>(), out.subspan<kSubDateOffset, 4>());
-  kit::EncodeFieldBytes(record.subspan<kRecordAttribute, 1>(), out.subspan<kAttributeOffset, 1>());
+  kit::EncodeFieldBytes(UserRecord::SecurityBytes(record), out.subspan<kSecurityOffset, 2>());
+  kit::EncodeFieldBytes(UserRecord::SubDateBytes(record), out.subspan<kSubDateOffset, 4>());
+  kit::EncodeFieldBytes(UserRecord::AttributeBytes(record), out.subspan<kAttributeOffset, 1>());
 }
 
 std::uint8_t ReadByte(platform::RecordFile& file) {
@@ -106,14 +98,13 @@ void PacketWriter::Write(const Packet& packet) {
 }
 
 void PacketWriter::WriteUserPacket(const UserRecord& stored) {
-  const auto& record = stored.bytes();
-  const std::size_t length = std::min<std::size_t>(record[0], kMaxNameLength);
-  const auto name = std::span<const std::uint8_t>(record).subspan(1, length);
+  const UserRecord::RecordSpan record(stored.bytes());
   const auto packet = Room(kMaxUserPacketSize);
   packet[0] = 1;
-  const std::size_t scrambled = kit::ScrambleTextInto(name, packet.subspan(2, kMaxNameLength + 1));
+  const std::size_t scrambled =
+      kit::ScrambleTextInto(UserRecord::NameBytes(record), packet.subspan(2, kMaxNameLength + 1));
   packet[1] = static_cast<std::uint8_t>(scrambled);
-  PutFixedPart(stored, packet.subspan(2 + scrambled).first<kFixedPartSize>());
+  PutFixedPart(record, packet.subspan(2 + scrambled).first<kFixedPartSize>());
   // The room was taken for the longest name; give back what this one left.
   used_ -= kMaxUserPacketSize - (2 + scrambled + kFixedPartSize);
 }

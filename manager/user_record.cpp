@@ -10,12 +10,12 @@
 namespace manager {
 namespace {
 
-constexpr std::size_t kNameOffset = 0;
-constexpr std::size_t kLastUpdateOffset = 36;
-constexpr std::size_t kSubDateOffset = 40;
-constexpr std::size_t kUserKeyOffset = 44;
-constexpr std::size_t kSecurityOffset = 48;
-constexpr std::size_t kAttributeOffset = 50;
+constexpr std::size_t kNameOffset = UserRecord::kNameOffset;
+constexpr std::size_t kLastUpdateOffset = UserRecord::kLastUpdateOffset;
+constexpr std::size_t kSubDateOffset = UserRecord::kSubDateOffset;
+constexpr std::size_t kUserKeyOffset = UserRecord::kUserKeyOffset;
+constexpr std::size_t kSecurityOffset = UserRecord::kSecurityOffset;
+constexpr std::size_t kAttributeOffset = UserRecord::kAttributeOffset;
 
 // The characters of a tag that follow its first "%".
 constexpr std::size_t kTagTail = 4;

@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -42,6 +43,36 @@ inline constexpr kit::UserKey kSysopMark = 1000000;
 class UserRecord {
  public:
   using Bytes = std::array<std::uint8_t, kUserRecordSize>;
+
+  // The fields' places in the record.
+  static constexpr std::size_t kNameOffset = 0;
+  static constexpr std::size_t kLastUpdateOffset = 36;
+  static constexpr std::size_t kSubDateOffset = 40;
+  static constexpr std::size_t kUserKeyOffset = 44;
+  static constexpr std::size_t kSecurityOffset = 48;
+  static constexpr std::size_t kAttributeOffset = 50;
+
+  // The stored bytes of a field straight in a record's bytes, for code that
+  // goes through a great many records without making a UserRecord of each.
+  using RecordSpan = std::span<const std::uint8_t, kUserRecordSize>;
+  // The Name's characters (a length byte above 35 counts as 35).
+  static constexpr std::span<const std::uint8_t> NameBytes(RecordSpan record) {
+    const std::size_t length =
+        record[kNameOffset] < kMaxNameLength ? record[kNameOffset] : kMaxNameLength;
+    return record.subspan(kNameOffset + 1, length);
+  }
+  static constexpr std::span<const std::uint8_t, 4> SubDateBytes(RecordSpan record) {
+    return record.subspan<kSubDateOffset, 4>();
+  }
+  static constexpr std::span<const std::uint8_t, 4> UserKeyBytes(RecordSpan record) {
+    return record.subspan<kUserKeyOffset, 4>();
+  }
+  static constexpr std::span<const std::uint8_t, 2> SecurityBytes(RecordSpan record) {
+    return record.subspan<kSecurityOffset, 2>();
+  }
+  static constexpr std::span<const std::uint8_t, 1> AttributeBytes(RecordSpan record) {
+    return record.subspan<kAttributeOffset, 1>();
+  }
 
   UserRecord() = default;
   explicit UserRecord(const Bytes& bytes) : bytes_(bytes) {}

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "kit/keys.h"
 #include "manager_fixture.h"
 
@@ -29,6 +31,28 @@ TEST(UserRecord, FieldsLieAtTheirOffsetsLittleEndian) {
   EXPECT_EQ(b[48], 0x0E);
   EXPECT_EQ(b[49], 0x0D);
   EXPECT_EQ(b[50], 5);
+}
+
+TEST(UserRecord, FieldBytesInARecordSpanAreTheStoredFields) {
+  UserRecord r;
+  r.SetName("Ann");
+  r.SetSubDate(0x05060708);
+  r.SetUserKey(0x090A0B0C);
+  r.SetSecurity(0x0D0E);
+  r.SetAttribute(5);
+  const UserRecord::RecordSpan record(r.bytes());
+  const auto bytes = [](auto span) { return std::vector<std::uint8_t>(span.begin(), span.end()); };
+  EXPECT_EQ(bytes(UserRecord::NameBytes(record)), (std::vector<std::uint8_t>{'A', 'n', 'n'}));
+  EXPECT_EQ(bytes(UserRecord::SubDateBytes(record)),
+            (std::vector<std::uint8_t>{0x08, 0x07, 0x06, 0x05}));
+  EXPECT_EQ(bytes(UserRecord::UserKeyBytes(record)),
+            (std::vector<std::uint8_t>{0x0C, 0x0B, 0x0A, 0x09}));
+  EXPECT_EQ(bytes(UserRecord::SecurityBytes(record)), (std::vector<std::uint8_t>{0x0E, 0x0D}));
+  EXPECT_EQ(bytes(UserRecord::AttributeBytes(record)), (std::vector<std::uint8_t>{5}));
+
+  UserRecord::Bytes damaged{};
+  damaged[0] = 200;
+  EXPECT_EQ(UserRecord::NameBytes(damaged).size(), kMaxNameLength);
 }
 
 TEST(UserRecord, DamagedLengthAndAttributeReadSafely) {
