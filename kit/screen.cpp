@@ -169,6 +169,7 @@ void ExplodeBox(int x1, int y1, int x2, int y2, int style, int delay) {
 }
 
 void FillRow(int x1, int x2, int y, std::uint8_t ch) {
+  if (x1 > x2) return;
   platform::GotoXY(x1, y);
   const platform::WindowCorners w = platform::CurrentWindow();
   for (int x = x1; x <= x2; ++x) {
@@ -177,6 +178,7 @@ void FillRow(int x1, int x2, int y, std::uint8_t ch) {
 }
 
 void ColorRow(int x1, int x2, int y, int whole) {
+  if (x1 > x2) return;
   platform::GotoXY(x1, y);
   RecolorRow(platform::VideoMemory(), x1, x2, y, whole);
 }

@@ -289,6 +289,7 @@ TEST_F(ScreenTest, ColorRowSparesFullBlocksAndIsWindowRelative) {
   EXPECT_EQ(console.Attr(12, 4), 0x1F) << "background changes, foreground stays";
   ColorRow(3, 2, 2, 1);
   EXPECT_EQ(console.Attr(12, 4), 0x1F) << "x1 > x2 does nothing";
+  EXPECT_EQ(platform::WhereX(), 2) << "not even move the cursor";
 }
 
 TEST_F(ScreenTest, ColorRowOffRecoloursOffScreenWithoutMovingTheCursor) {
@@ -309,6 +310,10 @@ TEST_F(ScreenTest, FillRowWritesCharactersInTheCurrentAttribute) {
   EXPECT_EQ(console.Row(5).substr(4, 5), " \xB0\xB0\xB0 ");
   EXPECT_EQ(console.Attr(6, 5), 0x20);
   EXPECT_EQ(platform::WhereX(), 2);
+  FillRow(9, 8, 3, 'x');
+  EXPECT_EQ(console.Char(13, 7), ' ') << "x1 > x2 does nothing";
+  EXPECT_EQ(platform::WhereX(), 2);
+  EXPECT_EQ(platform::WhereY(), 1);
 }
 
 TEST_F(ScreenTest, SaveRestoreAndClearOffScreen) {
