@@ -1,6 +1,7 @@
 // tavomgr: the network administrator's user database manager.
 
 #include <cstdio>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -17,13 +18,24 @@ int main(int argc, char** argv) {
         manager::RunManager(std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc));
     platform::EndConsole(result.keepRows);
     return result.exitCode;
-  } catch (const platform::NeedsTerminal&) {
+  } catch (const platform::NeedsTerminal& e) {
     platform::EndConsole();
-    std::fprintf(stderr, "TAVOMGR needs a terminal; use TAVOMGR /C to compile without one\n");
+    // A terminal whose type cannot be used says which and how to mend it.
+    if (std::string(e.what()) != platform::NeedsTerminal().what()) {
+      std::fprintf(stderr, "TAVOMGR: %s\n", e.what());
+    } else {
+      std::fprintf(stderr, "TAVOMGR needs a terminal; use TAVOMGR /C to compile without one\n");
+    }
     return 1;
   } catch (const platform::IoError& e) {
     platform::EndConsole();
     std::fprintf(stderr, "%s\n", e.Report().c_str());
     return e.Code();
+  } catch (const std::exception& e) {
+    // Anything else (memory exhausted, ...) still gives the shell its
+    // terminal back and one line, not an abort.
+    platform::EndConsole();
+    std::fprintf(stderr, "TAVOMGR: %s\n", e.what());
+    return 1;
   }
 }

@@ -86,7 +86,8 @@ class TavomgrInTmux : public ::testing::Test {
     session_ = "tavomgr-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++);
     testing::WriteText("TAVOMGR.CFG", "TNUM=4\r\n");
     // After the manager the pane keeps a shell, to show the terminal is usable.
-    const std::string inner = "LANG=C.UTF-8 " + Quote(kProgram) + "; echo exit=$? >rc.txt; exec sh";
+    const std::string inner =
+        Environment() + " " + Quote(kProgram) + "; echo exit=$? >rc.txt; exec sh";
     const std::string command = "tmux new-session -d -s " + session_ + " -x 80 -y 25 -c " +
                                 Quote(dir_.path().string()) + " " + Quote(inner);
     ASSERT_EQ(std::system(command.c_str()), 0);
@@ -96,6 +97,8 @@ class TavomgrInTmux : public ::testing::Test {
     if (started_) std::system(("tmux kill-session -t " + session_ + " 2>/dev/null").c_str());
   }
 
+  // What the manager is started with.
+  virtual std::string Environment() const { return "LANG=C.UTF-8"; }
   std::string Capture() { return Shell("tmux capture-pane -p -t " + session_).output; }
   void Send(const std::string& keys) {
     std::system(("tmux send-keys -t " + session_ + " " + keys).c_str());
@@ -145,6 +148,16 @@ TEST_F(TavomgrInTmux, ExitItemEndsThroughTheExitScreen) {
   ASSERT_TRUE(WaitFor("users in database")) << Capture();
   Send("Down Down Down Enter");
   ExpectExitScreenAndUsableTerminal();
+}
+
+class TavomgrInUnknownTerminal : public TavomgrInTmux {
+ protected:
+  std::string Environment() const override { return "LANG=C.UTF-8 TERM=no-such-terminal"; }
+};
+
+TEST_F(TavomgrInUnknownTerminal, SaysWhichTerminalTypeFailsAndExitsOne) {
+  EXPECT_EQ(ExitLine(), "exit=1");
+  EXPECT_TRUE(WaitFor("\"no-such-terminal\"; set TERM")) << Capture();
 }
 
 }  // namespace
