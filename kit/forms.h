@@ -45,7 +45,12 @@ struct FieldNode {
 
 class Form {
  public:
+  Form() = default;
   virtual ~Form() = default;
+  // `current` points into this form's own list; a copy would point into the
+  // original's.
+  Form(const Form&) = delete;
+  Form& operator=(const Form&) = delete;
 
   std::uint8_t attribute = 0x20;
   CharSet exitKeys;
