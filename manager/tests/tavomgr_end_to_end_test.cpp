@@ -88,20 +88,22 @@ class TavomgrInTmux : public ::testing::Test {
     // After the manager the pane keeps a shell, to show the terminal is usable.
     const std::string inner =
         Environment() + " " + Quote(kProgram) + "; echo exit=$? >rc.txt; exec sh";
-    const std::string command = "tmux new-session -d -s " + session_ + " -x 80 -y 25 -c " +
+    // A server of its own, without the user's configuration or sessions.
+    tmux_ = "tmux -L " + session_ + " -f /dev/null ";
+    const std::string command = tmux_ + "new-session -d -s " + session_ + " -x 80 -y 25 -c " +
                                 Quote(dir_.path().string()) + " " + Quote(inner);
     ASSERT_EQ(std::system(command.c_str()), 0);
     started_ = true;
   }
   void TearDown() override {
-    if (started_) std::system(("tmux kill-session -t " + session_ + " 2>/dev/null").c_str());
+    if (started_) std::system((tmux_ + "kill-server 2>/dev/null").c_str());
   }
 
   // What the manager is started with.
   virtual std::string Environment() const { return "LANG=C.UTF-8"; }
-  std::string Capture() { return Shell("tmux capture-pane -p -t " + session_).output; }
+  std::string Capture() { return Shell(tmux_ + "capture-pane -p -t " + session_).output; }
   void Send(const std::string& keys) {
-    std::system(("tmux send-keys -t " + session_ + " " + keys).c_str());
+    std::system((tmux_ + "send-keys -t " + session_ + " " + keys).c_str());
   }
   // Waits up to ten seconds for the text on the screen.
   bool WaitFor(const std::string& text) {
@@ -129,6 +131,7 @@ class TavomgrInTmux : public ::testing::Test {
 
   testing::TempDirectory dir_;
   std::string session_;
+  std::string tmux_;
   bool started_ = false;
   static inline int counter_ = 0;
 };
