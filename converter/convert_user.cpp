@@ -18,6 +18,10 @@ constexpr std::uint8_t kModeRenew = 3;
 constexpr std::uint8_t kModeRegisteredRenew = 4;
 constexpr std::uint8_t kModeDelete = 5;
 
+bool Renewal(std::uint8_t mode) {
+  return mode == kModeRenew || mode == kModeRegisteredRenew;
+}
+
 bool AllDigits(std::string_view text) {
   return !text.empty() &&
          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -84,7 +88,7 @@ void Renew(ConversionContext& context, const PacketUser& user, std::int32_t k, B
 void ConvertKnownUser(ConversionContext& context, const PacketUser& user, std::int32_t k) {
   BbsUser bbs;
   PbUser pb;
-  bool renewal = user.mode == kModeRenew || user.mode == kModeRegisteredRenew;
+  bool renewal = Renewal(user.mode);
   context.files.ReadBbsUser(k, bbs);
   // While the two files hold as many records, record k of USERSPB.BBS exists
   // whenever that of USERS.BBS does: only a renewal needs to read it.
@@ -217,6 +221,13 @@ void ConvertUsers(ConversionContext& context, const std::vector<PacketUser>& use
   }
   std::stable_sort(work.begin(), work.end(),
                    [](const Work& a, const Work& b) { return a.k < b.k; });
+  std::vector<std::int32_t> bbsRecords, pbRecords;
+  for (const Work& w : work) {
+    if (w.k == std::numeric_limits<std::int32_t>::max()) break;
+    bbsRecords.push_back(w.k);
+    if (Renewal(users[w.at].mode)) pbRecords.push_back(w.k);
+  }
+  context.files.Expect(std::move(bbsRecords), std::move(pbRecords));
   for (const Work& w : work) {
     std::int32_t k = w.k == std::numeric_limits<std::int32_t>::max() ? -1 : w.k;
     ConvertAt(context, users[w.at], k);

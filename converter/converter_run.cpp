@@ -192,14 +192,15 @@ ConversionCounts ConvertAll(RunFiles& files, const settings::ConverterSettings& 
   std::vector<PacketUser> batch;
   std::size_t batchUsers = BatchUsers(index.Count());
   std::int64_t packets = 0;
-  while (!files.database.Eof()) {
+  manager::PacketReader packetsOfFile(files.database);
+  while (!packetsOfFile.Eof()) {
     batch.clear();
     try {
-      while (batch.size() < batchUsers && !files.database.Eof()) {
+      while (batch.size() < batchUsers && !packetsOfFile.Eof()) {
         packetBar.Show(packets);
-        manager::Packet packet = manager::ReadPacket(files.database, fixed.size(), fixed);
+        packetsOfFile.Next(fixed.size(), fixed);
         ++packets;
-        PacketUser user = DecodePacketUser(context, manager::PacketText(packet, 1), fixed);
+        PacketUser user = DecodePacketUser(context, packetsOfFile.Text(1), fixed);
         if (user.mode != 0) batch.push_back(std::move(user));
       }
     } catch (const platform::IoError&) {

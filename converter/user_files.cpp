@@ -41,6 +41,11 @@ void UserFiles::Flush() {
   if (pb_.IsOpen()) pbPages_.Flush(pb_);
 }
 
+void UserFiles::Expect(std::vector<std::int32_t> bbsRecords, std::vector<std::int32_t> pbRecords) {
+  usersPages_.Expect(std::move(bbsRecords));
+  pbPages_.Expect(std::move(pbRecords));
+}
+
 void UserFiles::Close() {
   // The files close even when the last records cannot be written back.
   try {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "converter/bbs_user.h"
 #include "converter/record_pages.h"
@@ -35,6 +36,9 @@ class UserFiles {
   void WriteBbsUser(std::int32_t k, const BbsUser& bbs);
   void WritePbUser(std::int32_t k, const PbUser& pb);
   void Flush();
+  // The records of USERS.BBS and of USERSPB.BBS (each ascending) that the
+  // reads to come will ask for, so that neighbours are read together.
+  void Expect(std::vector<std::int32_t> bbsRecords, std::vector<std::int32_t> pbRecords);
 
   // At the end of each file: USERS.BBS, USERSPB.BBS, USERSXI.BBS, LASTREAD.BBS
   // and last the index entry, which makes the user known to later runs.

@@ -22,6 +22,9 @@ constexpr std::size_t kPacketWriterBytes = 256 * 1024;
 // Count byte, a Name of 35 characters scrambled to 36 behind its length byte,
 // the fixed part.
 constexpr std::size_t kMaxUserPacketSize = 1 + 1 + (kMaxNameLength + 1) + kFixedPartSize;
+// Room for the longest packet there can be (255 texts of 255 characters) and
+// reads of a size the file passes straight on.
+constexpr std::size_t kPacketReaderBytes = 256 * 1024;
 
 // FixedPart::FromUserRecord's bytes straight from the stored record into
 // their place: the compile makes a million of them.
@@ -130,6 +133,57 @@ Packet ReadPacket(platform::RecordFile& file, std::size_t fixedSize,
   Packet packet{std::span<const std::uint8_t>(fixed)};
   for (const std::string& text : texts) packet.AddText(text);
   return packet;
+}
+
+PacketReader::PacketReader(platform::RecordFile& file)
+    : file_(file),
+      buffer_(kPacketReaderBytes),
+      fileAt_(file.FilePos()),
+      fileSize_(file.FileSize()) {}
+
+void PacketReader::Need(std::size_t n) {
+  if (end_ - next_ >= n) return;
+  std::copy(buffer_.begin() + static_cast<std::ptrdiff_t>(next_),
+            buffer_.begin() + static_cast<std::ptrdiff_t>(end_), buffer_.begin());
+  end_ -= next_;
+  next_ = 0;
+  const auto more =
+      static_cast<std::size_t>(std::min<std::int64_t>(buffer_.size() - end_, fileSize_ - fileAt_));
+  file_.Seek(fileAt_);
+  file_.ReadBlock(std::span<std::uint8_t>(buffer_).subspan(end_, more));
+  end_ += more;
+  fileAt_ += static_cast<std::int64_t>(more);
+  // Cut inside the packet: the file itself reports the read past its end.
+  if (end_ >= n) return;
+  file_.ReadBlock(std::span<std::uint8_t>(buffer_).first(1));
+  throw platform::IoError(platform::kDiskReadError, file_.Name());
+}
+
+void PacketReader::Next(std::size_t fixedSize, std::span<std::uint8_t> fixedBuffer) {
+  if (fixedBuffer.size() < fixedSize) throw std::invalid_argument("fixed buffer too small");
+  Need(1);
+  const std::uint8_t count = buffer_[next_];
+  std::size_t size = 1;
+  for (int i = 0; i < count; ++i) {
+    Need(size + 1);
+    size += 1 + std::size_t{buffer_[next_ + size]};
+  }
+  Need(size + fixedSize);
+  const auto fixed = buffer_.begin() + static_cast<std::ptrdiff_t>(next_ + size);
+  std::copy(fixed, fixed + static_cast<std::ptrdiff_t>(fixedSize), fixedBuffer.begin());
+  packetAt_ = next_;
+  textCount_ = count;
+  next_ += size + fixedSize;
+}
+
+std::string_view PacketReader::Text(int n) {
+  text_.clear();
+  if (n < 1 || n > textCount_) return text_;
+  std::size_t at = packetAt_ + 1;
+  for (int i = 1; i < n; ++i) at += 1 + std::size_t{buffer_[at]};
+  const auto text = buffer_.begin() + static_cast<std::ptrdiff_t>(at + 1);
+  text_.assign(text, text + buffer_[at]);
+  return text_;
 }
 
 std::string PacketText(const Packet& packet, int n) {

@@ -97,6 +97,40 @@ std::string PacketText(const Packet& packet, int n);
 // Releases the packet now rather than at the end of its scope.
 void FreePacket(Packet packet);
 
+// The packets of a whole file read in large blocks and taken apart where they
+// lie, for the converter, which cannot afford an allocation per user. Reads
+// from the file's position at construction on; each Next gives what
+// ReadPacket would have given at that place, and a file that ends inside a
+// packet throws the same platform::IoError 100. The file is read only
+// through the reader until it is done with.
+class PacketReader {
+ public:
+  explicit PacketReader(platform::RecordFile& file);
+  PacketReader(const PacketReader&) = delete;
+  PacketReader& operator=(const PacketReader&) = delete;
+
+  // No packet left: the file's end lies where the last packet ended.
+  bool Eof() const { return next_ == end_ && fileAt_ == fileSize_; }
+  // The next packet; its F fixed bytes go into `fixedBuffer` (at least F).
+  void Next(std::size_t fixedSize, std::span<std::uint8_t> fixedBuffer);
+  // Text n of the packet read last, counted from 1 (empty when n is 0 or
+  // beyond its text count); valid until the next call of Next or Text.
+  std::string_view Text(int n);
+  std::uint8_t TextCount() const { return textCount_; }
+
+ private:
+  // Makes `n` bytes from next_ on lie in the buffer, or throws as a read of
+  // them from the file would.
+  void Need(std::size_t n);
+  platform::RecordFile& file_;
+  std::vector<std::uint8_t> buffer_;
+  std::size_t next_ = 0, end_ = 0;  // unread bytes of the buffer
+  std::int64_t fileAt_ = 0, fileSize_ = 0;
+  std::size_t packetAt_ = 0;  // the last packet's texts, from its count byte
+  std::uint8_t textCount_ = 0;
+  std::string text_;  // reused, so that a text costs no allocation
+};
+
 // The 11 bytes behind a user packet's name.
 //
 //   0  4  UserKey   as stored in USERS.TDB (already in EncodeNumber form)

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "manager/compiled_file.h"
+#include "manager_fixture.h"
+#include "platform/io_error.h"
+#include "platform/record_file.h"
+
+namespace manager {
+namespace {
+
+using testing::ReadBytes;
+using testing::WriteBytes;
+
+constexpr const char* kStream = "P.TVO";
+
+struct Shape {
+  std::vector<std::string> texts;
+  std::vector<std::uint8_t> fixed;
+};
+
+// Packets of every size the format allows: no text, empty texts, texts of
+// 255 characters, a packet of 255 such texts (larger than a read block's
+// share) and plain user packets, in a fixed mixed order.
+std::vector<Shape> MixedPackets(int users) {
+  std::mt19937 random(7);
+  std::vector<Shape> shapes = {{{}, {}}, {{""}, {}}, {{std::string(255, 'x')}, {}}};
+  for (int i = 0; i < users; ++i) {
+    Shape user;
+    user.texts.push_back(std::string(1 + random() % 36, char('A' + i % 26)));
+    for (int b = 0; b < 11; ++b) user.fixed.push_back(std::uint8_t(random()));
+    shapes.push_back(user);
+    if (i % 997 == 3) {
+      Shape huge;
+      for (int t = 0; t < 255; ++t) huge.texts.push_back(std::string(255, char('a' + t % 26)));
+      huge.fixed.assign(11, std::uint8_t(i));
+      shapes.push_back(huge);
+    }
+  }
+  return shapes;
+}
+
+void WriteStream(const std::vector<Shape>& shapes) {
+  platform::RecordFile file;
+  file.Assign(kStream);
+  file.Rewrite(1);
+  for (const Shape& shape : shapes) {
+    Packet packet = NewPacket(shape.fixed);
+    for (const std::string& text : shape.texts) AddPacketText(text, packet);
+    WritePacket(file, std::move(packet));
+  }
+  file.Close();
+}
+
+platform::RecordFile OpenStream() {
+  platform::RecordFile file;
+  file.Assign(kStream);
+  EXPECT_TRUE(file.Reset(1));
+  return file;
+}
+
+// What ReadPacket and the reader make of the stream, packet by packet: every
+// text and the fixed bytes, or the error that ended it.
+std::vector<std::string> ThroughReadPacket(const std::vector<Shape>& shapes) {
+  std::vector<std::string> seen;
+  platform::RecordFile file = OpenStream();
+  try {
+    for (std::size_t i = 0; !file.Eof(); ++i) {
+      std::vector<std::uint8_t> fixed(shapes[i].fixed.size());
+      Packet packet = ReadPacket(file, fixed.size(), fixed);
+      std::string all;
+      for (int n = 1; n <= packet.TextCount(); ++n) all += PacketText(packet, n) + "|";
+      seen.push_back(all + std::string(fixed.begin(), fixed.end()));
+    }
+  } catch (const platform::IoError& e) {
+    seen.push_back("error " + std::to_string(e.Code()) + " " + e.what());
+  }
+  return seen;
+}
+
+std::vector<std::string> ThroughReader(const std::vector<Shape>& shapes) {
+  std::vector<std::string> seen;
+  platform::RecordFile file = OpenStream();
+  try {
+    PacketReader reader(file);
+    for (std::size_t i = 0; !reader.Eof(); ++i) {
+      std::vector<std::uint8_t> fixed(shapes[i].fixed.size());
+      reader.Next(fixed.size(), fixed);
+      std::string all;
+      for (int n = 1; n <= reader.TextCount(); ++n) all += std::string(reader.Text(n)) + "|";
+      EXPECT_EQ(reader.Text(reader.TextCount() + 1), "");
+      seen.push_back(all + std::string(fixed.begin(), fixed.end()));
+    }
+  } catch (const platform::IoError& e) {
+    seen.push_back("error " + std::to_string(e.Code()) + " " + e.what());
+  }
+  return seen;
+}
+
+class PacketReaderTest : public testing::ManagerTest {};
+
+TEST_F(PacketReaderTest, GivesWhatReadPacketGivesAcrossItsBlocks) {
+  const std::vector<Shape> shapes = MixedPackets(12000);
+  WriteStream(shapes);
+  ASSERT_GT(ReadBytes(kStream).size(), 3u * 256 * 1024);
+  const std::vector<std::string> expected = ThroughReadPacket(shapes);
+  ASSERT_EQ(expected.size(), shapes.size());
+  EXPECT_EQ(ThroughReader(shapes), expected);
+}
+
+std::size_t SizeOnDisk(const Shape& shape) {
+  std::size_t size = 1 + shape.fixed.size();
+  for (const std::string& text : shape.texts) size += 1 + text.size();
+  return size;
+}
+
+// Cut behind a count byte, in a text, in the fixed part, and inside a large
+// packet that straddles a read block: the same error at the same packet, the
+// packets before it whole.
+TEST_F(PacketReaderTest, CutStreamEndsWithTheSameErrorAtTheSamePacket) {
+  const std::vector<Shape> shapes = MixedPackets(12000);
+  WriteStream(shapes);
+  const std::vector<std::uint8_t> whole = ReadBytes(kStream);
+  std::size_t straddling = 0;
+  for (std::size_t at = 0, i = 0; i < shapes.size(); at += SizeOnDisk(shapes[i++])) {
+    if (shapes[i].texts.size() == 255 && at + SizeOnDisk(shapes[i]) > 256 * 1024) {
+      straddling = at;
+      break;
+    }
+  }
+  ASSERT_GT(straddling, 0u);
+  for (std::size_t cut : {std::size_t{2}, std::size_t{104}, straddling + 1, straddling + 60000,
+                          whole.size() - 12, whole.size() - 1}) {
+    WriteBytes(kStream, std::vector<std::uint8_t>(whole.begin(), whole.begin() + long(cut)));
+    const std::vector<std::string> expected = ThroughReadPacket(shapes);
+    ASSERT_EQ(expected.back().substr(0, 9), "error 100") << cut;
+    EXPECT_EQ(ThroughReader(shapes), expected) << cut;
+  }
+}
+
+TEST_F(PacketReaderTest, StartsWhereTheFileStandsAndEndsAtItsEnd) {
+  WriteStream({{{"tag"}, {}}, {{"user"}, {1, 2}}});
+  platform::RecordFile file = OpenStream();
+  ReadPacket(file, 0, {});
+  PacketReader reader(file);
+  ASSERT_FALSE(reader.Eof());
+  std::uint8_t fixed[2] = {};
+  reader.Next(2, fixed);
+  EXPECT_EQ(reader.Text(1), "user");
+  EXPECT_EQ(fixed[1], 2);
+  EXPECT_TRUE(reader.Eof());
+}
+
+}  // namespace
+}  // namespace manager
