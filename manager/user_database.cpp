@@ -129,6 +129,9 @@ void SaveUserRecord(UserRecord& record) {
   record.SetLastUpdate(StartDate);
   UserFile.Seek(UserFile.FilePos() - 1);
   UserFile.Write(record.bytes());
+  // The screen says "Record was updated" next; a run that is then ended by a
+  // signal or a closed terminal never closes the file, so it goes to the disk now.
+  UserFile.Sync();
 }
 
 void DeleteMarkedUsers(MarkedSet& marked) {

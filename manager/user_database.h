@@ -26,8 +26,9 @@ std::int64_t UserCount();
 // case) with the "Duplicate name" box and leaves the file as it was.
 bool InsertUser(UserRecord user);
 
-// Overwrites the record read last from UserFile. `record` comes with its key
-// decoded and leaves with it encoded and LastUpdate = StartDate.
+// Overwrites the record read last from UserFile, on the disk when it returns.
+// `record` comes with its key decoded and leaves with it encoded and
+// LastUpdate = StartDate.
 void SaveUserRecord(UserRecord& record);
 
 // The marked record numbers, ascending, each once. Every number met is taken

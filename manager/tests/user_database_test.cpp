@@ -123,6 +123,22 @@ TEST_F(UserDatabaseTest, SaveUserRecordTouchesExactlyItsOwnBytes) {
             RecordBytes({record}));
 }
 
+// "Record was updated" is a promise: a run ended by SIGHUP or SIGTERM right
+// after it, which never closes the database, still keeps the record.
+TEST_F(UserDatabaseTest, SavedRecordIsInTheFileBeforeTheDatabaseIsClosed) {
+  MakeDatabase({StoredUser("Ann"), StoredUser("Bob")});
+  UserFile.Seek(1);
+  UserRecord record;
+  UserFile.Read(record.bytes());
+  record.SetUserKey(record.DecodedUserKey());
+  record.SetSecurity(777);
+  SaveUserRecord(record);
+  const auto onDisk = ReadBytes(kUserFileName);
+  ASSERT_EQ(onDisk.size(), 2 * kUserRecordSize);
+  EXPECT_EQ(std::vector<std::uint8_t>(onDisk.begin() + kUserRecordSize, onDisk.end()),
+            RecordBytes({record}));
+}
+
 TEST_F(UserDatabaseTest, DeleteDropsTheMarkedRecordsAndEmptiesTheList) {
   MakeFive();
   MarkedSet marked{0, 2};
