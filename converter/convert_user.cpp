@@ -33,8 +33,8 @@ manager::FixedPart FixedPartOf(std::span<const std::uint8_t> bytes) {
   return manager::FixedPart(fixed);
 }
 
-bool Expired(const ConversionContext& context, kit::PackedDate subDate) {
-  return kit::DateSortKey(subDate) < context.todayKey;
+bool Expired(ConversionContext& context, kit::PackedDate subDate) {
+  return context.subDates.SortKey(subDate) < context.todayKey;
 }
 
 void SetPassword(const ConversionContext& context, const PacketUser& user, BbsUser& bbs,
@@ -69,7 +69,7 @@ void Refresh(ConversionContext& context, const PacketUser& user, std::int32_t k,
     bbs.SetSecurity(user.security);
     bbs.SetDeleted(false);
   }
-  bbs.SetSubDate(ShortDate(user.subDate));
+  bbs.SetSubDate(context.subDates.Short(user.subDate));
   context.files.WriteBbsUser(k, bbs);
   ++context.counts.updated;
 }
@@ -77,7 +77,7 @@ void Refresh(ConversionContext& context, const PacketUser& user, std::int32_t k,
 void Renew(ConversionContext& context, const PacketUser& user, std::int32_t k, BbsUser& bbs,
            PbUser& pb) {
   if (!user.homeSite) bbs.SetSecurity(user.security);
-  bbs.SetSubDate(ShortDate(user.subDate));
+  bbs.SetSubDate(context.subDates.Short(user.subDate));
   if (!user.homeSite) SetPassword(context, user, bbs, pb);
   ApplySettings(context.settings, false, bbs, pb);
   context.files.WriteBbsUser(k, bbs);
@@ -128,12 +128,11 @@ void AddNewUser(ConversionContext& context, const PacketUser& user) {
   bbs.SetAlias(user.name);
   SetPassword(context, user, bbs, pb);
   bbs.SetSecurity(user.security);
-  bbs.SetSubDate(ShortDate(user.subDate));
+  bbs.SetSubDate(context.subDates.Short(user.subDate));
   ApplySettings(context.settings, true, bbs, pb);
   BbsIndexEntry entry;
-  std::uint32_t crc = BbsCrc(kit::UpperText(user.name));
-  entry.SetNameCrc(crc);
-  entry.SetAliasCrc(crc);
+  entry.SetNameCrc(user.nameCrc);
+  entry.SetAliasCrc(user.nameCrc);
   context.files.AppendUser(bbs, pb, entry);
   ++context.counts.added;
 }
@@ -160,6 +159,18 @@ std::string ShortDate(kit::PackedDate d) {
   return text.substr(0, 6) + text.substr(8);
 }
 
+const SubDateForms::Entry& SubDateForms::Find(kit::PackedDate d) {
+  Entry& e = entries_[(std::uint32_t(d) * 0x9E3779B1u) >> 23];
+  if (e.known && e.date == d) return e;
+  std::string text = ShortDate(d);
+  e.known = true;
+  e.date = d;
+  e.key = kit::DateSortKey(d);
+  e.length = std::uint8_t(std::min(text.size(), e.text.size()));
+  std::copy_n(text.begin(), e.length, e.text.begin());
+  return e;
+}
+
 SiteTagOfName ParseSiteTag(std::string_view name) {
   SiteTagOfName result{std::string(name), -1};
   std::size_t percent = name.find('%');
@@ -173,7 +184,7 @@ SiteTagOfName ParseSiteTag(std::string_view name) {
   return result;
 }
 
-PacketUser DecodePacketUser(const ConversionContext& context, std::string_view scrambledName,
+PacketUser DecodePacketUser(ConversionContext& context, std::string_view scrambledName,
                             std::span<const std::uint8_t> fixedBytes) {
   manager::FixedPart fixed = FixedPartOf(fixedBytes);
   PacketUser user;
@@ -190,12 +201,13 @@ PacketUser DecodePacketUser(const ConversionContext& context, std::string_view s
   // USERS.BBS keeps 35 characters; looking up a longer name than is stored
   // would add the same user again on every run.
   if (user.name.size() > BbsUser::kNameMax) user.name.resize(BbsUser::kNameMax);
+  user.nameCrc = BbsCrc(kit::UpperText(user.name));
   return user;
 }
 
 void ConvertUser(ConversionContext& context, const PacketUser& user) {
   if (user.mode == kModeNone) return;
-  ConvertAt(context, user, context.index.FindBbsUser(user.name));
+  ConvertAt(context, user, context.index.FindCrc(user.nameCrc));
 }
 
 void ConvertUser(ConversionContext& context, std::string_view scrambledName,
@@ -216,7 +228,7 @@ void ConvertUsers(ConversionContext& context, const std::vector<PacketUser>& use
   work.reserve(users.size());
   for (std::size_t i = 0; i < users.size(); ++i) {
     if (users[i].mode == kModeNone) continue;
-    std::int32_t k = context.index.FindBbsUser(users[i].name);
+    std::int32_t k = context.index.FindCrc(users[i].nameCrc);
     work.push_back({k > 0 ? k : std::numeric_limits<std::int32_t>::max(), i});
   }
   std::stable_sort(work.begin(), work.end(),

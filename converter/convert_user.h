@@ -3,6 +3,7 @@
 // user files - added, refreshed, renewed, moved to basic security, marked
 // deleted or left alone, as his update action and subscription decide.
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -24,6 +25,28 @@ struct ConversionCounts {
   std::int32_t deleted = 0;
 };
 
+// DateSortKey and ShortDate of the subscription ends met last: the users of
+// one run share comparatively few dates, and each of them needs both forms.
+class SubDateForms {
+ public:
+  std::int32_t SortKey(kit::PackedDate d) { return Find(d).key; }
+  std::string_view Short(kit::PackedDate d) {
+    const Entry& e = Find(d);
+    return std::string_view(e.text.data(), e.length);
+  }
+
+ private:
+  struct Entry {
+    kit::PackedDate date = 0;
+    bool known = false;
+    std::uint8_t length = 0;
+    std::int32_t key = 0;
+    std::array<char, 8> text{};
+  };
+  const Entry& Find(kit::PackedDate d);
+  std::array<Entry, 512> entries_{};
+};
+
 // What one run brings to every user it converts.
 struct ConversionContext {
   const settings::ConverterSettings& settings;
@@ -34,6 +57,7 @@ struct ConversionContext {
   UserFiles& files;
   ConversionCounts& counts;
   std::int32_t todayKey = kit::DateSortKey(today);
+  SubDateForms subDates{};
 };
 
 // The password of a user key at this site in a given mode.
@@ -59,10 +83,11 @@ struct PacketUser {
   kit::PackedDate subDate = 0;
   std::uint8_t mode = 0;
   bool homeSite = false;
+  std::uint32_t nameCrc = 0;  // BbsCrc of the upper-cased name
 };
 // `fixedPart` holds the 11 bytes behind the name; a shorter span counts as
 // zero-filled.
-PacketUser DecodePacketUser(const ConversionContext& context, std::string_view scrambledName,
+PacketUser DecodePacketUser(ConversionContext& context, std::string_view scrambledName,
                             std::span<const std::uint8_t> fixedPart);
 
 void ConvertUser(ConversionContext& context, std::string_view scrambledName,

@@ -191,6 +191,8 @@ ConversionCounts ConvertAll(RunFiles& files, const settings::ConverterSettings& 
   std::array<std::uint8_t, manager::kFixedPartSize> fixed{};
   std::vector<PacketUser> batch;
   std::size_t batchUsers = BatchUsers(index.Count());
+  // The count packet is only a hint, so it never reserves more than a batch.
+  batch.reserve(std::min(batchUsers, std::size_t(std::max(userCount, 0)) + 1));
   std::int64_t packets = 0;
   manager::PacketReader packetsOfFile(files.database);
   while (!packetsOfFile.Eof()) {

@@ -1,6 +1,8 @@
 #include "converter/user_files.h"
 
 #include <array>
+#include <exception>
+#include <initializer_list>
 
 #include "converter/dos_names.h"
 #include "platform/io_error.h"
@@ -13,6 +15,19 @@ bool OpenOne(platform::RecordFile& file, const std::string& directory, const cha
              std::size_t recordSize) {
   file.Assign(InDirectory(directory, name));
   return file.Reset(recordSize);
+}
+
+// Every file is closed; the first failure is the one reported.
+void CloseInOrder(std::initializer_list<platform::RecordFile*> files) {
+  std::exception_ptr first;
+  for (platform::RecordFile* file : files) {
+    try {
+      file->Close();
+    } catch (...) {
+      if (!first) first = std::current_exception();
+    }
+  }
+  if (first) std::rethrow_exception(first);
 }
 
 void AppendRecord(platform::RecordFile& file, std::span<const std::uint8_t> record) {
@@ -59,12 +74,10 @@ void UserFiles::Close() {
   CloseFiles();
 }
 
+// In the order of AppendUser, so that what is still buffered reaches the
+// index last: an entry must not name a user whose records are not there.
 void UserFiles::CloseFiles() {
-  users_.Close();
-  index_.Close();
-  xi_.Close();
-  lastRead_.Close();
-  pb_.Close();
+  CloseInOrder({&users_, &pb_, &xi_, &lastRead_, &index_});
 }
 
 void UserFiles::ReadUser(std::int32_t k, BbsUser& bbs, PbUser& pb) {

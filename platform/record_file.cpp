@@ -72,6 +72,7 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
   writeBuf_ = std::move(other.writeBuf_);
   writeBufStart_ = other.writeBufStart_;
   sizeBytes_ = other.sizeBytes_;
+  diskBytes_ = other.diskBytes_;
   created_ = other.created_;
   unsubmitted_ = other.unsubmitted_;
   other.fd_ = -1;
@@ -98,6 +99,7 @@ void RecordFile::Forget() {
   writeBuf_.clear();
   writeBufStart_ = 0;
   sizeBytes_ = 0;
+  diskBytes_ = 0;
   created_ = false;
   unsubmitted_ = 0;
 }
@@ -117,7 +119,7 @@ bool RecordFile::Reset(std::size_t recordSize) {
   fd_ = fd;
   recordSize_ = std::max<std::size_t>(recordSize, 1);
   Forget();
-  sizeBytes_ = st.st_size;
+  sizeBytes_ = diskBytes_ = st.st_size;
   return true;
 }
 
@@ -225,7 +227,19 @@ void RecordFile::WriteBytes(const std::uint8_t* data, std::size_t n, std::int64_
   if (writeBuf_.size() >= kBufferBytes) FlushWrites();
 }
 
+// Zeros that extend the file are allocated rather than copied: the file
+// reads back the same, and its space is taken now as a write would take it.
+bool RecordFile::AllocateZeros(const std::uint8_t* data, std::size_t n, std::int64_t at) {
+  if (at != diskBytes_ || n == 0 || data[0] != 0 || std::memcmp(data, data + 1, n - 1) != 0) {
+    return false;
+  }
+  if (fallocate(fd_, 0, static_cast<off_t>(at), static_cast<off_t>(n)) != 0) return false;
+  diskBytes_ = at + static_cast<std::int64_t>(n);
+  return true;
+}
+
 void RecordFile::WriteAll(const std::uint8_t* data, std::size_t n, std::int64_t at) {
+  if (AllocateZeros(data, n, at)) return;
   std::size_t done = 0;
   while (done < n) {
     ssize_t w = pwrite(fd_, data + done, n - done,
@@ -237,11 +251,12 @@ void RecordFile::WriteAll(const std::uint8_t* data, std::size_t n, std::int64_t 
       writeBuf_.clear();
       readBuf_.clear();
       struct stat st;
-      if (fstat(fd_, &st) == 0) sizeBytes_ = st.st_size;
+      if (fstat(fd_, &st) == 0) sizeBytes_ = diskBytes_ = st.st_size;
       Fail(detail::TransferErrorCode(err, true));
     }
     done += static_cast<std::size_t>(w);
   }
+  diskBytes_ = std::max(diskBytes_, at + static_cast<std::int64_t>(n));
   if (!created_) return;
   unsubmitted_ += n;
   if (unsubmitted_ >= kWritebackBytes) {

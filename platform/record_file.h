@@ -67,6 +67,7 @@ class RecordFile {
   void ReadAll(std::uint8_t* out, std::size_t n, std::int64_t at);
   void WriteBytes(const std::uint8_t* data, std::size_t n, std::int64_t at);
   void WriteAll(const std::uint8_t* data, std::size_t n, std::int64_t at);
+  bool AllocateZeros(const std::uint8_t* data, std::size_t n, std::int64_t at);
   void Forget();
   std::string name_;
   std::string hostPath_;
@@ -81,6 +82,7 @@ class RecordFile {
   // Size in bytes including buffered writes; nothing else writes the file
   // while it is open, so it needs no system call per end-of-file test.
   std::int64_t sizeBytes_ = 0;
+  std::int64_t diskBytes_ = 0;  // the same without what is still buffered
   // Made by Rewrite: written to be kept, so its data may go to the disk early.
   bool created_ = false;
   std::size_t unsubmitted_ = 0;  // bytes written since write-out was last started
