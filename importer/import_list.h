@@ -4,8 +4,8 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
+#include "importer/chunked_store.h"
 #include "importer/import_node.h"
 #include "importer/name_tree.h"
 
@@ -29,9 +29,6 @@ class ImportList {
   bool InsertSorted(const ImportEntry& entry) { return Insert(entry, false); }
   bool InsertSortedCut(const ImportEntry& entry);
 
-  // Room for this many users without growing on the way.
-  void Reserve(std::size_t users);
-
   std::size_t Size() const { return order_.Size(); }
   bool Empty() const { return Size() == 0; }
   void Clear();
@@ -52,7 +49,7 @@ class ImportList {
   // The tree holds only keys, which keeps it small for the cache; the users
   // themselves lie in insertion order beside it.
   NameTree order_;
-  std::vector<ImportEntry> held_;
+  ChunkedStore<ImportEntry> held_;
 };
 
 }  // namespace importer

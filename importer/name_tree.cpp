@@ -50,18 +50,13 @@ NameTree::NameTree() {
 }
 
 void NameTree::Clear() {
-  leaves_.clear();
-  inners_.clear();
-  leaves_.emplace_back();
+  leaves_.Clear();
+  inners_.Clear();
+  leaves_.Add(Leaf());
   root_ = 0;
   height_ = 0;
   size_ = 0;
   last_ = NameKey();
-}
-
-void NameTree::Reserve(std::size_t keys) {
-  leaves_.reserve(keys / (kLeafSlots / 2) + 1);
-  inners_.reserve(keys / (kLeafSlots / 2) / (kInnerSlots / 2) + kMaxHeight);
 }
 
 std::uint32_t NameTree::Descend(const NameKey& key, Path& path) const {
@@ -108,8 +103,7 @@ void NameTree::InsertAt(std::uint32_t leaf, std::size_t slot, const NameKey& key
     // every leaf full; others split it in the middle.
     const bool atTheEnd = slot == kLeafSlots && leaves_[leaf].next == kNone;
     const std::size_t keep = atTheEnd ? kLeafSlots : kLeafSlots / 2;
-    const auto added = static_cast<std::uint32_t>(leaves_.size());
-    leaves_.emplace_back();
+    const std::uint32_t added = leaves_.Add(Leaf());
     Leaf& old = leaves_[leaf];
     Leaf& split = leaves_[added];
     std::copy(old.keys.begin() + keep, old.keys.end(), split.keys.begin());
@@ -156,8 +150,7 @@ bool NameTree::OnTheRightEdge(const Path& path, int level) const {
 void NameTree::LinkChild(const Path& path, int level, const NameKey& separator,
                          std::uint32_t child) {
   if (level < 0) {
-    const auto root = static_cast<std::uint32_t>(inners_.size());
-    inners_.emplace_back();
+    const std::uint32_t root = inners_.Add(Inner());
     Inner& inner = inners_[root];
     inner.keys[0] = separator;
     inner.children[0] = root_;
@@ -201,8 +194,7 @@ void NameTree::LinkChild(const Path& path, int level, const NameKey& separator,
   // At the right edge of the tree, where keys arriving in order go, the old
   // node stays full and the new one starts with the new child.
   const std::size_t up = OnTheRightEdge(path, level) ? kInnerSlots : (kInnerSlots + 1) / 2;
-  const auto added = static_cast<std::uint32_t>(inners_.size());
-  inners_.emplace_back();
+  const std::uint32_t added = inners_.Add(Inner());
   Inner& old = inners_[node];
   Inner& split = inners_[added];
   std::copy(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(up), old.keys.begin());

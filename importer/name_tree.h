@@ -7,8 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
+#include "importer/chunked_store.h"
 #include "importer/import_node.h"
 
 namespace importer {
@@ -66,8 +66,6 @@ class NameTree {
 
   std::size_t Size() const { return size_; }
   void Clear();
-  // Room for this many keys without growing on the way.
-  void Reserve(std::size_t keys);
 
  private:
   static constexpr std::size_t kLeafSlots = 32;
@@ -107,8 +105,8 @@ class NameTree {
   // The path from the root to `level` always took the last child.
   bool OnTheRightEdge(const Path& path, int level) const;
 
-  std::vector<Leaf> leaves_;  // leaf 0 holds the first keys
-  std::vector<Inner> inners_;
+  ChunkedStore<Leaf, 64> leaves_;  // leaf 0 holds the first keys
+  ChunkedStore<Inner, 16> inners_;
   std::uint32_t root_ = 0;
   int height_ = 0;  // inner levels above the leaves
   std::size_t size_ = 0;

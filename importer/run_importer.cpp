@@ -75,7 +75,6 @@ bool ReadExistingDatabase(ImportRun& run) {
 
   const std::int64_t count = database.FileSize();
   run.memoryNeeded = static_cast<std::uint64_t>(count) * kImportNodeBytes;
-  run.list.Reserve(static_cast<std::size_t>(count));
   BlockReader reader(database, count, kRecordsPerBlock);
   for (std::int64_t p = 0; p < count; ++p) {
     run.readingBar.Draw(FileBarLength(p, count));
@@ -98,7 +97,6 @@ bool HasName(const ImportEntry& entry) {
 void ConvertBbsUsers(platform::RecordFile& bbs, std::int64_t count, ImportRun& run) {
   const kit::PackedDate today = kit::Today();
   BlockReader reader(bbs, count);
-  run.list.Reserve(run.list.Size() + static_cast<std::size_t>(count));
   std::int64_t nameless = 0;
   for (std::int64_t p = 0; p < count; ++p) {
     run.convertingBar.Draw(FileBarLength(p, count));

@@ -1,5 +1,6 @@
 #include "kit/text_dates.h"
 
+#include <array>
 #include <cstring>
 
 #include "platform/system.h"
@@ -45,18 +46,21 @@ int MonthLength(int month, int year) {
 PackedDate TextToDate(std::string_view canonical) {
   // Not a date at all: the empty date rather than a number made of whatever it holds.
   if (canonical.size() != 10) return 0;
-  int v = 0;
-  for (std::size_t i = 0; i < canonical.size(); ++i) {
+  std::array<int, 8> digits;
+  for (std::size_t i = 0, d = 0; i < canonical.size(); ++i) {
     if (i == 2 || i == 5) continue;  // the separators, whatever they are
     const char c = canonical[i];
     if (c < '0' || c > '9') return 0;
-    v = v * 10 + (c - '0');
+    digits[d++] = c - '0';
   }
-  // The eight digits reversed; leading zeros of the number are lost on the way
-  // and a shorter result gets a single '0' appended, as stored dates have it.
-  int reversed = 0, digits = 0;
-  for (; v > 0; v /= 10, ++digits) reversed = reversed * 10 + v % 10;
-  return digits < 8 ? reversed * 10 : reversed;
+  // The number the eight digits make, its digits reversed: its leading zeros
+  // are lost on the way, and a shorter result gets a single '0' appended, as
+  // stored dates have it.
+  std::size_t first = 0;
+  while (first < digits.size() && digits[first] == 0) ++first;
+  int reversed = 0;
+  for (std::size_t i = digits.size(); i > first; --i) reversed = reversed * 10 + digits[i - 1];
+  return first > 0 ? reversed * 10 : reversed;
 }
 
 std::string DateToText(PackedDate d) {

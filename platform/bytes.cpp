@@ -21,6 +21,9 @@ std::uint8_t GetU8(std::span<const std::uint8_t> b, std::size_t off) {
 }
 
 std::uint16_t GetU16(std::span<const std::uint8_t> b, std::size_t off) {
+  if (off < b.size() && b.size() - off >= 2) {
+    return static_cast<std::uint16_t>(b[off] | (b[off + 1] << 8));
+  }
   return static_cast<std::uint16_t>(ByteAt(b, off) | (ByteAt(b, off + 1) << 8));
 }
 
@@ -29,6 +32,11 @@ std::int16_t GetI16(std::span<const std::uint8_t> b, std::size_t off) {
 }
 
 std::uint32_t GetU32(std::span<const std::uint8_t> b, std::size_t off) {
+  if (off < b.size() && b.size() - off >= 4) {
+    return static_cast<std::uint32_t>(b[off]) | (static_cast<std::uint32_t>(b[off + 1]) << 8) |
+           (static_cast<std::uint32_t>(b[off + 2]) << 16) |
+           (static_cast<std::uint32_t>(b[off + 3]) << 24);
+  }
   return static_cast<std::uint32_t>(GetU16(b, off)) |
          (static_cast<std::uint32_t>(GetU16(b, off + 2)) << 16);
 }
@@ -51,6 +59,13 @@ void PutI16(std::span<std::uint8_t> b, std::size_t off, std::int16_t v) {
 }
 
 void PutU32(std::span<std::uint8_t> b, std::size_t off, std::uint32_t v) {
+  if (off < b.size() && b.size() - off >= 4) {
+    b[off] = static_cast<std::uint8_t>(v);
+    b[off + 1] = static_cast<std::uint8_t>(v >> 8);
+    b[off + 2] = static_cast<std::uint8_t>(v >> 16);
+    b[off + 3] = static_cast<std::uint8_t>(v >> 24);
+    return;
+  }
   PutU16(b, off, static_cast<std::uint16_t>(v));
   PutU16(b, off + 2, static_cast<std::uint16_t>(v >> 16));
 }
