@@ -4,6 +4,12 @@
 // every tenth appears twice.
 //
 //   importer_inputs DIR [existing] [bbs]
+//
+// With --durable-copy it instead writes a copy of a file the way the importer
+// writes USERS.NEW (a temporary file, synced, renamed over the target, the
+// directory synced): what that alone costs, the floor under the import.
+//
+//   importer_inputs --durable-copy FROM TO
 
 #include <algorithm>
 #include <cstdio>
@@ -70,9 +76,30 @@ void WriteBbsUsers(const std::string& dir, long count) {
   file.Close();
 }
 
+int DurableCopy(const std::string& from, const std::string& to) {
+  platform::RecordFile source;
+  source.Assign(from);
+  if (!source.Reset(1)) {
+    std::fprintf(stderr, "cannot open %s\n", from.c_str());
+    return 1;
+  }
+  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(source.FileSize()));
+  source.ReadBlock(bytes);
+  source.Close();
+  const std::string temp = to + ".TMP";
+  platform::RecordFile copy;
+  copy.Assign(temp);
+  copy.Rewrite(1);
+  copy.WriteBlock(bytes);
+  copy.Close();
+  platform::ReplaceFile(temp, to);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::string(argv[1]) == "--durable-copy") return DurableCopy(argv[2], argv[3]);
   if (argc < 2) {
     std::fprintf(stderr, "usage: importer_inputs DIR [existing] [bbs]\n");
     return 2;
