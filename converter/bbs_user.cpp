@@ -184,6 +184,16 @@ std::uint32_t BbsCrc(std::string_view text) {
   return crc;
 }
 
+std::uint32_t BbsNameCrc(std::string_view name) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (unsigned char c : name) {
+    // Only a to z have capitals, as UpperText has it.
+    if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
+    crc = kCrcTable[(crc ^ c) & 0xFF] ^ (crc >> 8);
+  }
+  return crc;
+}
+
 std::string GetZeroText(std::span<const std::uint8_t> b, std::size_t off, std::size_t field) {
   std::string text;
   for (std::size_t i = 0; i < field && b[off + i] != 0; ++i) text.push_back(char(b[off + i]));

@@ -113,6 +113,9 @@ struct BbsIndexEntry {
 // ProBoard's checksum: the CRC-32 register after the last byte, without the
 // final complement. Names are upper-cased (UpperText) by the caller.
 std::uint32_t BbsCrc(std::string_view text);
+// BbsCrc(UpperText(name)) without the copy: the checksum by which the index
+// knows a name.
+std::uint32_t BbsNameCrc(std::string_view name);
 
 // Zero-terminated text in a field of `field` bytes: at most field - 1
 // characters are written and the rest of the field is zeroed.

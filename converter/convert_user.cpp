@@ -123,9 +123,9 @@ void AddNewUser(ConversionContext& context, const PacketUser& user) {
   if (user.mode >= kModeDelete || Expired(context, user.subDate)) return;
   BbsUser bbs;
   PbUser pb;
-  bbs.SetName(user.name);
-  pb.SetName(user.name);
-  bbs.SetAlias(user.name);
+  bbs.SetName(user.Name());
+  pb.SetName(user.Name());
+  bbs.SetAlias(user.Name());
   SetPassword(context, user, bbs, pb);
   bbs.SetSecurity(user.security);
   bbs.SetSubDate(context.subDates.Short(user.subDate));
@@ -184,6 +184,13 @@ SiteTagOfName ParseSiteTag(std::string_view name) {
   return result;
 }
 
+void PacketUser::SetName(std::string_view name) {
+  // USERS.BBS keeps 35 characters; looking up a longer name than is stored
+  // would add the same user again on every run.
+  nameLength = std::uint8_t(std::min(name.size(), nameBytes.size()));
+  std::copy_n(name.begin(), nameLength, nameBytes.begin());
+}
+
 PacketUser DecodePacketUser(ConversionContext& context, std::string_view scrambledName,
                             std::span<const std::uint8_t> fixedBytes) {
   manager::FixedPart fixed = FixedPartOf(fixedBytes);
@@ -192,16 +199,14 @@ PacketUser DecodePacketUser(ConversionContext& context, std::string_view scrambl
   user.security = fixed.Security();
   user.subDate = fixed.SubDate();
   user.mode = fixed.Attribute();
-  user.name = kit::UnscrambleText(scrambledName);
+  std::string name = kit::UnscrambleText(scrambledName);
   if (user.key / 1000000 == 2) {
-    SiteTagOfName tag = ParseSiteTag(user.name);
-    user.name = tag.name;
+    SiteTagOfName tag = ParseSiteTag(name);
+    name = std::move(tag.name);
     user.homeSite = tag.site >= 0 && tag.site == context.settings.SiteNumber();
   }
-  // USERS.BBS keeps 35 characters; looking up a longer name than is stored
-  // would add the same user again on every run.
-  if (user.name.size() > BbsUser::kNameMax) user.name.resize(BbsUser::kNameMax);
-  user.nameCrc = BbsCrc(kit::UpperText(user.name));
+  user.SetName(name);
+  user.nameCrc = BbsNameCrc(user.Name());
   return user;
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "converter/bbs_user.h"
 #include "converter/name_index.h"
 #include "converter/user_files.h"
 #include "kit/text_dates.h"
@@ -77,7 +78,13 @@ SiteTagOfName ParseSiteTag(std::string_view name);
 // One user packet decoded: the name unscrambled (a site operator's without
 // his tag) and the numbers of the fixed part.
 struct PacketUser {
-  std::string name;
+  // Held in place, as USERS.BBS keeps it (at most 35 characters): a batch
+  // holds one user per packet.
+  std::string_view Name() const { return std::string_view(nameBytes.data(), nameLength); }
+  void SetName(std::string_view name);
+
+  std::array<char, BbsUser::kNameMax> nameBytes{};
+  std::uint8_t nameLength = 0;
   std::int32_t key = 0;
   std::uint16_t security = 0;
   kit::PackedDate subDate = 0;

@@ -63,7 +63,7 @@ std::int32_t NameIndex::FindCrc(std::uint32_t crc) const {
 }
 
 std::int32_t NameIndex::FindBbsUser(std::string_view name) const {
-  return FindCrc(BbsCrc(kit::UpperText(name)));
+  return FindCrc(BbsNameCrc(name));
 }
 
 }  // namespace converter

@@ -2,12 +2,27 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "kit/text_dates.h"
+
 namespace converter {
 namespace {
 
 TEST(BbsCrc, IsTheCrc32RegisterWithoutTheFinalComplement) {
   EXPECT_EQ(BbsCrc("123456789"), 0x340BC6D9u);
   EXPECT_EQ(BbsCrc(""), 0xFFFFFFFFu);
+}
+
+// The index's checksum of a name must be the one of the upper-cased name for
+// every byte a name can hold, or known users would be added again.
+TEST(BbsNameCrc, IsBbsCrcOfTheUpperCasedName) {
+  std::string every;
+  for (int c = 1; c < 256; ++c) every.push_back(char(c));
+  for (const std::string& name :
+       {std::string("John Smith"), std::string("mIxEd cAsE 123"), every, std::string()}) {
+    EXPECT_EQ(BbsNameCrc(name), BbsCrc(kit::UpperText(name))) << name;
+  }
 }
 
 // Each accessor writes exactly its bytes, little-endian, at its offset.
