@@ -245,9 +245,12 @@ void ConvertUsers(ConversionContext& context, const std::vector<PacketUser>& use
     if (Renewal(users[w.at].mode)) pbRecords.push_back(w.k);
   }
   context.files.Expect(std::move(bbsRecords), std::move(pbRecords));
-  for (const Work& w : work) {
-    std::int32_t k = w.k == std::numeric_limits<std::int32_t>::max() ? -1 : w.k;
-    ConvertAt(context, users[w.at], k);
+  for (std::size_t i = 0; i < work.size(); ++i) {
+    // The users lie in packet order, so each is a miss of the cache unless
+    // asked for ahead.
+    if (i + 8 < work.size()) __builtin_prefetch(&users[work[i + 8].at]);
+    std::int32_t k = work[i].k == std::numeric_limits<std::int32_t>::max() ? -1 : work[i].k;
+    ConvertAt(context, users[work[i].at], k);
   }
 }
 

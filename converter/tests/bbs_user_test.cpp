@@ -14,6 +14,21 @@ TEST(BbsCrc, IsTheCrc32RegisterWithoutTheFinalComplement) {
   EXPECT_EQ(BbsCrc(""), 0xFFFFFFFFu);
 }
 
+// Against the CRC-32 register bit by bit, for texts of every length the
+// checksum takes in steps of four bytes and one by one.
+TEST(BbsCrc, AgreesWithTheBitwiseRegisterAtEveryLength) {
+  std::string text;
+  for (int length = 0; length <= 140; ++length) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char c : text) {
+      crc ^= c;
+      for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? (0xEDB88320u ^ (crc >> 1)) : (crc >> 1);
+    }
+    EXPECT_EQ(BbsCrc(text), crc) << length;
+    text.push_back(char(length * 37 + 11));
+  }
+}
+
 // The index's checksum of a name must be the one of the upper-cased name for
 // every byte a name can hold, or known users would be added again.
 TEST(BbsNameCrc, IsBbsCrcOfTheUpperCasedName) {
