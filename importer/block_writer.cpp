@@ -5,26 +5,24 @@
 namespace importer {
 
 BlockWriter::BlockWriter(platform::RecordFile& file, std::size_t recordsPerBlock)
-    : file_(file), blockBytes_(std::max<std::size_t>(1, recordsPerBlock) * file.RecordSize()) {
-  block_.reserve(blockBytes_);
-}
+    : file_(file), block_(std::max<std::size_t>(1, recordsPerBlock) * file.RecordSize()) {}
 
 void BlockWriter::Write(std::span<const std::uint8_t> record) {
-  block_.insert(block_.end(), record.begin(), record.begin() + file_.RecordSize());
-  if (block_.size() >= blockBytes_) Flush();
+  const std::span<std::uint8_t> room = Append();
+  std::copy_n(record.begin(), room.size(), room.begin());
 }
 
 std::span<std::uint8_t> BlockWriter::Append() {
-  if (block_.size() >= blockBytes_) Flush();
-  const std::size_t at = block_.size();
-  block_.resize(at + file_.RecordSize());
+  if (used_ == block_.size()) Flush();
+  const std::size_t at = used_;
+  used_ += file_.RecordSize();
   return {block_.data() + at, file_.RecordSize()};
 }
 
 void BlockWriter::Flush() {
-  if (block_.empty()) return;
-  file_.WriteBlock(block_);
-  block_.clear();
+  if (used_ == 0) return;
+  file_.WriteBlock({block_.data(), used_});
+  used_ = 0;
 }
 
 }  // namespace importer

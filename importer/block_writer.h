@@ -26,8 +26,8 @@ class BlockWriter {
 
  private:
   platform::RecordFile& file_;
-  std::size_t blockBytes_;
-  std::vector<std::uint8_t> block_;
+  std::vector<std::uint8_t> block_;  // whole records
+  std::size_t used_ = 0;             // bytes of block_ not yet handed over
 };
 
 }  // namespace importer

@@ -13,11 +13,16 @@ namespace importer {
 template <typename T, std::size_t kPerChunk = 1024>
 class ChunkedStore {
  public:
-  std::uint32_t Add(const T& value) {
+  // A new element as T() made it.
+  std::uint32_t Add() {
     const auto at = static_cast<std::uint32_t>(size_);
     if (size_ % kPerChunk == 0) chunks_.push_back(std::make_unique<T[]>(kPerChunk));
-    chunks_.back()[size_ % kPerChunk] = value;
     ++size_;
+    return at;
+  }
+  std::uint32_t Add(const T& value) {
+    const std::uint32_t at = Add();
+    (*this)[at] = value;
     return at;
   }
   T& operator[](std::uint32_t at) { return chunks_[at / kPerChunk][at % kPerChunk]; }

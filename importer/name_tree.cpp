@@ -20,6 +20,20 @@ std::uint64_t UpperWord(std::uint64_t word) {
   return word ^ (lower >> 2);
 }
 
+// The first of keys[0, count) for which below(key) is false, with a select
+// instead of a branch at every step.
+template <typename Below>
+std::size_t Partition(const NameKey* keys, std::size_t count, Below below) {
+  if (count == 0) return 0;
+  const NameKey* first = keys;
+  while (count > 1) {
+    const std::size_t half = count / 2;
+    first = below(first[half - 1]) ? first + half : first;
+    count -= half;
+  }
+  return static_cast<std::size_t>(first - keys) + (below(*first) ? 1 : 0);
+}
+
 }  // namespace
 
 NameKey::NameKey(std::string_view name) {
@@ -52,7 +66,7 @@ NameTree::NameTree() {
 void NameTree::Clear() {
   leaves_.Clear();
   inners_.Clear();
-  leaves_.Add(Leaf());
+  leaves_.Add();
   root_ = 0;
   height_ = 0;
   size_ = 0;
@@ -103,7 +117,7 @@ void NameTree::InsertAt(std::uint32_t leaf, std::size_t slot, const NameKey& key
     // every leaf full; others split it in the middle.
     const bool atTheEnd = slot == kLeafSlots && leaves_[leaf].next == kNone;
     const std::size_t keep = atTheEnd ? kLeafSlots : kLeafSlots / 2;
-    const std::uint32_t added = leaves_.Add(Leaf());
+    const std::uint32_t added = leaves_.Add();
     Leaf& old = leaves_[leaf];
     Leaf& split = leaves_[added];
     std::copy(old.keys.begin() + keep, old.keys.end(), split.keys.begin());
@@ -150,7 +164,7 @@ bool NameTree::OnTheRightEdge(const Path& path, int level) const {
 void NameTree::LinkChild(const Path& path, int level, const NameKey& separator,
                          std::uint32_t child) {
   if (level < 0) {
-    const std::uint32_t root = inners_.Add(Inner());
+    const std::uint32_t root = inners_.Add();
     Inner& inner = inners_[root];
     inner.keys[0] = separator;
     inner.children[0] = root_;
@@ -194,7 +208,7 @@ void NameTree::LinkChild(const Path& path, int level, const NameKey& separator,
   // At the right edge of the tree, where keys arriving in order go, the old
   // node stays full and the new one starts with the new child.
   const std::size_t up = OnTheRightEdge(path, level) ? kInnerSlots : (kInnerSlots + 1) / 2;
-  const std::uint32_t added = inners_.Add(Inner());
+  const std::uint32_t added = inners_.Add();
   Inner& old = inners_[node];
   Inner& split = inners_[added];
   std::copy(keys.begin(), keys.begin() + static_cast<std::ptrdiff_t>(up), old.keys.begin());

@@ -25,12 +25,20 @@ struct NameKey {
   explicit NameKey(std::string_view name);
   std::size_t Length() const { return words.back() & 0xFF; }
   bool StartsWith(const NameKey& prefix) const;
-  friend bool operator==(const NameKey&, const NameKey&) = default;
+  // Without branches on the words: in a search the outcome of every
+  // comparison is a coin toss that a branch would mispredict half the time.
+  friend bool operator==(const NameKey& a, const NameKey& b) {
+    std::uint64_t differ = 0;
+    for (std::size_t w = 0; w < a.words.size(); ++w) differ |= a.words[w] ^ b.words[w];
+    return differ == 0;
+  }
   friend bool operator<(const NameKey& a, const NameKey& b) {
-    for (std::size_t w = 0; w < a.words.size(); ++w) {
-      if (a.words[w] != b.words[w]) return a.words[w] < b.words[w];
-    }
-    return false;
+    const auto pair = [](const NameKey& k, std::size_t w) {
+      return static_cast<unsigned __int128>(k.words[w]) << 64 | k.words[w + 1];
+    };
+    const auto a01 = pair(a, 0), b01 = pair(b, 0), a23 = pair(a, 2), b23 = pair(b, 2);
+    return (a01 < b01) |
+           ((a01 == b01) & ((a23 < b23) | ((a23 == b23) & (a.words[4] < b.words[4]))));
   }
 };
 static_assert(kHeldNameLength < sizeof(NameKey::words), "room for the length byte");

@@ -1,6 +1,7 @@
 #include "platform/bytes.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace platform {
 
@@ -91,7 +92,7 @@ std::string GetLengthText(std::span<const std::uint8_t> b, std::size_t off, std:
 std::size_t GetLengthTextInto(std::span<const std::uint8_t> b, std::size_t off, std::size_t max,
                               char* out) {
   const std::size_t length = LengthTextSize(b, off, max);
-  if (length > 0) std::copy_n(b.begin() + static_cast<std::ptrdiff_t>(off + 1), length, out);
+  if (length > 0) std::memcpy(out, b.data() + off + 1, length);
   return length;
 }
 
@@ -100,7 +101,7 @@ void PutLengthText(std::span<std::uint8_t> b, std::size_t off, std::size_t max,
   if (off >= b.size()) return;
   std::size_t length = std::min({text.size(), max, std::size_t{255}, b.size() - off - 1});
   b[off] = static_cast<std::uint8_t>(length);
-  std::copy_n(text.begin(), length, b.begin() + static_cast<std::ptrdiff_t>(off + 1));
+  if (length > 0) std::memcpy(b.data() + off + 1, text.data(), length);
 }
 
 }  // namespace platform
