@@ -20,7 +20,7 @@ bool ImportList::InsertSortedCut(const ImportEntry& entry) {
 }
 
 bool ImportList::Insert(const ImportEntry& entry, bool prefixMeets) {
-  const NameKey key(entry.Name());
+  const NameKey key(entry);
   // Every held name that begins with the key sorts at or just after it.
   const bool taken =
       order_.Insert(key, static_cast<std::uint32_t>(held_.Size()), [&](const NameKey* next) {

@@ -40,7 +40,7 @@ class ImportList {
   }
   template <typename Visit>
   void ForEachEntryInOrder(Visit visit) const {
-    order_.ForEachInOrder([&](std::uint32_t at) { visit(held_[at]); });
+    order_.ForEachInOrder([&](const NameKey&, std::uint32_t at) { visit(held_[at]); });
   }
 
  private:

@@ -6,7 +6,7 @@ namespace importer {
 
 void ImportEntry::SetName(std::string_view text) {
   nameLength = static_cast<std::uint8_t>(std::min(text.size(), name.size()));
-  std::copy_n(text.begin(), nameLength, name.begin());
+  std::fill(std::copy_n(text.begin(), nameLength, name.begin()), name.end(), '\0');
 }
 
 ImportEntry ImportEntry::FromNode(const ImportNode& node) {

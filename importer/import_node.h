@@ -33,7 +33,7 @@ struct ImportNode {
 // The same user in a fixed size and without an allocation of his own: the
 // form in which tens of thousands of them are read, held and written.
 struct ImportEntry {
-  std::array<char, kHeldNameLength> name{};
+  std::array<char, kHeldNameLength> name{};  // zero behind nameLength
   std::uint8_t nameLength = 0;
   std::uint8_t attribute = 0;
   std::uint16_t security = 0;

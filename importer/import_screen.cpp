@@ -69,7 +69,7 @@ int MemoryBarLength(std::uint64_t used, std::uint64_t atStart) {
   return static_cast<int>(std::min(used, atStart) * kBarWidth / atStart);
 }
 
-void ProgressBar::Draw(int length) {
+void ProgressBar::Grow(int length) {
   length = std::min(length, kBarWidth);
   if (length <= drawn_) return;
   PutCells(kBarColumn, row_, length, kFullBlock);

@@ -30,10 +30,14 @@ int MemoryBarLength(std::uint64_t used, std::uint64_t atStart);
 class ProgressBar {
  public:
   explicit ProgressBar(int row) : row_(row) {}
-  void Draw(int length);
+  // Called for every record: the test that nothing changes comes first.
+  void Draw(int length) {
+    if (length > drawn_) Grow(length);
+  }
   void Fill() { Draw(kBarWidth); }
 
  private:
+  void Grow(int length);
   int row_;
   int drawn_ = 0;
 };

@@ -38,8 +38,18 @@ std::size_t Partition(const NameKey* keys, std::size_t count, Below below) {
 
 NameKey::NameKey(std::string_view name) {
   const std::size_t length = std::min(name.size(), kHeldNameLength);
+  std::array<char, kHeldNameLength> padded{};
+  std::memcpy(padded.data(), name.data(), length);
+  Fill(padded, length);
+}
+
+NameKey::NameKey(const ImportEntry& entry) {
+  Fill(entry.name, entry.nameLength);
+}
+
+void NameKey::Fill(const std::array<char, kHeldNameLength>& padded, std::size_t length) {
   std::array<std::uint8_t, sizeof words> bytes{};
-  std::memcpy(bytes.data(), name.data(), length);
+  std::memcpy(bytes.data(), padded.data(), padded.size());
   for (std::size_t w = 0; w < words.size(); ++w) {
     std::uint64_t word;
     std::memcpy(&word, bytes.data() + 8 * w, sizeof word);

@@ -23,6 +23,8 @@ struct NameKey {
   NameKey() = default;
   // Cut to kHeldNameLength characters.
   explicit NameKey(std::string_view name);
+  // The same for an entry's name, read as the whole zero-padded field.
+  explicit NameKey(const ImportEntry& entry);
   std::size_t Length() const { return words.back() & 0xFF; }
   bool StartsWith(const NameKey& prefix) const;
   // Without branches on the words: in a search the outcome of every
@@ -40,6 +42,9 @@ struct NameKey {
     return (a01 < b01) |
            ((a01 == b01) & ((a23 < b23) | ((a23 == b23) & (a.words[4] < b.words[4]))));
   }
+
+ private:
+  void Fill(const std::array<char, kHeldNameLength>& padded, std::size_t length);
 };
 static_assert(kHeldNameLength < sizeof(NameKey::words), "room for the length byte");
 
@@ -63,12 +68,12 @@ class NameTree {
     return true;
   }
 
-  // The values from the first key to the last.
+  // visit(key, value) from the first key to the last.
   template <typename Visit>
   void ForEachInOrder(Visit visit) const {
     for (std::uint32_t at = 0; at != kNone; at = leaves_[at].next) {
       const Leaf& leaf = leaves_[at];
-      for (std::size_t i = 0; i < leaf.count; ++i) visit(leaf.values[i]);
+      for (std::size_t i = 0; i < leaf.count; ++i) visit(leaf.keys[i], leaf.values[i]);
     }
   }
 

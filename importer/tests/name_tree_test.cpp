@@ -15,7 +15,7 @@ namespace {
 
 std::vector<std::uint32_t> Values(const NameTree& tree) {
   std::vector<std::uint32_t> values;
-  tree.ForEachInOrder([&](std::uint32_t v) { values.push_back(v); });
+  tree.ForEachInOrder([&](const NameKey&, std::uint32_t v) { values.push_back(v); });
   return values;
 }
 
