@@ -14,7 +14,7 @@ void RecordPages::Expect(std::vector<std::int32_t> records) {
 // short gap, while it has room.
 std::int64_t RecordPages::WindowEnd(std::int64_t r, std::int64_t fileRecords) {
   const std::int64_t size = std::int64_t(recordSize_);
-  const std::int64_t bridge = kBridgeBytes / size;
+  const std::int64_t bridge = kReadBridgeBytes / size;
   const std::int64_t room = std::max<std::int64_t>(1, kWindowBytes / size);
   std::int64_t last = r;
   while (nextExpected_ < expected_.size()) {
@@ -41,10 +41,12 @@ void RecordPages::Load(platform::RecordFile& file, std::int64_t r) {
   }
   first_ = r;
   count_ = WindowEnd(r, size) - r;
-  bytes_.resize(std::size_t(count_) * recordSize_);
+  const std::size_t bytes = std::size_t(count_) * recordSize_;
+  // Grown only, so that a window is never zero-filled before it is read.
+  if (bytes_.size() < bytes) bytes_.resize(bytes);
   changed_.assign(std::size_t(count_), false);
   file.Seek(first_);
-  file.ReadBlock(bytes_);
+  file.ReadBlock(std::span<std::uint8_t>(bytes_).first(bytes));
 }
 
 void RecordPages::Read(platform::RecordFile& file, std::int32_t k, std::span<std::uint8_t> out) {
@@ -67,7 +69,7 @@ void RecordPages::Write(platform::RecordFile& file, std::int32_t k,
 void RecordPages::Flush(platform::RecordFile& file) {
   if (!anyChanged_) return;
   anyChanged_ = false;
-  const std::int64_t bridge = kBridgeBytes / std::int64_t(recordSize_);
+  const std::int64_t bridge = kWriteBridgeBytes / std::int64_t(recordSize_);
   std::int64_t i = 0;
   while (i < count_) {
     if (!changed_[std::size_t(i)]) {

@@ -16,9 +16,13 @@ namespace converter {
 
 class RecordPages {
  public:
-  // A gap of records nobody wants, up to this size, is read and written along
-  // with its neighbours: cheaper than another system call.
-  static constexpr std::int64_t kBridgeBytes = 8 * 1024;
+  // A gap of records nobody wants, up to this size, is read along with its
+  // neighbours: the file's read-ahead would take it in anyway, and a window
+  // this large is read straight into place.
+  static constexpr std::int64_t kReadBridgeBytes = 64 * 1024;
+  // A gap of unchanged records, up to this size, is written along with its
+  // neighbours: cheaper than another system call.
+  static constexpr std::int64_t kWriteBridgeBytes = 8 * 1024;
   // The most one window holds; large enough to be read straight into it.
   static constexpr std::int64_t kWindowBytes = 256 * 1024;
 
