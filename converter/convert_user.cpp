@@ -85,9 +85,17 @@ void Renew(ConversionContext& context, const PacketUser& user, std::int32_t k, B
   ++context.counts.updated;
 }
 
-void ConvertKnownUser(ConversionContext& context, const PacketUser& user, std::int32_t k) {
+// The records of a known user, read over for each: a batch need not clear
+// them per user, since a read replaces every byte that is used.
+struct KnownRecords {
   BbsUser bbs;
   PbUser pb;
+};
+
+void ConvertKnownUser(ConversionContext& context, const PacketUser& user, std::int32_t k,
+                      KnownRecords& records) {
+  BbsUser& bbs = records.bbs;
+  PbUser& pb = records.pb;
   bool renewal = Renewal(user.mode);
   context.files.ReadBbsUser(k, bbs);
   // While the two files hold as many records, record k of USERSPB.BBS exists
@@ -137,10 +145,11 @@ void AddNewUser(ConversionContext& context, const PacketUser& user) {
   ++context.counts.added;
 }
 
-void ConvertAt(ConversionContext& context, const PacketUser& user, std::int32_t k) {
+void ConvertAt(ConversionContext& context, const PacketUser& user, std::int32_t k,
+               KnownRecords& records) {
   if (user.mode == kModeNone) return;
   if (k > 0) {
-    ConvertKnownUser(context, user, k);
+    ConvertKnownUser(context, user, k, records);
   } else {
     AddNewUser(context, user);
   }
@@ -212,7 +221,8 @@ PacketUser DecodePacketUser(ConversionContext& context, std::string_view scrambl
 
 void ConvertUser(ConversionContext& context, const PacketUser& user) {
   if (user.mode == kModeNone) return;
-  ConvertAt(context, user, context.index.FindCrc(user.nameCrc));
+  KnownRecords records;
+  ConvertAt(context, user, context.index.FindCrc(user.nameCrc), records);
 }
 
 void ConvertUser(ConversionContext& context, std::string_view scrambledName,
@@ -245,12 +255,13 @@ void ConvertUsers(ConversionContext& context, const std::vector<PacketUser>& use
     if (Renewal(users[w.at].mode)) pbRecords.push_back(w.k);
   }
   context.files.Expect(std::move(bbsRecords), std::move(pbRecords));
+  KnownRecords records;
   for (std::size_t i = 0; i < work.size(); ++i) {
     // The users lie in packet order, so each is a miss of the cache unless
     // asked for ahead.
     if (i + 8 < work.size()) __builtin_prefetch(&users[work[i + 8].at]);
     std::int32_t k = work[i].k == std::numeric_limits<std::int32_t>::max() ? -1 : work[i].k;
-    ConvertAt(context, users[work[i].at], k);
+    ConvertAt(context, users[work[i].at], k, records);
   }
 }
 

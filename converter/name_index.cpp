@@ -1,6 +1,8 @@
 #include "converter/name_index.h"
 
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "converter/bbs_user.h"
 #include "kit/text_dates.h"
@@ -21,12 +23,21 @@ std::int64_t NameIndex::Load(platform::RecordFile& index,
       std::min<std::int64_t>(index.FileSize(), std::numeric_limits<std::int32_t>::max());
   Reserve(records);
   index.Seek(0);
+  // A block of entries at a time; the progress still hears of each.
+  constexpr std::int64_t kBlockEntries = 8192;
+  std::vector<std::uint8_t> block;
   BbsIndexEntry entry;
-  for (std::int64_t r = 0; r < records; ++r) {
-    if (progress) progress(r);
-    index.Read(entry.bytes);
-    Insert(entry.NameCrc(), std::int32_t(r + 1));
-    ++count_;
+  for (std::int64_t first = 0; first < records; first += kBlockEntries) {
+    const std::int64_t n = std::min(kBlockEntries, records - first);
+    block.resize(std::size_t(n) * kBbsIndexEntrySize);
+    index.ReadBlock(block);
+    for (std::int64_t i = 0; i < n; ++i) {
+      if (progress) progress(first + i);
+      std::copy_n(block.begin() + i * std::int64_t(kBbsIndexEntrySize), kBbsIndexEntrySize,
+                  entry.bytes.begin());
+      Insert(entry.NameCrc(), std::int32_t(first + i + 1));
+      ++count_;
+    }
   }
   return count_;
 }
