@@ -1,5 +1,6 @@
-// Any byte stream as USERS.TVO: the header check and the packet reader must
-// end in a verdict or a run-time error, never in a crash.
+// Any byte stream as USERS.TVO: the header check and the packet readers must
+// end in a verdict or a run-time error, never in a crash, and the block
+// reader must read what ReadPacket reads.
 
 #include <cstddef>
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "kit/keys.h"
 #include "manager/compiled_file.h"
@@ -50,6 +52,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     manager::CheckCompiledHeader(file, kit::ProductTag, build.buildDate);
   } catch (const platform::IoError&) {
   }
+  // ReadPacket and the block reader must agree packet by packet, and end at
+  // the same place, with or without an error.
+  std::vector<std::string> direct, blocks;
   try {
     file.Seek(0);
     std::uint8_t fixed[manager::kFixedPartSize];
@@ -58,9 +63,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       std::string first = manager::PacketText(packet, 1);
       if (first.size() > 255 || packet.TotalSize() > 1 + 11 + 255 * 256) __builtin_trap();
       (void)kit::UnscrambleText(first);
+      direct.push_back(std::to_string(packet.TextCount()) + first +
+                       std::string(std::begin(fixed), std::end(fixed)));
     }
   } catch (const platform::IoError&) {
+    direct.push_back("error");
   }
+  try {
+    file.Seek(0);
+    manager::PacketReader reader(file);
+    std::uint8_t fixed[manager::kFixedPartSize];
+    while (!reader.Eof()) {
+      reader.Next(sizeof fixed, fixed);
+      blocks.push_back(std::to_string(reader.TextCount()) + std::string(reader.Text(1)) +
+                       std::string(std::begin(fixed), std::end(fixed)));
+    }
+  } catch (const platform::IoError&) {
+    blocks.push_back("error");
+  }
+  if (direct != blocks) __builtin_trap();
   file.Close();
   return 0;
 }
