@@ -75,6 +75,13 @@ bool ReadExistingDatabase(ImportRun& run) {
 
   const std::int64_t count = database.FileSize();
   run.memoryNeeded = static_cast<std::uint64_t>(count) * kImportNodeBytes;
+  // A database that alone needs more than there is fails the memory check
+  // anyway; reading it first would only take as long as its (perhaps damaged,
+  // enormous) size.
+  if (run.memoryNeeded > run.memoryAtStart) {
+    database.Close();
+    return true;
+  }
   BlockReader reader(database, count, kRecordsPerBlock);
   for (std::int64_t p = 0; p < count; ++p) {
     run.readingBar.Draw(FileBarLength(p, count));

@@ -162,6 +162,19 @@ TEST_F(RunImporterTest, TooLittleMemoryWritesNothingAndSaysSo) {
   EXPECT_EQ(Row(18), "0 users were converted.");
 }
 
+TEST_F(RunImporterTest, DatabaseTooLargeForTheMemoryIsNotReadAtAll) {
+  WriteDatabase({MakeStoredUser("Ann", 1000005), MakeStoredUser("Bob", 1000006)});
+  WriteBbsUsers({MakeBbsUser("Cid")});
+
+  EXPECT_EQ(Run(2 * 45 - 1), 1);
+
+  EXPECT_TRUE(ReadBytes("USERS.NEW").empty());
+  EXPECT_EQ(Row(17), "Sorry, not enough memory memory");
+  EXPECT_EQ(Row(18), "0 users were converted.");
+  // The reading bar stays empty: not one record of USERS.TDB was read.
+  EXPECT_EQ(console->Row(11).substr(14, 50), std::string(50, '\xB0'));
+}
+
 TEST_F(RunImporterTest, MemoryForExactlyBothFilesIsEnough) {
   WriteDatabase({MakeStoredUser("Ann", 1000005)});
   WriteBbsUsers({MakeBbsUser("Bob"), MakeBbsUser("Cid")});
