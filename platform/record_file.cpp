@@ -69,6 +69,7 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
   pos_ = other.pos_;
   readBuf_ = std::move(other.readBuf_);
   readBufStart_ = other.readBufStart_;
+  readEnd_ = other.readEnd_;
   writeBuf_ = std::move(other.writeBuf_);
   writeBufStart_ = other.writeBufStart_;
   sizeBytes_ = other.sizeBytes_;
@@ -96,6 +97,7 @@ void RecordFile::Forget() {
   pos_ = 0;
   readBuf_.clear();
   readBufStart_ = 0;
+  readEnd_ = 0;
   writeBuf_.clear();
   writeBufStart_ = 0;
   sizeBytes_ = 0;
@@ -153,12 +155,21 @@ void RecordFile::Seek(std::int64_t record) {
 
 void RecordFile::ReadBytes(std::uint8_t* out, std::size_t n, std::int64_t at) {
   const std::int64_t bufEnd = readBufStart_ + static_cast<std::int64_t>(readBuf_.size());
+  const std::int64_t lastEnd = readEnd_;
+  readEnd_ = at + static_cast<std::int64_t>(n);
   if (at >= readBufStart_ && at + static_cast<std::int64_t>(n) <= bufEnd) {
     std::memcpy(out, readBuf_.data() + (at - readBufStart_), n);
     return;
   }
   if (at + static_cast<std::int64_t>(n) > sizeBytes_) Fail(kDiskReadError);
   FlushWrites();
+  // Read-ahead pays for a reader that goes on forward; one that jumps back,
+  // or far ahead, gets just what it asked for.
+  const bool onward = at >= lastEnd && at - lastEnd <= static_cast<std::int64_t>(kBufferBytes);
+  if (!onward) {
+    ReadAll(out, n, at);
+    return;
+  }
   // A sequential reader crossing the end of the buffer keeps what it holds.
   if (at >= readBufStart_ && at < bufEnd) {
     const auto held = static_cast<std::size_t>(bufEnd - at);
@@ -171,7 +182,9 @@ void RecordFile::ReadBytes(std::uint8_t* out, std::size_t n, std::int64_t at) {
     ReadAll(out, n, at);
     return;
   }
-  readBuf_.resize(kBufferBytes);
+  // No further than the file's end: a short file costs one read, not two.
+  readBuf_.resize(static_cast<std::size_t>(std::clamp<std::int64_t>(
+      sizeBytes_ - at, static_cast<std::int64_t>(n), static_cast<std::int64_t>(kBufferBytes))));
   readBufStart_ = at;
   const std::size_t got = ReadSome(readBuf_.data(), readBuf_.size(), at);
   readBuf_.resize(got);

@@ -77,6 +77,7 @@ class RecordFile {
   // Read-ahead and write-behind buffers, in bytes of the file.
   std::vector<std::uint8_t> readBuf_;
   std::int64_t readBufStart_ = 0;
+  std::int64_t readEnd_ = 0;  // where the last read ended, in bytes
   std::vector<std::uint8_t> writeBuf_;
   std::int64_t writeBufStart_ = 0;
   // Size in bytes including buffered writes; nothing else writes the file
