@@ -7,6 +7,7 @@
 #include "converter/dos_names.h"
 #include "kit/text_dates.h"
 #include "platform/io_error.h"
+#include "platform/paths.h"
 #include "platform/text_file.h"
 
 namespace converter {
@@ -69,7 +70,9 @@ bool WriteRunLog(const std::string& logPath, const ConversionCounts& counts,
   log.Assign(RunLogName(logPath));
   if (log.Reset()) {
     log.Close();
-  } else {
+  } else if (!platform::GetFileInfo(log.Name()).exists) {
+    // Only a missing log is created: one that is there but cannot be read
+    // keeps its history, and the append below reports it.
     try {
       log.Rewrite();
       log.Close();

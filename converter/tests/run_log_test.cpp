@@ -60,5 +60,33 @@ TEST(RunLog, MissingDirectoryWritesNothing) {
   EXPECT_FALSE(fs::exists(dir.path() / "NOWHERE"));
 }
 
+// A log that is there but cannot be read keeps its history: the entry is
+// appended when the log can be written, and a log that cannot be is error 5.
+TEST(RunLog, UnreadableLogIsNeverEmptied) {
+  TempDir dir;
+  fs::path log = dir.path() / "PBTAVO.LOG";
+  WriteText(log, "history\r\n");
+  fs::permissions(log, fs::perms::owner_write);
+  if (std::FILE* f = std::fopen(log.c_str(), "rb")) {
+    std::fclose(f);
+    GTEST_SKIP() << "permissions do not keep this user from reading";
+  }
+  ASSERT_TRUE(WriteRunLog(dir.path().string(), {1, 2, 3, 4}, kFriday));
+  fs::permissions(log, fs::perms::owner_read | fs::perms::owner_write);
+  std::string text = ReadText(log);
+  EXPECT_EQ(text.substr(0, 9), "history\r\n");
+  EXPECT_GT(text.size(), 9u);
+
+  fs::permissions(log, fs::perms::none);
+  try {
+    WriteRunLog(dir.path().string(), {1, 2, 3, 4}, kFriday);
+    ADD_FAILURE() << "an unwritable log was not reported";
+  } catch (const platform::IoError& e) {
+    EXPECT_EQ(e.Code(), platform::kAccessDenied);
+  }
+  fs::permissions(log, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(ReadText(log), text);
+}
+
 }  // namespace
 }  // namespace converter::testing
