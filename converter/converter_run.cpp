@@ -22,6 +22,7 @@
 #include "platform/paths.h"
 #include "platform/record_file.h"
 #include "platform/system.h"
+#include "platform/termination.h"
 #include "settings-editor/converter_settings.h"
 
 namespace converter {
@@ -165,9 +166,19 @@ struct RunFiles {
 
 // Users converted together in record order. As many as the site has users
 // (so that each part of its files is read and written once), which keeps
-// memory in proportion to the index, never to the size of USERS.TVO.
+// memory in proportion to the index, never to the size of USERS.TVO; and no
+// more than a fraction of a second's work, because a request to stop waits
+// for the batch to be committed.
 std::size_t BatchUsers(std::int64_t indexEntries) {
-  return std::size_t(std::clamp<std::int64_t>(indexEntries, 4096, 1 << 20));
+  return std::size_t(std::clamp<std::int64_t>(indexEntries, 4096, 1 << 16));
+}
+
+// A batch reaches the files whole: a signal to stop takes effect only once
+// every change of it is written and the five files are in step again.
+void ConvertAndCommit(ConversionContext& context, const std::vector<PacketUser>& batch) {
+  platform::DeferTermination whole;
+  ConvertUsers(context, batch);
+  context.files.Commit();
 }
 
 ConversionCounts ConvertAll(RunFiles& files, const settings::ConverterSettings& settings,
@@ -207,10 +218,10 @@ ConversionCounts ConvertAll(RunFiles& files, const settings::ConverterSettings& 
       }
     } catch (const platform::IoError&) {
       // The users read before a cut packet are converted all the same.
-      ConvertUsers(context, batch);
+      ConvertAndCommit(context, batch);
       throw;
     }
-    ConvertUsers(context, batch);
+    ConvertAndCommit(context, batch);
   }
   packetBar.Finish();
   return counts;
@@ -257,6 +268,9 @@ int Run(RunFiles& files) {
   if (!EnoughMemory(files.users.IndexRecords())) return 1;
 
   ConversionCounts counts = ConvertAll(files, settings, *keys, header.userCount);
+  // Counted and logged only once all of it is in the files: a write that
+  // fails now must not leave the record of a complete run.
+  files.users.Close();
   ShowCounts(counts);
   bool logged = WriteRunLog(settings.LogPath(), counts, platform::Now());
   if (!logged) Say(kNoLogPath, kLightRed);

@@ -51,9 +51,31 @@ bool UserFiles::Open(const std::string& userFilesPath) {
   return ok;
 }
 
-void UserFiles::Flush() {
+void UserFiles::FlushPages() {
   if (users_.IsOpen()) usersPages_.Flush(users_);
   if (pb_.IsOpen()) pbPages_.Flush(pb_);
+}
+
+void UserFiles::Commit() {
+  std::vector<std::uint8_t> entries;
+  entries.swap(pendingIndex_);
+  FlushPages();
+  bool appendsWhole = true;
+  for (platform::RecordFile* file : {&users_, &pb_, &xi_, &lastRead_}) {
+    if (!file->IsOpen()) continue;
+    file->Flush();
+    appendsWhole = appendsWhole && !file->WritesLost();
+  }
+  // After a failed write earlier in the run (reported then) some of these
+  // users may be missing from the other files.
+  if (!index_.IsOpen() || !appendsWhole) return;
+  if (!entries.empty()) {
+    index_.Seek(index_.FileSize());
+    index_.WriteBlock(entries);
+  }
+  index_.Flush();
+  entries.clear();
+  pendingIndex_.swap(entries);  // keeps its room for the next batch
 }
 
 void UserFiles::Expect(std::vector<std::int32_t> bbsRecords, std::vector<std::int32_t> pbRecords) {
@@ -64,11 +86,15 @@ void UserFiles::Expect(std::vector<std::int32_t> bbsRecords, std::vector<std::in
 void UserFiles::Close() {
   // The files close even when the last records cannot be written back.
   try {
-    Flush();
+    Commit();
   } catch (...) {
+    pendingIndex_.clear();
     usersPages_.Forget();
     pbPages_.Forget();
-    CloseFiles();
+    try {
+      CloseFiles();
+    } catch (...) {
+    }
     throw;
   }
   CloseFiles();
@@ -110,7 +136,7 @@ void UserFiles::AppendUser(const BbsUser& bbs, const PbUser& pb, const BbsIndexE
   AppendRecord(pb_, pb.bytes);
   AppendRecord(xi_, kXi);
   AppendRecord(lastRead_, kLastRead);
-  AppendRecord(index_, entry.bytes);
+  pendingIndex_.insert(pendingIndex_.end(), entry.bytes.begin(), entry.bytes.end());
 }
 
 }  // namespace converter

@@ -18,30 +18,41 @@ class UserFiles {
   // Names the five files in `userFilesPath` and opens each for reading and
   // writing; none is created. True when all of them opened.
   bool Open(const std::string& userFilesPath);
+  // Commits what is still held and closes the five files, also after a
+  // failure of an earlier call (the first error of the close is thrown).
   void Close();
 
   platform::RecordFile& Index() { return index_; }
-  std::int64_t IndexRecords() { return index_.FileSize(); }
+  std::int64_t IndexRecords() {
+    return index_.FileSize() + std::int64_t(pendingIndex_.size() / kBbsIndexEntrySize);
+  }
   // USERS.BBS and USERSPB.BBS hold the same number of records.
   bool InStep() { return users_.FileSize() == pb_.FileSize(); }
 
   // Record k of USERS.BBS and of USERSPB.BBS; a record that did not exist
   // when the files were opened throws IoError 100 before either is changed
-  // (a damaged index must not reach a user added during the run). Rewritten records reach the
-  // files when the run moves on to another part of them, and at Flush or
-  // Close at the latest.
+  // (a damaged index must not reach a user added during the run). Rewritten
+  // records reach the files when the run moves on to another part of them,
+  // and at Commit at the latest.
   void ReadUser(std::int32_t k, BbsUser& bbs, PbUser& pb);
   void ReadBbsUser(std::int32_t k, BbsUser& bbs);
   void ReadPbUser(std::int32_t k, PbUser& pb);
   void WriteBbsUser(std::int32_t k, const BbsUser& bbs);
   void WritePbUser(std::int32_t k, const PbUser& pb);
-  void Flush();
+  // Puts every change held so far into the files, in the order that keeps
+  // them in step however it is cut short: the rewritten records of USERS.BBS
+  // and USERSPB.BBS, then the appends to USERS.BBS, USERSPB.BBS, USERSXI.BBS
+  // and LASTREAD.BBS, and only once all of those are written the new index
+  // entries. A write error, here or earlier, keeps every entry naming a user
+  // whose records may not have landed out of the index; they are dropped.
+  void Commit();
   // The records of USERS.BBS and of USERSPB.BBS (each ascending) that the
   // reads to come will ask for, so that neighbours are read together.
   void Expect(std::vector<std::int32_t> bbsRecords, std::vector<std::int32_t> pbRecords);
 
   // At the end of each file: USERS.BBS, USERSPB.BBS, USERSXI.BBS, LASTREAD.BBS
-  // and last the index entry, which makes the user known to later runs.
+  // and last the index entry, which makes the user known to later runs and
+  // is therefore held back until Commit.
   void AppendUser(const BbsUser& bbs, const PbUser& pb, const BbsIndexEntry& entry);
 
  private:
@@ -51,6 +62,9 @@ class UserFiles {
   platform::RecordFile lastRead_;
   platform::RecordFile pb_;
   void CloseFiles();
+  void FlushPages();
+  // Index entries of users appended since the last Commit.
+  std::vector<std::uint8_t> pendingIndex_;
   std::int64_t usersAtOpen_ = 0, pbAtOpen_ = 0;
   RecordPages usersPages_;
   RecordPages pbPages_;

@@ -76,6 +76,7 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
   diskBytes_ = other.diskBytes_;
   created_ = other.created_;
   unsubmitted_ = other.unsubmitted_;
+  writesLost_ = other.writesLost_;
   other.fd_ = -1;
   other.Forget();
   return *this;
@@ -104,6 +105,7 @@ void RecordFile::Forget() {
   diskBytes_ = 0;
   created_ = false;
   unsubmitted_ = 0;
+  writesLost_ = false;
 }
 
 bool RecordFile::Reset(std::size_t recordSize) {
@@ -260,11 +262,7 @@ void RecordFile::WriteAll(const std::uint8_t* data, std::size_t n, std::int64_t 
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) {
       int err = w < 0 ? errno : ENOSPC;
-      // What did not reach the file is gone; keeping it would only fail again.
-      writeBuf_.clear();
-      readBuf_.clear();
-      struct stat st;
-      if (fstat(fd_, &st) == 0) sizeBytes_ = diskBytes_ = st.st_size;
+      DropWrites();
       Fail(detail::TransferErrorCode(err, true));
     }
     done += static_cast<std::size_t>(w);
@@ -277,6 +275,16 @@ void RecordFile::WriteAll(const std::uint8_t* data, std::size_t n, std::int64_t 
     sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
     unsubmitted_ = 0;
   }
+}
+
+// What did not reach the file is gone; keeping it would only fail again.
+void RecordFile::DropWrites() {
+  writesLost_ = true;
+  writeBuf_.clear();
+  readBuf_.clear();
+  struct stat st;
+  sizeBytes_ = fstat(fd_, &st) == 0 ? st.st_size : diskBytes_;
+  diskBytes_ = sizeBytes_;
 }
 
 void RecordFile::FlushWrites() {
@@ -317,6 +325,17 @@ void RecordFile::WriteBlock(std::span<const std::uint8_t> bytes) {
   if (bytes.empty()) return;
   WriteBytes(bytes.data(), bytes.size(), pos_ * static_cast<std::int64_t>(recordSize_));
   pos_ += static_cast<std::int64_t>(bytes.size() / recordSize_);
+}
+
+void RecordFile::Flush() {
+  RequireOpen();
+  try {
+    CountFileOperation(hostPath_);
+  } catch (const IoError&) {
+    DropWrites();
+    throw;
+  }
+  FlushWrites();
 }
 
 void RecordFile::Sync() {

@@ -48,6 +48,12 @@ class RecordFile {
   void ReadBlock(std::span<std::uint8_t> bytes);
   void WriteBlock(std::span<const std::uint8_t> bytes);
 
+  // Hands the buffered writes to the system (no fsync). When that fails, what
+  // was buffered is gone, as after any failed write.
+  void Flush();
+  // Since the file was opened, a write failed and took buffered writes with
+  // it: what the caller wrote may not all be in the file.
+  bool WritesLost() const { return writesLost_; }
   // Flushes buffers and forces the data to the disk (fsync).
   void Sync();
   // Flushes and closes; harmless on a file that is not open.
@@ -59,6 +65,7 @@ class RecordFile {
 
  private:
   void FlushWrites();
+  void DropWrites();
   [[noreturn]] void Fail(int dosError) const;
   void RequireOpen() const;
   void ReadBytes(std::uint8_t* out, std::size_t n, std::int64_t at);
@@ -87,6 +94,7 @@ class RecordFile {
   // Made by Rewrite: written to be kept, so its data may go to the disk early.
   bool created_ = false;
   std::size_t unsubmitted_ = 0;  // bytes written since write-out was last started
+  bool writesLost_ = false;
 };
 
 // Replaces `target` by the complete file `temp`: `temp` is synced, renamed over

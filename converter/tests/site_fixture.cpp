@@ -123,6 +123,33 @@ std::vector<BbsIndexEntry> ReadIndex(const fs::path& dir) {
   return Split<BbsIndexEntry>(ReadBytes(dir / "USERSIDX.BBS"));
 }
 
+::testing::AssertionResult FilesInStep(const fs::path& dir, bool allEqual) {
+  const std::size_t sizes[] = {kBbsUserSize, kPbUserSize, kBbsIndexEntrySize, kBbsUserXiSize,
+                               kBbsLastReadSize};
+  std::vector<std::uintmax_t> records;
+  std::string counts;
+  for (std::size_t i = 0; i < std::size(sizes); ++i) {
+    records.push_back(fs::file_size(dir / kFileNames[i]) / sizes[i]);
+    counts += std::string(" ") + kFileNames[i] + " " + std::to_string(records.back());
+  }
+  for (std::uintmax_t n : records) {
+    if (allEqual ? n != records[2] : n < records[2]) {
+      return ::testing::AssertionFailure() << "records:" << counts;
+    }
+  }
+  std::vector<BbsUser> users = ReadBbsUsers(dir);
+  std::vector<BbsIndexEntry> index = ReadIndex(dir);
+  for (std::size_t k = 0; k < index.size(); ++k) {
+    std::string upper = users[k].Name();
+    for (char& c : upper) c = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+    if (index[k].NameCrc() != BbsCrc(upper)) {
+      return ::testing::AssertionFailure()
+             << "index entry " << k + 1 << " is not " << users[k].Name() << ";" << counts;
+    }
+  }
+  return ::testing::AssertionSuccess() << counts;
+}
+
 std::vector<std::vector<std::uint8_t>> ProBoardFileBytes(const fs::path& dir) {
   std::vector<std::vector<std::uint8_t>> files;
   for (const char* name : kFileNames) files.push_back(ReadBytes(dir / name));

@@ -3,6 +3,8 @@
 // files, CONFIG.PRO, PBTAVO.CFG, SITEKEYS.CFG and USERS.TVO written from
 // small descriptions.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -53,6 +55,12 @@ void WriteProBoardFiles(const fs::path& dir, const std::vector<SiteUser>& users)
 std::vector<BbsUser> ReadBbsUsers(const fs::path& dir);
 std::vector<PbUser> ReadPbUsers(const fs::path& dir);
 std::vector<BbsIndexEntry> ReadIndex(const fs::path& dir);
+// The five files in step as an interrupted run may leave them: no index
+// entry without its records in the other four files, and entry k the
+// checksum of record k's name. `allEqual` also asks for as many records
+// (whole ones) in every file.
+::testing::AssertionResult FilesInStep(const fs::path& dir, bool allEqual);
+
 // The five files' bytes, for "nothing changed" checks.
 std::vector<std::vector<std::uint8_t>> ProBoardFileBytes(const fs::path& dir);
 
