@@ -146,17 +146,15 @@ struct RunFiles {
     users.Close();
     settings.Close();
   }
-  // After a run-time error: what was written so far goes to disk, and the
-  // first error is the one reported.
+  // After a run-time error: what was written so far goes to disk, short of
+  // the users of a batch that was not committed; the first error is the one
+  // reported.
   void CloseQuietly() noexcept {
     try {
       database.Close();
     } catch (...) {
     }
-    try {
-      users.Close();
-    } catch (...) {
-    }
+    users.CloseAfterFailure();
     try {
       settings.Close();
     } catch (...) {

@@ -47,35 +47,61 @@ bool UserFiles::Open(const std::string& userFilesPath) {
   if (ok) {
     usersAtOpen_ = users_.FileSize();
     pbAtOpen_ = pb_.FileSize();
+    NoteCommitted();
   }
   return ok;
 }
 
 void UserFiles::FlushPages() {
-  if (users_.IsOpen()) usersPages_.Flush(users_);
-  if (pb_.IsOpen()) pbPages_.Flush(pb_);
+  usersPages_.Flush(users_);
+  pbPages_.Flush(pb_);
 }
 
 void UserFiles::Commit() {
-  std::vector<std::uint8_t> entries;
-  entries.swap(pendingIndex_);
-  FlushPages();
-  bool appendsWhole = true;
-  for (platform::RecordFile* file : {&users_, &pb_, &xi_, &lastRead_}) {
-    if (!file->IsOpen()) continue;
-    file->Flush();
-    appendsWhole = appendsWhole && !file->WritesLost();
+  try {
+    FlushPages();
+    for (platform::RecordFile* file : {&users_, &pb_, &xi_, &lastRead_}) file->Flush();
+    // After a failed write since the files were opened (reported then) some
+    // users appended since the last commit may be missing from a file.
+    for (platform::RecordFile* file : {&users_, &pb_, &xi_, &lastRead_}) {
+      if (file->WritesLost()) {
+        RollBack();
+        return;
+      }
+    }
+    if (!pendingIndex_.empty()) {
+      index_.Seek(index_.FileSize());
+      index_.WriteBlock(pendingIndex_);
+      pendingIndex_.clear();
+    }
+    index_.Flush();
+  } catch (...) {
+    RollBack();
+    throw;
   }
-  // After a failed write earlier in the run (reported then) some of these
-  // users may be missing from the other files.
-  if (!index_.IsOpen() || !appendsWhole) return;
-  if (!entries.empty()) {
-    index_.Seek(index_.FileSize());
-    index_.WriteBlock(entries);
+  NoteCommitted();
+}
+
+void UserFiles::NoteCommitted() {
+  std::size_t i = 0;
+  for (platform::RecordFile* file : AppendOrder()) committed_[i++] = file->FileSize();
+}
+
+// The users appended since the last commit leave all five files again, so
+// that record k of each is the same user; what cannot be cut stays.
+void UserFiles::RollBack() noexcept {
+  pendingIndex_.clear();
+  std::size_t i = 0;
+  for (platform::RecordFile* file : AppendOrder()) {
+    std::int64_t records = committed_[i++];
+    try {
+      if (file->IsOpen() && file->FileSize() > records) {
+        file->Seek(records);
+        file->Truncate();
+      }
+    } catch (...) {
+    }
   }
-  index_.Flush();
-  entries.clear();
-  pendingIndex_.swap(entries);  // keeps its room for the next batch
 }
 
 void UserFiles::Expect(std::vector<std::int32_t> bbsRecords, std::vector<std::int32_t> pbRecords) {
@@ -83,21 +109,48 @@ void UserFiles::Expect(std::vector<std::int32_t> bbsRecords, std::vector<std::in
   pbPages_.Expect(std::move(pbRecords));
 }
 
+bool UserFiles::AllOpen() {
+  for (platform::RecordFile* file : AppendOrder()) {
+    if (!file->IsOpen()) return false;
+  }
+  return true;
+}
+
 void UserFiles::Close() {
-  // The files close even when the last records cannot be written back.
+  if (!AllOpen()) {
+    CloseFiles();
+    return;
+  }
   try {
     Commit();
   } catch (...) {
-    pendingIndex_.clear();
-    usersPages_.Forget();
-    pbPages_.Forget();
+    CloseAfterFailure();
+    throw;
+  }
+  CloseFiles();
+}
+
+void UserFiles::CloseAfterFailure() noexcept {
+  if (!AllOpen()) {
     try {
       CloseFiles();
     } catch (...) {
     }
-    throw;
+    return;
   }
-  CloseFiles();
+  // The known users' records are whole each, and what the run did to them
+  // stays, as a run that stops keeps the users before.
+  try {
+    FlushPages();
+  } catch (...) {
+  }
+  usersPages_.Forget();
+  pbPages_.Forget();
+  RollBack();
+  try {
+    CloseFiles();
+  } catch (...) {
+  }
 }
 
 // In the order of AppendUser, so that what is still buffered reaches the

@@ -3,6 +3,7 @@
 // the same user; known users are read and rewritten by that number, new ones
 // are appended to all five.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,9 +19,12 @@ class UserFiles {
   // Names the five files in `userFilesPath` and opens each for reading and
   // writing; none is created. True when all of them opened.
   bool Open(const std::string& userFilesPath);
-  // Commits what is still held and closes the five files, also after a
-  // failure of an earlier call (the first error of the close is thrown).
+  // Commits what is still held and closes the five files.
   void Close();
+  // After a failure: the rewritten known records are written as far as they
+  // can be, the users appended since the last Commit are taken out of the
+  // files again, and the files are closed.
+  void CloseAfterFailure() noexcept;
 
   platform::RecordFile& Index() { return index_; }
   std::int64_t IndexRecords() {
@@ -43,8 +47,10 @@ class UserFiles {
   // them in step however it is cut short: the rewritten records of USERS.BBS
   // and USERSPB.BBS, then the appends to USERS.BBS, USERSPB.BBS, USERSXI.BBS
   // and LASTREAD.BBS, and only once all of those are written the new index
-  // entries. A write error, here or earlier, keeps every entry naming a user
-  // whose records may not have landed out of the index; they are dropped.
+  // entries. When a write fails (here, or earlier since the files were
+  // opened), the users appended since the last Commit are taken out of all
+  // five files again (the next run adds them), so that no index entry names
+  // a user who is not there and record k of every file stays the same user.
   void Commit();
   // The records of USERS.BBS and of USERSPB.BBS (each ascending) that the
   // reads to come will ask for, so that neighbours are read together.
@@ -63,6 +69,14 @@ class UserFiles {
   platform::RecordFile pb_;
   void CloseFiles();
   void FlushPages();
+  bool AllOpen();
+  void NoteCommitted();
+  void RollBack() noexcept;
+  std::array<platform::RecordFile*, 5> AppendOrder() {
+    return {&users_, &pb_, &xi_, &lastRead_, &index_};
+  }
+  // Records of each file, in AppendOrder, at the last Commit.
+  std::array<std::int64_t, 5> committed_{};
   // Index entries of users appended since the last Commit.
   std::vector<std::uint8_t> pendingIndex_;
   std::int64_t usersAtOpen_ = 0, pbAtOpen_ = 0;

@@ -338,6 +338,19 @@ void RecordFile::Flush() {
   FlushWrites();
 }
 
+void RecordFile::Truncate() {
+  RequireOpen();
+  CountFileOperation(hostPath_);
+  const std::int64_t at = pos_ * static_cast<std::int64_t>(recordSize_);
+  if (!writeBuf_.empty() && writeBufStart_ + static_cast<std::int64_t>(writeBuf_.size()) > at) {
+    writeBuf_.resize(static_cast<std::size_t>(std::max<std::int64_t>(0, at - writeBufStart_)));
+  }
+  readBuf_.clear();
+  FlushWrites();
+  if (ftruncate(fd_, static_cast<off_t>(at)) != 0) Fail(detail::TransferErrorCode(errno, true));
+  sizeBytes_ = diskBytes_ = at;
+}
+
 void RecordFile::Sync() {
   RequireOpen();
   CountFileOperation(hostPath_);

@@ -51,6 +51,9 @@ class RecordFile {
   // Hands the buffered writes to the system (no fsync). When that fails, what
   // was buffered is gone, as after any failed write.
   void Flush();
+  // Ends the file at the current position; buffered writes beyond it never
+  // reach the file.
+  void Truncate();
   // Since the file was opened, a write failed and took buffered writes with
   // it: what the caller wrote may not all be in the file.
   bool WritesLost() const { return writesLost_; }

@@ -1,5 +1,6 @@
 // Batches of users committed to the five files so that a failure at any file
-// operation leaves no index entry without its user.
+// operation leaves all five in step: as many records in each, and no index
+// entry without its user.
 
 #include <gtest/gtest.h>
 
@@ -60,15 +61,12 @@ bool ConvertInBatches(const fs::path& dir, const std::vector<TvoUser>& packets) 
     files.Close();
     return true;
   } catch (const platform::IoError&) {
-    try {
-      files.Close();
-    } catch (const platform::IoError&) {
-    }
+    files.CloseAfterFailure();
     return false;
   }
 }
 
-TEST(BatchCommit, AFailureAtAnyFileOperationLeavesEveryIndexEntryOnItsUser) {
+TEST(BatchCommit, AFailureAtAnyFileOperationLeavesTheFilesInStep) {
   StartKit();
   std::vector<TvoUser> packets = Packets();
   bool completed = false;
@@ -79,7 +77,7 @@ TEST(BatchCommit, AFailureAtAnyFileOperationLeavesEveryIndexEntryOnItsUser) {
     platform::FailFileOperationAfter(n);
     completed = ConvertInBatches(dir.path(), packets);
     platform::FailFileOperationAfter(0);
-    EXPECT_TRUE(FilesInStep(dir.path(), false)) << "failure at operation " << n;
+    EXPECT_TRUE(FilesInStep(dir.path(), true)) << "failure at operation " << n;
   }
   EXPECT_TRUE(completed);
   EXPECT_GT(n, 20) << "the run needs more file operations than that";

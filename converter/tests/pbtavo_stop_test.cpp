@@ -100,8 +100,9 @@ TEST_F(PbtavoStop, TerminatedAtAnyMomentLeavesTheFilesInStep) {
 
 // USERS.BBS that cannot grow beyond a limit, reached in the last commit of
 // the run or halfway through a batch: the run stops with the write error,
-// shows no counts, logs nothing, and no index entry names a user that did not
-// land.
+// shows no counts and logs nothing; the batch's new users leave all five
+// files again, and the next run ends the site exactly as one that was never
+// stopped.
 struct SizeLimit {
   const char* name;
   int newcomers;
@@ -110,9 +111,13 @@ struct SizeLimit {
 
 class PbtavoFileLimit : public PbtavoStop, public ::testing::WithParamInterface<SizeLimit> {};
 
-TEST_P(PbtavoFileLimit, StopsWithTheWriteErrorAndKeepsTheIndexOnItsUsers) {
+TEST_P(PbtavoFileLimit, StopsWithTheWriteErrorAndLeavesTheFilesInStep) {
   const SizeLimit& limit = GetParam();
   Build(20, limit.newcomers * 3 / 2);
+  Restore();
+  ASSERT_EQ(Run("exec"), 0) << Err();
+  std::vector<std::vector<std::uint8_t>> uninterrupted = ProBoardFileBytes(Users());
+
   Restore();
   std::uintmax_t bytes = fs::file_size(Users() / "USERS.BBS") +
                          std::uintmax_t(limit.recordsThatFit) * kBbsUserSize + 300;
@@ -122,8 +127,10 @@ TEST_P(PbtavoFileLimit, StopsWithTheWriteErrorAndKeepsTheIndexOnItsUsers) {
   EXPECT_NE(Err().find("Runtime error 101"), std::string::npos) << Err();
   EXPECT_EQ(Out().find("New users were added"), std::string::npos) << Out();
   EXPECT_FALSE(fs::exists(Work() / "PBTAVO.LOG"));
-  EXPECT_TRUE(FilesInStep(Users(), false));
-  EXPECT_GE(fs::file_size(Users() / "USERS.BBS") / kBbsUserSize, 20u + limit.recordsThatFit);
+  EXPECT_TRUE(FilesInStep(Users(), true));
+
+  ASSERT_EQ(Run("exec"), 0) << Err();
+  EXPECT_TRUE(ProBoardFileBytes(Users()) == uninterrupted);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, PbtavoFileLimit,

@@ -53,5 +53,27 @@ TEST(RecordFileFlush, AFailedFlushLosesTheBufferAndSaysSo) {
   file.Close();
 }
 
+// Cut where the file stood before: records on the disk and still buffered
+// beyond the cut are both gone, those before it stay.
+TEST(RecordFileFlush, TruncateCutsWrittenAndBufferedRecords) {
+  TempDirectory dir;
+  RecordFile file;
+  file.Assign(dir / "DATA.DAT");
+  file.Rewrite(2);
+  for (std::uint8_t b = 1; b <= 6; ++b) {
+    std::vector<std::uint8_t> record = {b, b};
+    file.Write(record);
+    if (b == 4) file.Flush();
+  }
+  file.Seek(3);
+  file.Truncate();
+  EXPECT_EQ(file.FileSize(), 3);
+  file.Seek(3);
+  std::vector<std::uint8_t> record = {9, 9};
+  file.Write(record);
+  file.Close();
+  EXPECT_EQ(ReadBytes(dir / "DATA.DAT"), std::string("\1\1\2\2\3\3\11\11"));
+}
+
 }  // namespace
 }  // namespace platform
