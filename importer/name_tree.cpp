@@ -142,18 +142,15 @@ void NameTree::InsertAt(std::uint32_t leaf, std::size_t slot, const NameKey& key
     }
     // The separator is the first key of the new leaf, whichever side `key` goes.
     const NameKey separator = slot == 0 && leaf == added ? key : split.keys[0];
-    Leaf& target = leaves_[leaf];
-    std::copy_backward(target.keys.begin() + slot, target.keys.begin() + target.count,
-                       target.keys.begin() + target.count + 1);
-    std::copy_backward(target.values.begin() + slot, target.values.begin() + target.count,
-                       target.values.begin() + target.count + 1);
-    target.keys[slot] = key;
-    target.values[slot] = value;
-    ++target.count;
+    PutInLeaf(leaves_[leaf], slot, key, value);
     LinkChild(path, height_ - 1, separator, added);
     return;
   }
-  Leaf& target = leaves_[leaf];
+  PutInLeaf(leaves_[leaf], slot, key, value);
+}
+
+void NameTree::PutInLeaf(Leaf& target, std::size_t slot, const NameKey& key,
+                         std::uint32_t value) {
   std::copy_backward(target.keys.begin() + slot, target.keys.begin() + target.count,
                      target.keys.begin() + target.count + 1);
   std::copy_backward(target.values.begin() + slot, target.values.begin() + target.count,

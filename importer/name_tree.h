@@ -109,6 +109,8 @@ class NameTree {
   std::uint32_t Descend(const NameKey& key, Path& path) const;
   std::uint32_t DescendRightEdge(Path& path) const;
   static std::size_t LowerBound(const Leaf& leaf, const NameKey& key);
+  // Room made at `slot` of a leaf that is not full.
+  static void PutInLeaf(Leaf& leaf, std::size_t slot, const NameKey& key, std::uint32_t value);
   const NameKey* Next(std::uint32_t leaf, std::size_t slot) const;
   void InsertAt(std::uint32_t leaf, std::size_t slot, const NameKey& key, std::uint32_t value,
                 const Path& path);
