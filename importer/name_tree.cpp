@@ -149,8 +149,7 @@ void NameTree::InsertAt(std::uint32_t leaf, std::size_t slot, const NameKey& key
   PutInLeaf(leaves_[leaf], slot, key, value);
 }
 
-void NameTree::PutInLeaf(Leaf& target, std::size_t slot, const NameKey& key,
-                         std::uint32_t value) {
+void NameTree::PutInLeaf(Leaf& target, std::size_t slot, const NameKey& key, std::uint32_t value) {
   std::copy_backward(target.keys.begin() + slot, target.keys.begin() + target.count,
                      target.keys.begin() + target.count + 1);
   std::copy_backward(target.values.begin() + slot, target.values.begin() + target.count,
