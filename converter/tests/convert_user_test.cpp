@@ -396,15 +396,21 @@ TEST(ConvertUser, NamesLongerThanTheRecordAreStoredAndIndexedCut) {
   EXPECT_EQ(site.Index()[0].NameCrc(), BbsCrc(std::string(35, 'Q')));
 }
 
-TEST(ConvertUser, IndexEntryBeyondUsersBbsIsARunTimeErrorWithoutWrites) {
-  StartKit();
-  TempDir dir;
+// One user, and behind him an index entry for "GHOST" whose record does not
+// exist in USERS.BBS.
+void WriteSiteWithGhostEntry(const TempDir& dir) {
   WriteProBoardFiles(dir.path(), {MakeSiteUser("First", 50)});
   BbsIndexEntry ghost;
   ghost.SetNameCrc(BbsCrc("GHOST"));
   std::vector<std::uint8_t> index = ReadBytes(dir.path() / "USERSIDX.BBS");
   index.insert(index.end(), ghost.bytes.begin(), ghost.bytes.end());
   WriteBytes(dir.path() / "USERSIDX.BBS", index);
+}
+
+TEST(ConvertUser, IndexEntryBeyondUsersBbsIsARunTimeErrorWithoutWrites) {
+  StartKit();
+  TempDir dir;
+  WriteSiteWithGhostEntry(dir);
   std::vector<std::vector<std::uint8_t>> before = ProBoardFileBytes(dir.path());
 
   settings::ConverterSettings s = TestSettings();
@@ -497,12 +503,7 @@ TEST(ConvertUsers, FilesOutOfStepStopAtTheMissingRecord) {
 TEST(ConvertUser, IndexEntryBeyondTheFilesNeverReachesAUserAddedThisRun) {
   StartKit();
   TempDir dir;
-  WriteProBoardFiles(dir.path(), {MakeSiteUser("First", 50)});
-  BbsIndexEntry ghost;
-  ghost.SetNameCrc(BbsCrc("GHOST"));
-  std::vector<std::uint8_t> index = ReadBytes(dir.path() / "USERSIDX.BBS");
-  index.insert(index.end(), ghost.bytes.begin(), ghost.bytes.end());
-  WriteBytes(dir.path() / "USERSIDX.BBS", index);
+  WriteSiteWithGhostEntry(dir);
 
   settings::ConverterSettings s = TestSettings();
   UserFiles files;
