@@ -5,13 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/interactive_main.h"
+
 namespace manager {
 
-struct RunResult {
-  int exitCode = 0;
-  // Rows of the last picture to keep on the terminal once full screen ends.
-  int keepRows = 0;
-};
+using RunResult = platform::InteractiveResult;
 
 // `arguments` without the program name.
 RunResult RunManager(const std::vector<std::string>& arguments);
