@@ -1,4 +1,4 @@
-#include "manager/user_record.h"
+#include "formats/user_record.h"
 
 #include <algorithm>
 #include <array>
