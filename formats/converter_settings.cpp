@@ -3,65 +3,11 @@
 #include <algorithm>
 
 #include "kit/keys.h"
-#include "platform/bytes.h"
 #include "platform/paths.h"
 
 namespace settings {
 
-using platform::GetI16;
-using platform::GetI32;
-using platform::GetLengthText;
-using platform::GetU16;
-using platform::GetU32;
-using platform::GetU8;
-using platform::PutI16;
-using platform::PutI32;
-using platform::PutLengthText;
-using platform::PutU16;
-using platform::PutU32;
-using platform::PutU8;
-
 using S = ConverterSettings;
-
-std::int32_t S::Pending() const {
-  return GetI32(bytes, kPendingOffset);
-}
-void S::SetPending(std::int32_t v) {
-  PutI32(bytes, kPendingOffset, v);
-}
-std::int32_t S::ReservedNumber() const {
-  return GetI32(bytes, kReservedNumberOffset);
-}
-void S::SetReservedNumber(std::int32_t v) {
-  PutI32(bytes, kReservedNumberOffset, v);
-}
-std::string S::LogPath() const {
-  return GetLengthText(bytes, kLogPathOffset, kPathMax);
-}
-void S::SetLogPath(std::string_view path) {
-  PutLengthText(bytes, kLogPathOffset, kPathMax, path);
-}
-std::string S::DatabasePath() const {
-  return GetLengthText(bytes, kDatabasePathOffset, kPathMax);
-}
-void S::SetDatabasePath(std::string_view path) {
-  PutLengthText(bytes, kDatabasePathOffset, kPathMax, path);
-}
-std::int16_t S::LogLevel() const {
-  return GetI16(bytes, kLogLevelOffset);
-}
-void S::SetLogLevel(std::int16_t v) {
-  PutI16(bytes, kLogLevelOffset, v);
-}
-
-std::array<std::uint8_t, 4> S::FlagBytes() const {
-  std::array<std::uint8_t, 4> b{};
-  std::copy_n(bytes.begin() + kFlagsOffset, 4, b.begin());
-  return b;
-}
-void S::SetFlagBytes(const std::array<std::uint8_t, 4>& b) {
-  std::copy(b.begin(), b.end(), bytes.begin() + kFlagsOffset);
-}
 
 namespace {
 
@@ -93,18 +39,6 @@ void S::SetFlag(int k, bool on) {
   b = std::uint8_t(WithBit(b, 1u << (k % 8), on));
 }
 
-std::uint32_t S::ExFlagsOn() const {
-  return GetU32(bytes, kExFlagsOnOffset);
-}
-void S::SetExFlagsOn(std::uint32_t v) {
-  PutU32(bytes, kExFlagsOnOffset, v);
-}
-std::uint32_t S::ExFlagsOff() const {
-  return GetU32(bytes, kExFlagsOffOffset);
-}
-void S::SetExFlagsOff(std::uint32_t v) {
-  PutU32(bytes, kExFlagsOffOffset, v);
-}
 bool S::ExFlagOn(int k) const {
   return ValidFlag(k) && (ExFlagsOn() & ExFlagMask(k));
 }
@@ -118,44 +52,6 @@ void S::SetExFlagOff(int k, bool on) {
   if (ValidFlag(k)) SetExFlagsOff(WithBit(ExFlagsOff(), ExFlagMask(k), on));
 }
 
-std::uint16_t S::ScreenLength() const {
-  return GetU16(bytes, kScreenLengthOffset);
-}
-void S::SetScreenLength(std::uint16_t v) {
-  PutU16(bytes, kScreenLengthOffset, v);
-}
-std::uint16_t S::BasicSecurity() const {
-  return GetU16(bytes, kBasicSecurityOffset);
-}
-void S::SetBasicSecurity(std::uint16_t v) {
-  PutU16(bytes, kBasicSecurityOffset, v);
-}
-std::uint16_t S::Group() const {
-  return GetU16(bytes, kGroupOffset);
-}
-void S::SetGroup(std::uint16_t v) {
-  PutU16(bytes, kGroupOffset, v);
-}
-
-std::uint8_t S::Attributes1() const {
-  return GetU8(bytes, kAttributes1Offset);
-}
-void S::SetAttributes1(std::uint8_t v) {
-  PutU8(bytes, kAttributes1Offset, v);
-}
-std::uint8_t S::Attributes2() const {
-  return GetU8(bytes, kAttributes2Offset);
-}
-void S::SetAttributes2(std::uint8_t v) {
-  PutU8(bytes, kAttributes2Offset, v);
-}
-std::uint8_t S::Attributes3() const {
-  return GetU8(bytes, kAttributes3Offset);
-}
-void S::SetAttributes3(std::uint8_t v) {
-  PutU8(bytes, kAttributes3Offset, v);
-}
-
 bool S::Attribute(int n) const {
   if (n < 1 || n > 24) return false;
   return (bytes[kAttributes1Offset + (n - 1) / 8] >> ((n - 1) % 8)) & 1;
@@ -164,49 +60,6 @@ void S::SetAttribute(int n, bool on) {
   if (n < 1 || n > 24) return;
   std::uint8_t& b = bytes[kAttributes1Offset + (n - 1) / 8];
   b = std::uint8_t(WithBit(b, 1u << ((n - 1) % 8), on));
-}
-
-std::uint8_t S::DateFormat() const {
-  return GetU8(bytes, kDateFormatOffset);
-}
-void S::SetDateFormat(std::uint8_t v) {
-  PutU8(bytes, kDateFormatOffset, v);
-}
-std::uint8_t S::Language() const {
-  return GetU8(bytes, kLanguageOffset);
-}
-void S::SetLanguage(std::uint8_t v) {
-  PutU8(bytes, kLanguageOffset, v);
-}
-std::uint8_t S::Protocol() const {
-  return GetU8(bytes, kProtocolOffset);
-}
-void S::SetProtocol(std::uint8_t v) {
-  PutU8(bytes, kProtocolOffset, v);
-}
-std::int16_t S::SiteNumber() const {
-  return GetI16(bytes, kSiteNumberOffset);
-}
-void S::SetSiteNumber(std::int16_t v) {
-  PutI16(bytes, kSiteNumberOffset, v);
-}
-std::string S::ReservedText() const {
-  return GetLengthText(bytes, kReservedTextOffset, kTagMax);
-}
-void S::SetReservedText(std::string_view text) {
-  PutLengthText(bytes, kReservedTextOffset, kTagMax, text);
-}
-std::string S::NetworkTag() const {
-  return GetLengthText(bytes, kNetworkTagOffset, kTagMax);
-}
-void S::SetNetworkTag(std::string_view scrambledTag) {
-  PutLengthText(bytes, kNetworkTagOffset, kTagMax, scrambledTag);
-}
-bool S::SiteNumberEditable() const {
-  return GetU8(bytes, kSiteNumberEditableOffset) != 0;
-}
-void S::SetSiteNumberEditable(bool editable) {
-  PutU8(bytes, kSiteNumberEditableOffset, editable ? 1 : 0);
 }
 
 ConverterSettings NewConverterSettings() {
