@@ -17,14 +17,14 @@
 #include <string>
 #include <vector>
 
-#include "converter/bbs_user.h"
+#include "formats/bbs_user.h"
+#include "formats/compiled_file.h"
+#include "formats/converter_settings.h"
+#include "formats/user_record.h"
 #include "kit/keys.h"
 #include "kit/text_dates.h"
-#include "manager/compiled_file.h"
-#include "manager/user_record.h"
 #include "platform/record_file.h"
 #include "platform/text_file.h"
-#include "settings-editor/converter_settings.h"
 
 namespace {
 

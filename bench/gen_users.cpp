@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "formats/user_record.h"
 #include "kit/keys.h"
 #include "kit/text_dates.h"
-#include "manager/user_record.h"
 #include "platform/io_error.h"
 #include "platform/record_file.h"
 #include "platform/system.h"

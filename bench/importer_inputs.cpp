@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "converter/bbs_user.h"
+#include "formats/bbs_user.h"
+#include "formats/user_record.h"
 #include "kit/keys.h"
 #include "kit/text_dates.h"
-#include "manager/user_record.h"
 #include "platform/record_file.h"
 
 namespace {

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "formats/user_record.h"
 #include "kit/keys.h"
 #include "kit/text_dates.h"
 #include "manager/manager_state.h"
 #include "manager/user_database.h"
-#include "manager/user_record.h"
 #include "platform/console.h"
 #include "platform/io_error.h"
 

@@ -4,8 +4,8 @@
 #include <cctype>
 #include <limits>
 
+#include "formats/compiled_file.h"
 #include "kit/keys.h"
-#include "manager/compiled_file.h"
 
 namespace converter {
 

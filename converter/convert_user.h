@@ -10,11 +10,11 @@
 #include <string_view>
 #include <vector>
 
-#include "converter/bbs_user.h"
 #include "converter/name_index.h"
 #include "converter/user_files.h"
+#include "formats/bbs_user.h"
+#include "formats/converter_settings.h"
 #include "kit/text_dates.h"
-#include "settings-editor/converter_settings.h"
 
 namespace converter {
 

@@ -13,17 +13,17 @@
 #include "converter/progress_bar.h"
 #include "converter/run_log.h"
 #include "converter/user_files.h"
+#include "formats/compiled_file.h"
+#include "formats/converter_settings.h"
 #include "kit/keys.h"
 #include "kit/screen.h"
 #include "kit/site_keys.h"
 #include "kit/text_dates.h"
-#include "manager/compiled_file.h"
 #include "platform/console.h"
 #include "platform/paths.h"
 #include "platform/record_file.h"
 #include "platform/system.h"
 #include "platform/termination.h"
-#include "settings-editor/converter_settings.h"
 
 namespace converter {
 

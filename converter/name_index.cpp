@@ -4,7 +4,7 @@
 #include <limits>
 #include <vector>
 
-#include "converter/bbs_user.h"
+#include "formats/bbs_user.h"
 #include "kit/text_dates.h"
 
 namespace converter {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "converter/bbs_user.h"
 #include "converter/dos_names.h"
+#include "formats/bbs_user.h"
 #include "platform/record_file.h"
 #include "platform/system.h"
 

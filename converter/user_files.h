@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "converter/bbs_user.h"
 #include "converter/record_pages.h"
+#include "formats/bbs_user.h"
 #include "platform/record_file.h"
 
 namespace converter {

@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <span>
 
-#include "converter/bbs_user.h"
+#include "formats/bbs_user.h"
+#include "formats/user_record.h"
 #include "importer/import_node.h"
 #include "kit/text_dates.h"
-#include "manager/user_record.h"
 
 namespace importer {
 

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "converter/bbs_user.h"
+#include "formats/bbs_user.h"
+#include "formats/user_record.h"
 #include "importer/block_reader.h"
 #include "importer/block_writer.h"
 #include "importer/import_list.h"
@@ -14,7 +15,6 @@
 #include "kit/keys.h"
 #include "kit/screen.h"
 #include "kit/text_dates.h"
-#include "manager/user_record.h"
 #include "platform/console.h"
 #include "platform/paths.h"
 #include "platform/record_file.h"

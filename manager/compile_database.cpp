@@ -5,10 +5,10 @@
 #include <span>
 #include <vector>
 
+#include "formats/compiled_file.h"
 #include "kit/keys.h"
 #include "kit/screen.h"
 #include "kit/text_dates.h"
-#include "manager/compiled_file.h"
 #include "manager/manager_state.h"
 #include "manager/message_boxes.h"
 #include "manager/user_database.h"

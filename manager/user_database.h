@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <forward_list>
 
-#include "manager/user_record.h"
+#include "formats/user_record.h"
 
 namespace manager {
 

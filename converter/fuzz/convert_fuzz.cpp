@@ -13,12 +13,12 @@
 #include "converter/convert_user.h"
 #include "converter/name_index.h"
 #include "converter/user_files.h"
+#include "formats/compiled_file.h"
+#include "formats/converter_settings.h"
 #include "kit/keys.h"
 #include "kit/text_dates.h"
-#include "manager/compiled_file.h"
 #include "platform/io_error.h"
 #include "platform/record_file.h"
-#include "settings-editor/converter_settings.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "formats/compiled_file.h"
 #include "kit/keys.h"
-#include "manager/compiled_file.h"
 #include "platform/io_error.h"
 #include "platform/record_file.h"
 

@@ -9,8 +9,8 @@
 #include <functional>
 
 #include "converter/converter_run.h"
+#include "formats/user_record.h"
 #include "kit/keys.h"
-#include "manager/user_record.h"
 #include "site_fixture.h"
 
 namespace converter::testing {

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "converter/bbs_user.h"
+#include "formats/bbs_user.h"
+#include "formats/compiled_file.h"
+#include "formats/converter_settings.h"
 #include "kit/text_dates.h"
-#include "manager/compiled_file.h"
-#include "settings-editor/converter_settings.h"
 
 namespace converter::testing {
 

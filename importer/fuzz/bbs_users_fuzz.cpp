@@ -7,13 +7,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "converter/bbs_user.h"
+#include "formats/bbs_user.h"
+#include "formats/user_record.h"
 #include "importer/bbs_sub_date.h"
 #include "importer/import_list.h"
 #include "importer/import_records.h"
 #include "kit/keys.h"
 #include "kit/text_dates.h"
-#include "manager/user_record.h"
 
 namespace {
 

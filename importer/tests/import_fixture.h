@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "converter/bbs_user.h"
+#include "formats/bbs_user.h"
+#include "formats/user_record.h"
 #include "kit/text_dates.h"
-#include "manager/user_record.h"
 #include "platform/console.h"
 #include "platform/system.h"
 

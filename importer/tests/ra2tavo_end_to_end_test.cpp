@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
-#include "converter/bbs_user.h"
+#include "formats/bbs_user.h"
+#include "formats/converter_settings.h"
+#include "formats/user_record.h"
 #include "import_fixture.h"
 #include "kit/keys.h"
 #include "kit/site_keys.h"
-#include "manager/user_record.h"
-#include "settings-editor/converter_settings.h"
 
 namespace importer::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "manager/compiled_file.h"
+#include "formats/compiled_file.h"
 
 #include <gtest/gtest.h>
 

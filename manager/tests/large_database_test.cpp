@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "formats/compiled_file.h"
 #include "kit/keys.h"
 #include "manager/compile_database.h"
-#include "manager/compiled_file.h"
 #include "manager/manager_state.h"
 #include "manager/user_database.h"
 #include "manager_fixture.h"

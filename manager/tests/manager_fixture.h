@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "manager/user_record.h"
+#include "formats/user_record.h"
 
 namespace manager::testing {
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "formats/record_field.h"
+
 namespace converter {
 
 inline constexpr std::size_t kBbsUserSize = 1016;
@@ -39,38 +41,24 @@ struct BbsUser {
   static constexpr std::size_t kNameMax = 35;
   static constexpr std::size_t kSubDateMax = 8;
 
-  std::string Name() const;
-  void SetName(std::string_view name);
-  std::string Alias() const;
-  void SetAlias(std::string_view alias);
-  std::uint32_t PasswordCrc() const;
-  void SetPasswordCrc(std::uint32_t crc);
-  std::uint8_t Attributes1() const;
-  void SetAttributes1(std::uint8_t v);
-  std::uint8_t Attributes2() const;
-  void SetAttributes2(std::uint8_t v);
+  FORMATS_FIELD(Name, formats::LengthText<kNameMax>, kNameOffset)
+  FORMATS_FIELD(Alias, formats::LengthText<kNameMax>, kAliasOffset)
+  FORMATS_FIELD(PasswordCrc, formats::U32, kPasswordCrcOffset)
+  FORMATS_FIELD(Attributes1, formats::U8, kAttributes1Offset)
+  FORMATS_FIELD(Attributes2, formats::U8, kAttributes2Offset)
   bool Deleted() const;
   void SetDeleted(bool deleted);
   // Flag byte i (0..3) lies at offset 436 + i.
-  std::array<std::uint8_t, 4> Flags() const;
-  void SetFlags(const std::array<std::uint8_t, 4>& flags);
-  std::int32_t Pending() const;
-  void SetPending(std::int32_t v);
-  std::uint16_t Security() const;
-  void SetSecurity(std::uint16_t v);
-  std::uint16_t ScreenLength() const;
-  void SetScreenLength(std::uint16_t v);
-  std::uint16_t Group() const;
-  void SetGroup(std::uint16_t v);
+  FORMATS_FIELD(Flags, formats::ByteArray<4>, kFlagsOffset)
+  FORMATS_FIELD(Pending, formats::I32, kPendingOffset)
+  FORMATS_FIELD(Security, formats::U16, kSecurityOffset)
+  FORMATS_FIELD(ScreenLength, formats::U16, kScreenLengthOffset)
+  FORMATS_FIELD(Group, formats::U16, kGroupOffset)
   // "MM-DD-YY".
-  std::string SubDate() const;
-  void SetSubDate(std::string_view shortDate);
-  std::uint8_t Language() const;
-  void SetLanguage(std::uint8_t v);
-  std::uint8_t DateFormat() const;
-  void SetDateFormat(std::uint8_t v);
-  std::uint8_t Protocol() const;
-  void SetProtocol(std::uint8_t v);
+  FORMATS_FIELD(SubDate, formats::LengthText<kSubDateMax>, kSubDateOffset)
+  FORMATS_FIELD(Language, formats::U8, kLanguageOffset)
+  FORMATS_FIELD(DateFormat, formats::U8, kDateFormatOffset)
+  FORMATS_FIELD(Protocol, formats::U8, kProtocolOffset)
 };
 
 // One record of USERSPB.BBS, ProBoard's extension of the user record.
@@ -86,28 +74,20 @@ struct PbUser {
   static constexpr std::size_t kExFlagsOffOffset = 168;
   static constexpr std::size_t kAttributes3Offset = 172;
 
-  std::string Name() const;
-  void SetName(std::string_view name);
-  std::string Password() const;
-  void SetPassword(std::string_view password);
-  std::int16_t LogLevel() const;
-  void SetLogLevel(std::int16_t v);
-  std::uint32_t ExFlagsOn() const;
-  void SetExFlagsOn(std::uint32_t v);
-  std::uint32_t ExFlagsOff() const;
-  void SetExFlagsOff(std::uint32_t v);
-  std::uint8_t Attributes3() const;
-  void SetAttributes3(std::uint8_t v);
+  FORMATS_FIELD(Name, formats::ZeroText<kNameField>, kNameOffset)
+  FORMATS_FIELD(Password, formats::ZeroText<kPasswordField>, kPasswordOffset)
+  FORMATS_FIELD(LogLevel, formats::I16, kLogLevelOffset)
+  FORMATS_FIELD(ExFlagsOn, formats::U32, kExFlagsOnOffset)
+  FORMATS_FIELD(ExFlagsOff, formats::U32, kExFlagsOffOffset)
+  FORMATS_FIELD(Attributes3, formats::U8, kAttributes3Offset)
 };
 
 // One record of USERSIDX.BBS.
 struct BbsIndexEntry {
   std::array<std::uint8_t, kBbsIndexEntrySize> bytes{};
 
-  std::uint32_t NameCrc() const;
-  void SetNameCrc(std::uint32_t crc);
-  std::uint32_t AliasCrc() const;
-  void SetAliasCrc(std::uint32_t crc);
+  FORMATS_FIELD(NameCrc, formats::U32, 0)
+  FORMATS_FIELD(AliasCrc, formats::U32, 4)
 };
 
 // ProBoard's checksum: the CRC-32 register after the last byte, without the
@@ -117,10 +97,7 @@ std::uint32_t BbsCrc(std::string_view text);
 // knows a name.
 std::uint32_t BbsNameCrc(std::string_view name);
 
-// Zero-terminated text in a field of `field` bytes: at most field - 1
-// characters are written and the rest of the field is zeroed.
-std::string GetZeroText(std::span<const std::uint8_t> b, std::size_t off, std::size_t field);
-void PutZeroText(std::span<std::uint8_t> b, std::size_t off, std::size_t field,
-                 std::string_view text);
+using formats::GetZeroText;
+using formats::PutZeroText;
 
 }  // namespace converter

@@ -1,4 +1,4 @@
-#include "converter/bbs_user.h"
+#include "formats/bbs_user.h"
 
 #include <gtest/gtest.h>
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "formats/record_field.h"
 #include "platform/record_file.h"
 
 namespace settings {
@@ -79,66 +80,45 @@ struct ConverterSettings {
   static constexpr std::size_t kPathMax = 39;
   static constexpr std::size_t kTagMax = 8;
 
-  std::int32_t Pending() const;
-  void SetPending(std::int32_t v);
-  std::int32_t ReservedNumber() const;
-  void SetReservedNumber(std::int32_t v);
-  std::string LogPath() const;
-  void SetLogPath(std::string_view path);
-  std::string DatabasePath() const;
-  void SetDatabasePath(std::string_view path);
-  std::int16_t LogLevel() const;
-  void SetLogLevel(std::int16_t v);
+  FORMATS_FIELD(Pending, formats::I32, kPendingOffset)
+  FORMATS_FIELD(ReservedNumber, formats::I32, kReservedNumberOffset)
+  FORMATS_FIELD(LogPath, formats::LengthText<kPathMax>, kLogPathOffset)
+  FORMATS_FIELD(DatabasePath, formats::LengthText<kPathMax>, kDatabasePathOffset)
+  FORMATS_FIELD(LogLevel, formats::I16, kLogLevelOffset)
 
   // The four bytes at offsets 90..93 as they lie in the file.
-  std::array<std::uint8_t, 4> FlagBytes() const;
-  void SetFlagBytes(const std::array<std::uint8_t, 4>& b);
+  FORMATS_FIELD(FlagBytes, formats::ByteArray<4>, kFlagsOffset)
   // Flag k of Flags: bit (k mod 8) of the byte at offset 93 - (k div 8).
   bool Flag(int k) const;
   void SetFlag(int k, bool on);
 
-  std::uint32_t ExFlagsOn() const;
-  void SetExFlagsOn(std::uint32_t v);
-  std::uint32_t ExFlagsOff() const;
-  void SetExFlagsOff(std::uint32_t v);
+  FORMATS_FIELD(ExFlagsOn, formats::U32, kExFlagsOnOffset)
+  FORMATS_FIELD(ExFlagsOff, formats::U32, kExFlagsOffOffset)
   // Flag k of ExFlagsOn/ExFlagsOff: bit 31 - k.
   bool ExFlagOn(int k) const;
   void SetExFlagOn(int k, bool on);
   bool ExFlagOff(int k) const;
   void SetExFlagOff(int k, bool on);
 
-  std::uint16_t ScreenLength() const;
-  void SetScreenLength(std::uint16_t v);
-  std::uint16_t BasicSecurity() const;
-  void SetBasicSecurity(std::uint16_t v);
-  std::uint16_t Group() const;
-  void SetGroup(std::uint16_t v);
+  FORMATS_FIELD(ScreenLength, formats::U16, kScreenLengthOffset)
+  FORMATS_FIELD(BasicSecurity, formats::U16, kBasicSecurityOffset)
+  FORMATS_FIELD(Group, formats::U16, kGroupOffset)
 
-  std::uint8_t Attributes1() const;
-  void SetAttributes1(std::uint8_t v);
-  std::uint8_t Attributes2() const;
-  void SetAttributes2(std::uint8_t v);
-  std::uint8_t Attributes3() const;
-  void SetAttributes3(std::uint8_t v);
+  FORMATS_FIELD(Attributes1, formats::U8, kAttributes1Offset)
+  FORMATS_FIELD(Attributes2, formats::U8, kAttributes2Offset)
+  FORMATS_FIELD(Attributes3, formats::U8, kAttributes3Offset)
   // Attribute n, 1..24 (kAttributeNames).
   bool Attribute(int n) const;
   void SetAttribute(int n, bool on);
 
-  std::uint8_t DateFormat() const;
-  void SetDateFormat(std::uint8_t v);
-  std::uint8_t Language() const;
-  void SetLanguage(std::uint8_t v);
-  std::uint8_t Protocol() const;
-  void SetProtocol(std::uint8_t v);
-  std::int16_t SiteNumber() const;
-  void SetSiteNumber(std::int16_t v);
-  std::string ReservedText() const;
-  void SetReservedText(std::string_view text);
+  FORMATS_FIELD(DateFormat, formats::U8, kDateFormatOffset)
+  FORMATS_FIELD(Language, formats::U8, kLanguageOffset)
+  FORMATS_FIELD(Protocol, formats::U8, kProtocolOffset)
+  FORMATS_FIELD(SiteNumber, formats::I16, kSiteNumberOffset)
+  FORMATS_FIELD(ReservedText, formats::LengthText<kTagMax>, kReservedTextOffset)
   // Scrambled product tag.
-  std::string NetworkTag() const;
-  void SetNetworkTag(std::string_view scrambledTag);
-  bool SiteNumberEditable() const;
-  void SetSiteNumberEditable(bool editable);
+  FORMATS_FIELD(NetworkTag, formats::LengthText<kTagMax>, kNetworkTagOffset)
+  FORMATS_FIELD(SiteNumberEditable, formats::Boolean, kSiteNumberEditableOffset)
 };
 
 // The values of a new PBTAVO.CFG; the network tag is the kit's ProductTag

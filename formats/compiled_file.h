@@ -19,9 +19,9 @@
 #include <string_view>
 #include <vector>
 
+#include "formats/user_record.h"
 #include "kit/keys.h"
 #include "kit/text_dates.h"
-#include "manager/user_record.h"
 #include "platform/record_file.h"
 
 namespace manager {

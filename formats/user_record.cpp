@@ -1,4 +1,4 @@
-#include "manager/user_record.h"
+#include "formats/user_record.h"
 
 #include <algorithm>
 #include <array>
@@ -11,11 +11,7 @@ namespace manager {
 namespace {
 
 constexpr std::size_t kNameOffset = UserRecord::kNameOffset;
-constexpr std::size_t kLastUpdateOffset = UserRecord::kLastUpdateOffset;
-constexpr std::size_t kSubDateOffset = UserRecord::kSubDateOffset;
 constexpr std::size_t kUserKeyOffset = UserRecord::kUserKeyOffset;
-constexpr std::size_t kSecurityOffset = UserRecord::kSecurityOffset;
-constexpr std::size_t kAttributeOffset = UserRecord::kAttributeOffset;
 
 // The characters of a tag that follow its first "%".
 constexpr std::size_t kTagTail = 4;
@@ -39,46 +35,11 @@ void UserRecord::SetName(std::string_view name) {
   platform::PutLengthText(bytes_, kNameOffset, kMaxNameLength, name);
 }
 
-kit::PackedDate UserRecord::LastUpdate() const {
-  return platform::GetI32(bytes_, kLastUpdateOffset);
-}
-void UserRecord::SetLastUpdate(kit::PackedDate date) {
-  platform::PutI32(bytes_, kLastUpdateOffset, date);
-}
-
-kit::PackedDate UserRecord::SubDate() const {
-  return platform::GetI32(bytes_, kSubDateOffset);
-}
-void UserRecord::SetSubDate(kit::PackedDate date) {
-  platform::PutI32(bytes_, kSubDateOffset, date);
-}
-
-kit::UserKey UserRecord::UserKey() const {
-  return platform::GetI32(bytes_, kUserKeyOffset);
-}
-void UserRecord::SetUserKey(kit::UserKey key) {
-  platform::PutI32(bytes_, kUserKeyOffset, key);
-}
-
 kit::UserKey UserRecord::DecodedUserKey() const {
   return static_cast<kit::UserKey>(kit::DecodeNumber(platform::GetU32(bytes_, kUserKeyOffset), 4));
 }
 void UserRecord::SetDecodedUserKey(kit::UserKey key) {
   platform::PutU32(bytes_, kUserKeyOffset, kit::EncodeNumber(static_cast<std::uint32_t>(key), 4));
-}
-
-std::uint16_t UserRecord::Security() const {
-  return platform::GetU16(bytes_, kSecurityOffset);
-}
-void UserRecord::SetSecurity(std::uint16_t security) {
-  platform::PutU16(bytes_, kSecurityOffset, security);
-}
-
-std::uint8_t UserRecord::Attribute() const {
-  return platform::GetU8(bytes_, kAttributeOffset);
-}
-void UserRecord::SetAttribute(std::uint8_t attribute) {
-  platform::PutU8(bytes_, kAttributeOffset, attribute);
 }
 
 bool NameSortsBefore(std::string_view a, std::string_view b) {

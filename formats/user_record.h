@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 
+#include "formats/record_field.h"
 #include "kit/keys.h"
 #include "kit/text_dates.h"
 
@@ -86,23 +87,18 @@ class UserRecord {
   // new record.
   void SetName(std::string_view name);
 
-  kit::PackedDate LastUpdate() const;
-  void SetLastUpdate(kit::PackedDate date);
-  kit::PackedDate SubDate() const;
-  void SetSubDate(kit::PackedDate date);
+  FORMATS_FIELD(LastUpdate, formats::I32, kLastUpdateOffset)  // a kit::PackedDate
+  FORMATS_FIELD(SubDate, formats::I32, kSubDateOffset)        // a kit::PackedDate
 
   // The key field as it stands: encoded in a record read from the file,
   // decoded in a record handed to InsertUser or SaveUserRecord.
-  kit::UserKey UserKey() const;
-  void SetUserKey(kit::UserKey key);
+  FORMATS_FIELD(UserKey, formats::I32, kUserKeyOffset)
   // For a record in file form: DecodeNumber / EncodeNumber of the field.
   kit::UserKey DecodedUserKey() const;
   void SetDecodedUserKey(kit::UserKey key);
 
-  std::uint16_t Security() const;
-  void SetSecurity(std::uint16_t security);
-  std::uint8_t Attribute() const;
-  void SetAttribute(std::uint8_t attribute);
+  FORMATS_FIELD(Security, formats::U16, kSecurityOffset)
+  FORMATS_FIELD(Attribute, formats::U8, kAttributeOffset)
 
   friend bool operator==(const UserRecord&, const UserRecord&) = default;
 

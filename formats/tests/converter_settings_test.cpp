@@ -1,4 +1,4 @@
-#include "settings-editor/converter_settings.h"
+#include "formats/converter_settings.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,23 @@
-#include "manager/user_record.h"
+#include "formats/user_record.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "kit/keys.h"
-#include "manager_fixture.h"
 
 namespace manager {
 namespace {
 
-using testing::StoredUser;
+// A record in file form (key encoded).
+UserRecord StoredUser(const std::string& name, kit::UserKey key = 1234567) {
+  UserRecord record;
+  record.SetName(name);
+  record.SetSecurity(10);
+  record.SetAttribute(kNormalUpdate);
+  record.SetDecodedUserKey(key);
+  return record;
+}
 
 TEST(UserRecord, FieldsLieAtTheirOffsetsLittleEndian) {
   UserRecord r;

@@ -4,16 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "manager/compiled_file.h"
-#include "manager_fixture.h"
+#include "formats/compiled_file.h"
 #include "platform/io_error.h"
 #include "platform/record_file.h"
+#include "test-support/temp_directory.h"
 
 namespace manager {
 namespace {
 
-using testing::ReadBytes;
-using testing::WriteBytes;
+using testsupport::ReadFileVector;
+using testsupport::WriteFileVector;
 
 constexpr const char* kStream = "P.TVO";
 
@@ -100,12 +100,15 @@ std::vector<std::string> ThroughReader(const std::vector<Shape>& shapes) {
   return seen;
 }
 
-class PacketReaderTest : public testing::ManagerTest {};
+class PacketReaderTest : public ::testing::Test {
+ protected:
+  testsupport::WorkingDirectory directory_;
+};
 
 TEST_F(PacketReaderTest, GivesWhatReadPacketGivesAcrossItsBlocks) {
   const std::vector<Shape> shapes = MixedPackets(12000);
   WriteStream(shapes);
-  ASSERT_GT(ReadBytes(kStream).size(), 3u * 256 * 1024);
+  ASSERT_GT(ReadFileVector(kStream).size(), 3u * 256 * 1024);
   const std::vector<std::string> expected = ThroughReadPacket(shapes);
   ASSERT_EQ(expected.size(), shapes.size());
   EXPECT_EQ(ThroughReader(shapes), expected);
@@ -123,7 +126,7 @@ std::size_t SizeOnDisk(const Shape& shape) {
 TEST_F(PacketReaderTest, CutStreamEndsWithTheSameErrorAtTheSamePacket) {
   const std::vector<Shape> shapes = MixedPackets(12000);
   WriteStream(shapes);
-  const std::vector<std::uint8_t> whole = ReadBytes(kStream);
+  const std::vector<std::uint8_t> whole = ReadFileVector(kStream);
   std::size_t straddling = 0;
   for (std::size_t at = 0, i = 0; i < shapes.size(); at += SizeOnDisk(shapes[i++])) {
     if (shapes[i].texts.size() == 255 && at + SizeOnDisk(shapes[i]) > 256 * 1024) {
@@ -134,7 +137,7 @@ TEST_F(PacketReaderTest, CutStreamEndsWithTheSameErrorAtTheSamePacket) {
   ASSERT_GT(straddling, 0u);
   for (std::size_t cut : {std::size_t{2}, std::size_t{104}, straddling + 1, straddling + 60000,
                           whole.size() - 12, whole.size() - 1}) {
-    WriteBytes(kStream, std::vector<std::uint8_t>(whole.begin(), whole.begin() + long(cut)));
+    WriteFileVector(kStream, std::vector<std::uint8_t>(whole.begin(), whole.begin() + long(cut)));
     const std::vector<std::string> expected = ThroughReadPacket(shapes);
     ASSERT_EQ(expected.back().substr(0, 9), "error 100") << cut;
     EXPECT_EQ(ThroughReader(shapes), expected) << cut;
