@@ -22,6 +22,13 @@ bool Renewal(std::uint8_t mode) {
   return mode == kModeRenew || mode == kModeRegisteredRenew;
 }
 
+// The manager never writes such a user; a packet that has one is damaged, and
+// he would reach the BBS as a user nobody can log in as, or refresh or
+// delete whichever nameless record the site has.
+bool HasName(const PacketUser& user) {
+  return user.Name().find_first_not_of(std::string_view(" \0", 2)) != std::string_view::npos;
+}
+
 bool AllDigits(std::string_view text) {
   return !text.empty() &&
          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
@@ -221,6 +228,10 @@ PacketUser DecodePacketUser(ConversionContext& context, std::string_view scrambl
 
 void ConvertUser(ConversionContext& context, const PacketUser& user) {
   if (user.mode == kModeNone) return;
+  if (!HasName(user)) {
+    ++context.counts.nameless;
+    return;
+  }
   KnownRecords records;
   ConvertAt(context, user, context.index.FindCrc(user.nameCrc), records);
 }
@@ -243,6 +254,10 @@ void ConvertUsers(ConversionContext& context, const std::vector<PacketUser>& use
   work.reserve(users.size());
   for (std::size_t i = 0; i < users.size(); ++i) {
     if (users[i].mode == kModeNone) continue;
+    if (!HasName(users[i])) {
+      ++context.counts.nameless;
+      continue;
+    }
     std::int32_t k = context.index.FindCrc(users[i].nameCrc);
     work.push_back({k > 0 ? k : std::numeric_limits<std::int32_t>::max(), i});
   }

@@ -24,6 +24,7 @@ struct ConversionCounts {
   std::int32_t updated = 0;
   std::int32_t demoted = 0;
   std::int32_t deleted = 0;
+  std::int32_t nameless = 0;  // users without a name, left out
 };
 
 // DateSortKey and ShortDate of the subscription ends met last: the users of
@@ -97,6 +98,9 @@ struct PacketUser {
 PacketUser DecodePacketUser(ConversionContext& context, std::string_view scrambledName,
                             std::span<const std::uint8_t> fixedPart);
 
+// A user to convert (mode not 0) whose name is empty or only blanks and NUL
+// bytes, once his SiteTag is taken off, is left out and counted in
+// `nameless`.
 void ConvertUser(ConversionContext& context, std::string_view scrambledName,
                  std::span<const std::uint8_t> fixedPart);
 void ConvertUser(ConversionContext& context, const PacketUser& user);

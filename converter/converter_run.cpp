@@ -133,6 +133,10 @@ void ShowCounts(const ConversionCounts& counts) {
   platform::WriteLn(kit::NumberText(counts.updated) + " Users were updated.");
   platform::WriteLn(kit::NumberText(counts.demoted) + " Users were moved to Basic Security.");
   platform::WriteLn(kit::NumberText(counts.deleted) + " Users were deleted.");
+  if (counts.nameless > 0) {
+    constexpr int kYellow = 14;  // as the importer shows what it left out
+    Say(kit::NumberText(counts.nameless) + " Users without a name were left out.", kYellow);
+  }
 }
 
 // Everything the run holds open between steps 4 and 16.

@@ -96,9 +96,10 @@ bool ReadExistingDatabase(ImportRun& run) {
 }
 
 // An empty or blank slot of a damaged user file is nobody; taken over it would
-// reach every site as a user without a name.
+// reach every site as a user without a name. A slot wiped to NUL bytes under
+// a length that was left is as blank.
 bool HasName(const ImportEntry& entry) {
-  return entry.Name().find_first_not_of(' ') != std::string_view::npos;
+  return entry.Name().find_first_not_of(std::string_view(" \0", 2)) != std::string_view::npos;
 }
 
 void ConvertBbsUsers(platform::RecordFile& bbs, std::int64_t count, ImportRun& run) {

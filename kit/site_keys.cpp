@@ -136,6 +136,14 @@ bool CheckFile(const std::string& path, std::string& error) {
     error = Refusal(path, 0, "readable or writable by group or others; run chmod 600 " + path);
     return false;
   }
+  // A table someone else owns could have been written by him: he would then
+  // know every password this program derives. Root may hold it for anyone.
+  const unsigned user = platform::UserId();
+  if (info.owner != user && info.owner != 0) {
+    error =
+        Refusal(path, 0, "owned by another user; run chown " + std::to_string(user) + " " + path);
+    return false;
+  }
   return true;
 }
 
@@ -151,6 +159,14 @@ std::string SiteKeyPath(const std::string& directory) {
 
 std::optional<SiteKeys> LoadSiteKeys(const std::string& path, std::string& error) {
   error.clear();
+  // Before the first key is in memory: a core file or a debugger attached
+  // later would hand them out.
+  if (!platform::KeepMemoryPrivate()) {
+    error = Refusal(path, 0,
+                    "not read: the system refused to keep it out of core dumps; allow prctl "
+                    "and setrlimit for this program");
+    return std::nullopt;
+  }
   if (!CheckFile(path, error)) return std::nullopt;
 
   platform::TextFile file;

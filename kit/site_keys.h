@@ -1,7 +1,8 @@
 #pragma once
 // The secret per-site keys, kept outside the programs in SITEKEYS.CFG
 // (lines SITE<n>=<key> or SITE<n>=<key>,<second key>, n 1..80). The file must
-// be readable by its owner only. Keys never appear in any message.
+// be readable by its owner only, and that owner the user running the program
+// or root. Keys never appear in any message.
 
 #include <array>
 #include <cstdint>
@@ -27,7 +28,8 @@ extern SiteKeys SiteKeyTable;
 std::string SiteKeyPath(const std::string& directory);
 
 // Reads and checks the file. On a refusal returns nothing and sets `error` to
-// one line naming the file (and line) and the fix; never a key.
+// one line naming the file (and line) and the fix; never a key. From the
+// first call on the process leaves no core file and cannot be traced.
 std::optional<SiteKeys> LoadSiteKeys(const std::string& path, std::string& error);
 
 // LoadSiteKeys into SiteKeyTable.

@@ -123,6 +123,7 @@ FileInfo GetFileInfo(const std::string& dosPath) {
   info.exists = true;
   info.regular = S_ISREG(st.st_mode);
   info.permissions = st.st_mode & 0777;
+  info.owner = st.st_uid;
   return info;
 }
 

@@ -26,6 +26,7 @@ struct FileInfo {
   bool exists = false;
   bool regular = false;
   unsigned permissions = 0;  // the nine rwx bits of owner, group and others
+  unsigned owner = 0;        // user id
 };
 FileInfo GetFileInfo(const std::string& dosPath);
 

@@ -1,13 +1,16 @@
 #include "platform/system.h"
 
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <sstream>
@@ -147,8 +150,49 @@ std::optional<std::string> GetEnv(const std::string& name) {
   return std::string(value);
 }
 
+unsigned UserId() {
+  return geteuid();
+}
+
 void DisableCtrlBreak() {
   std::signal(SIGINT, SIG_IGN);
+}
+
+bool KeepMemoryPrivate() {
+  // The core limit first: a crash between the two calls still leaves no core.
+  rlimit none{0, 0};
+  bool noCore = setrlimit(RLIMIT_CORE, &none) == 0;
+  return prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) == 0 && noCore;
+}
+
+namespace {
+
+std::string OutputFailure(int err) {
+  if (err == EBADF) return "standard output is closed";
+  return std::strerror(err);
+}
+
+}  // namespace
+
+bool WriteStandardOutput(std::string_view text, std::string& reason) {
+  std::size_t done = 0;
+  while (done < text.size()) {
+    ssize_t w = write(STDOUT_FILENO, text.data() + done, text.size() - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) {
+      reason = OutputFailure(w < 0 ? errno : EIO);
+      return false;
+    }
+    done += static_cast<std::size_t>(w);
+  }
+  return true;
+}
+
+bool CloseStandardOutput(std::string& reason) {
+  // EINTR after close leaves the descriptor closed on Linux: not retried.
+  if (close(STDOUT_FILENO) == 0 || errno == EINTR) return true;
+  reason = OutputFailure(errno);
+  return false;
 }
 
 std::uint16_t WindowsVersion() {

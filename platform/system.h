@@ -46,8 +46,25 @@ std::uint64_t FreeMemory();
 
 std::optional<std::string> GetEnv(const std::string& name);
 
+// The user id the program runs as (the one its file accesses are judged by).
+unsigned UserId();
+
 // Ctrl-C no longer ends the program (SIGINT ignored).
 void DisableCtrlBreak();
+
+// Keeps what the process holds in memory out of core dumps and away from
+// other processes of the same user (no core file, not dumpable, so not
+// traceable); for a program about to read a secret. False when the system
+// refused.
+bool KeepMemoryPrivate();
+
+// Standard output for a program whose output is its product (a key line):
+// written directly, every byte checked. False, with the system's reason in
+// `reason`, when not all of it arrived.
+bool WriteStandardOutput(std::string_view text, std::string& reason);
+// Closes standard output; a file system that reports a failed write only at
+// close is heard too. Written once, at the end.
+bool CloseStandardOutput(std::string& reason);
 
 // The enhanced-mode MS-Windows check: low byte major, high byte minor.
 // There is no MS-Windows underneath: always 0.

@@ -47,7 +47,25 @@ void WriteTable(platform::TextFile& file, const std::array<std::uint8_t, 4 * kSi
   file.Close();
 }
 
+// Every byte of the output checked, and its close: a line that never arrived
+// (a full disk, a closed standard output) must not pass for one that did.
+bool Print(const std::string& text, std::string& reason) {
+  return platform::WriteStandardOutput(text, reason) && platform::CloseStandardOutput(reason);
+}
+
+void EraseQuietly(const std::string& path) {
+  platform::RecordFile file;
+  file.Assign(path);
+  try {
+    file.Erase();
+  } catch (const platform::IoError&) {
+  }
+}
+
 int NewTable(const std::string& path) {
+  if (!platform::KeepMemoryPrivate()) {
+    return Refuse("the system refused to keep the keys out of core dumps; no table written");
+  }
   if (platform::GetFileInfo(path).exists) {
     return Refuse(path + " exists; a key table is never overwritten, choose another name");
   }
@@ -71,17 +89,19 @@ int NewTable(const std::string& path) {
       file.Close();
     } catch (const platform::IoError&) {
     }
-    platform::RecordFile partial;
-    partial.Assign(path);
-    try {
-      partial.Erase();
-    } catch (const platform::IoError&) {
-    }
+    EraseQuietly(path);
     return Refuse(path + " could not be written (" + platform::DosErrorDescription(e.Code()) +
                   "); no table kept");
   }
-  std::cout << "tavokeys: " << kSites << " site keys written to " << path
-            << " (readable by its owner only)\n";
+  std::string reason;
+  if (!Print("tavokeys: " + std::to_string(kSites) + " site keys written to " + path +
+                 " (readable by its owner only)\n",
+             reason)) {
+    // A script that sees the failure makes the table again, and would find
+    // this one in its way.
+    EraseQuietly(path);
+    return Refuse("cannot write to standard output (" + reason + "); no table kept");
+  }
   return 0;
 }
 
@@ -104,7 +124,11 @@ int Extract(const std::string& siteText, const std::string& path) {
   if (!keys->Has(site)) return Refuse(path + " has no key for site " + std::to_string(site));
   std::string line = "SITE" + std::to_string(site) + "=" + std::to_string(keys->Key(site));
   if (keys->SecondKey(site) != keys->Key(site)) line += "," + std::to_string(keys->SecondKey(site));
-  std::cout << line << "\n";
+  std::string reason;
+  if (!Print(line + "\n", reason)) {
+    return Refuse("cannot write to standard output (" + reason + "); the line of site " +
+                  std::to_string(site) + " was not handed out");
+  }
   return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "converter/convert_user.h"
@@ -79,6 +80,18 @@ std::uintmax_t Records(const char* name, std::size_t size) {
   return bytes / size;
 }
 
+// Whatever a packet's name, no user without one reaches the BBS.
+void CheckNoNamelessUserAdded(std::uintmax_t records) {
+  std::ifstream in(SiteDirectory() / "USERS.BBS", std::ios::binary);
+  converter::BbsUser user;
+  for (std::uintmax_t r = 0; r < records; ++r) {
+    in.read(reinterpret_cast<char*>(user.bytes.data()), std::streamsize(user.bytes.size()));
+    if (r >= 2 && user.Name().find_first_not_of(std::string_view(" \0", 2)) == std::string::npos) {
+      __builtin_trap();
+    }
+  }
+}
+
 void CheckSite() {
   std::uintmax_t n = Records("USERS.BBS", converter::kBbsUserSize);
   if (Records("USERSPB.BBS", converter::kPbUserSize) != n ||
@@ -87,6 +100,7 @@ void CheckSite() {
       Records("LASTREAD.BBS", converter::kBbsLastReadSize) != n) {
     __builtin_trap();
   }
+  CheckNoNamelessUserAdded(n);
 }
 
 }  // namespace

@@ -523,6 +523,44 @@ TEST(ConvertUser, IndexEntryBeyondTheFilesNeverReachesAUserAddedThisRun) {
   EXPECT_EQ(bbs[1].Security(), 20);
 }
 
+// A packet without a name adds nobody, and never reaches the site's own
+// nameless record either; one by one or in a batch, every mode but 0 is
+// counted as left out.
+TEST(ConvertUser, UsersWithoutANameAreLeftOutAndCounted) {
+  const std::string nul(1, '\0');
+  struct Case {
+    std::string name;
+    std::int32_t key;
+  } cases[] = {
+      {"", 1234567},
+      {"   ", 1234567},
+      {std::string(35, '\0'), 1234567},
+      {" " + nul + " " + nul, 1234567},
+      {"%12%", 2000345},  // an operator's tag and nothing else
+      {" " + nul + "%7%", 2000345},
+  };
+  const std::vector<SiteUser> users = {MakeSiteUser("Known User", 50), MakeSiteUser("", 50)};
+  for (const Case& c : cases) {
+    std::vector<TvoUser> packets;
+    for (std::uint8_t mode : {0, 1, 2, 3, 4, 5}) {
+      packets.push_back({c.name, c.key, 99, kNextYear, mode});
+      packets.push_back({c.name, c.key, 99, kYesterday, mode});
+    }
+    Site oneByOne(users);
+    std::vector<std::vector<std::uint8_t>> before = ProBoardFileBytes(oneByOne.Closed());
+    oneByOne.Reopen();
+    for (const TvoUser& u : packets) oneByOne.Convert(u);
+    Site together(users);
+    together.ConvertAll(packets);
+    for (Site* site : {&oneByOne, &together}) {
+      EXPECT_TRUE(ProBoardFileBytes(site->Closed()) == before)
+          << "the site changed for " << ::testing::PrintToString(c.name);
+      ExpectCounts(site->counts(), 0, 0, 0, 0);
+      EXPECT_EQ(site->counts().nameless, 10) << ::testing::PrintToString(c.name);
+    }
+  }
+}
+
 TEST(ShortDate, DropsTheCentury) {
   EXPECT_EQ(ShortDate(kit::TextToDate("03-01-2001")), "03-01-01");
   EXPECT_EQ(ShortDate(kit::TextToDate("12-31-1999")), "12-31-99");

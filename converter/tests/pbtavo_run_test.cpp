@@ -119,6 +119,32 @@ TEST_F(PbtavoRun, ConvertsShowsTheCountsAndLogsThem) {
   EXPECT_FALSE(fs::exists(Prog() / "PBTAVO.LOG"));
 }
 
+// Users without a name are told apart from the four counts, under them, and
+// only when there are any; the log keeps its four counts.
+TEST_F(PbtavoRun, UsersWithoutANameAreLeftOutInOneLine) {
+  RunResult r = Run();
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_FALSE(Contains(r.out, "without a name")) << r.out;
+  std::string log = ReadText(Work() / "PBTAVO.LOG");
+
+  WriteProBoardFiles(Users(), {MakeSiteUser("Known User", 50), MakeSiteUser("Expired User", 50),
+                               MakeSiteUser("Leaving User", 50)});
+  fs::remove(Work() / "PBTAVO.LOG");
+  users_.insert(users_.begin() + 1, {"", 1234571, 30, DaysFromToday(100), 1});
+  users_.push_back({"  ", 1234572, 30, DaysFromToday(100), 3});
+  users_.push_back({"", 1234573, 30, DaysFromToday(100), 0});  // converts nothing anyway
+  WriteCompiledDatabase(Work() / "USERS.TVO", users_);
+  r = Run();
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_TRUE(Contains(r.out,
+                       "\n1 New users were added to database.\n1 Users were updated.\n"
+                       "1 Users were moved to Basic Security.\n1 Users were deleted.\n"
+                       "2 Users without a name were left out.\n"))
+      << r.out;
+  EXPECT_EQ(ReadBbsUsers(Users()).size(), 4u);
+  EXPECT_EQ(ReadText(Work() / "PBTAVO.LOG").size(), log.size());
+}
+
 TEST_F(PbtavoRun, DosPathsDrivesTrailingBackslashesAndLowerCaseNames) {
   fs::create_directories(dir_.path() / "net");
   fs::create_directories(dir_.path() / "logs");

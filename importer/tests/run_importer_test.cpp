@@ -240,6 +240,21 @@ TEST_F(RunImporterTest, DamagedBbsFileIsReadAsFarAsItGoes) {
   EXPECT_EQ(Row(21), "2 records of USERS.BBS without a name were left out.");
 }
 
+// A name the record holds only as NUL bytes, blanks or both (in the part
+// that is taken over) is no name either.
+TEST_F(RunImporterTest, NamesOfNulBytesAndBlanksAreLeftOut) {
+  const std::string nul(1, '\0');
+  WriteBbsUsers({MakeBbsUser(std::string(35, '\0')), MakeBbsUser(nul), MakeBbsUser("Bob"),
+                 MakeBbsUser(" " + nul + " " + nul),
+                 MakeBbsUser(nul + std::string(24, ' ') + "Cut off")});
+
+  ASSERT_EQ(Run(), 0);
+
+  EXPECT_EQ(OutputNames(), std::vector<std::string>{"Bob"});
+  EXPECT_EQ(Row(18), "1 users were converted.");
+  EXPECT_EQ(Row(19), "4 records of USERS.BBS without a name were left out.");
+}
+
 TEST_F(RunImporterTest, UnopenableDatabaseIsRefusedBeforeAnythingIsWritten) {
   WriteBbsUsers({MakeBbsUser("Bob")});
   std::filesystem::create_directory("users.tdb");

@@ -1,6 +1,10 @@
 #include "kit/site_keys.h"
 
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -88,6 +92,76 @@ TEST(SiteKeysTest, RefusesFilesOthersMayReadOrWrite) {
     std::string path = dir.Write("SITEKEYS.CFG", "SITE1=1357924680\r\n", mode);
     std::string error;
     EXPECT_TRUE(LoadSiteKeys(path, error)) << error;
+  }
+}
+
+// Someone else's table could hold keys he chose; a link is judged by the file
+// it leads to. Needs a process that may give files away (root, as in CI).
+TEST(SiteKeysTest, RefusesATableOwnedByAnotherUser) {
+  KeyFileDirectory dir;
+  const uid_t other = geteuid() == 65534 ? 65533 : 65534;
+  const std::string user = std::to_string(geteuid());
+  std::string probe = dir.Write("PROBE", "");
+  if (chown(probe.c_str(), other, -1) != 0) GTEST_SKIP() << "cannot give a file away here";
+
+  std::string theirs = dir.Write("THEIRS.CFG", "SITE1=1357924680\r\n");
+  ASSERT_EQ(chown(theirs.c_str(), other, -1), 0);
+  std::string mine = dir.Write("MINE.CFG", "SITE1=1357924680\r\n");
+  std::filesystem::create_symlink(theirs, dir / "TO_THEIRS.CFG");
+  std::filesystem::create_symlink(mine, dir / "THEIR_LINK_TO_MINE.CFG");
+  ASSERT_EQ(lchown((dir / "THEIR_LINK_TO_MINE.CFG").c_str(), other, -1), 0);
+  struct Case {
+    std::string path;
+    bool accepted;
+  } cases[] = {
+      {theirs, false},
+      {dir / "TO_THEIRS.CFG", false},
+      {mine, true},
+      {dir / "THEIR_LINK_TO_MINE.CFG", true},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    EXPECT_EQ(LoadSiteKeys(c.path, error).has_value(), c.accepted) << c.path;
+    if (!c.accepted) {
+      EXPECT_EQ(error, c.path + ": owned by another user; run chown " + user + " " + c.path);
+    }
+  }
+}
+
+// In a child, which starts dumpable and, where the process may still raise
+// it, with a core limit: the test process keeps its own state. The table is
+// private from the first read on, whether it is accepted or refused part way.
+TEST(SiteKeysTest, LoadingLeavesNoCoreAndNoWayToTraceTheKeys) {
+  KeyFileDirectory dir;
+  std::string good = dir.Write("GOOD.CFG", "SITE1=1357924680\r\n");
+  std::string bad = dir.Write("BAD.CFG", "SITE1=1357924680\r\nSITE2=x\r\n");
+  enum : int { kPrivate = 0, kDumpable = 1, kCoreLimitLeft = 2, kCannotStart = 3 };
+  for (const std::string& path : {good, bad}) {
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      rlimit core{RLIM_INFINITY, RLIM_INFINITY};
+      if (setrlimit(RLIMIT_CORE, &core) != 0) {
+        getrlimit(RLIMIT_CORE, &core);
+        core.rlim_cur = core.rlim_max;
+        setrlimit(RLIMIT_CORE, &core);
+      }
+      getrlimit(RLIMIT_CORE, &core);
+      // An earlier load in this process may have taken the limit for good.
+      bool coreAllowed = core.rlim_cur != 0;
+      if (prctl(PR_SET_DUMPABLE, 1, 0, 0, 0) != 0) _exit(kCannotStart);
+      std::string error;
+      LoadSiteKeys(path, error);
+      if (prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) != 0) _exit(kDumpable);
+      getrlimit(RLIMIT_CORE, &core);
+      if (coreAllowed && (core.rlim_cur != 0 || core.rlim_max != 0)) _exit(kCoreLimitLeft);
+      _exit(kPrivate);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), kPrivate)
+        << path << ": " << (WEXITSTATUS(status) == kDumpable ? "still dumpable" : "core limit");
   }
 }
 

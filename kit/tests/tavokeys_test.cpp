@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -29,9 +30,11 @@ std::string Slurp(const std::string& path) {
 
 class TavokeysTest : public ::testing::Test {
  protected:
-  Outcome Tavokeys(const std::string& arguments) {
-    std::string command = std::string("'") + TAVO_BIN_DIR + "/tavokeys' " + arguments + " >'" +
-                          (dir / "out") + "' 2>'" + (dir / "err") + "'";
+  // `output` redirects standard output elsewhere than the file `out`.
+  Outcome Tavokeys(const std::string& arguments, const std::string& output = "") {
+    std::string toOut = output.empty() ? ">'" + (dir / "out") + "'" : output;
+    std::string command = std::string("'") + TAVO_BIN_DIR + "/tavokeys' " + arguments + " " +
+                          toOut + " 2>'" + (dir / "err") + "'";
     Outcome run;
     int raw = std::system(command.c_str());
     run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
@@ -114,6 +117,31 @@ TEST_F(TavokeysTest, ExtractRefusals) {
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("1357924680"), std::string::npos) << run.err;
+  }
+}
+
+// A table or line reported as made must have reached its reader: a full disk
+// or a closed standard output is a failure, and leaves no table behind.
+TEST_F(TavokeysTest, OutputThatCannotBeWrittenFailsInOneLine) {
+  dir.Write("SITEKEYS.CFG", "SITE1=1357924680,-24680\r\n");
+  struct Case {
+    std::string output, reason;
+  } cases[] = {
+      {">/dev/full", "(No space left on device)"},
+      {">&-", "(standard output is closed)"},
+  };
+  for (const Case& c : cases) {
+    if (c.output == ">/dev/full" && !std::filesystem::exists("/dev/full")) continue;
+    Outcome run = Tavokeys("extract 1 " + Quoted("SITEKEYS.CFG"), c.output);
+    EXPECT_EQ(run.status, 1) << c.output;
+    EXPECT_EQ(run.err, "tavokeys: cannot write to standard output " + c.reason +
+                           "; the line of site 1 was not handed out\n");
+
+    run = Tavokeys("new " + Quoted("NEW.CFG"), c.output);
+    EXPECT_EQ(run.status, 1) << c.output;
+    EXPECT_EQ(run.err,
+              "tavokeys: cannot write to standard output " + c.reason + "; no table kept\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "NEW.CFG")) << c.output;
   }
 }
 
