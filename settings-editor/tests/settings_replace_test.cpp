@@ -42,7 +42,9 @@ TEST_F(SettingsReplaceTest, AnInterruptedSaveLeavesTheOldSettingsOrTheNewOnes) {
     platform::FailFileOperationAfter(0);
     const std::string now = SettingsFileBytes();
     EXPECT_TRUE(now == old || now == saved) << "cut at operation " << n;
-    if (completed) EXPECT_EQ(now, saved);
+    if (completed) {
+      EXPECT_EQ(now, saved);
+    }
   }
   EXPECT_TRUE(completed);
 }
