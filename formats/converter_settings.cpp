@@ -1,6 +1,8 @@
 #include "formats/converter_settings.h"
 
 #include <algorithm>
+#include <span>
+#include <vector>
 
 #include "kit/keys.h"
 #include "platform/paths.h"
@@ -72,6 +74,44 @@ ConverterSettings NewConverterSettings() {
   return s;
 }
 
+namespace {
+
+// "~PBTAVO.CFG" beside the file: the replacement is written there first.
+std::string TempNameBeside(const std::string& dosName) {
+  const std::size_t cut = dosName.find_last_of("\\/:");
+  const std::size_t at = cut == std::string::npos ? 0 : cut + 1;
+  return dosName.substr(0, at) + "~" + dosName.substr(at);
+}
+
+// Writes `record` followed by `rest` (bytes of the old file behind its first
+// record) as the whole new file, complete on the disk before it takes the
+// place of the old one: an interruption leaves either file, never a mixture
+// or a short file.
+void ReplaceSettingsFile(const std::string& dosName, const ConverterSettings& record,
+                         platform::RecordFile* rest) {
+  platform::RecordFile temp;
+  temp.Assign(TempNameBeside(dosName));
+  temp.Rewrite(1);
+  temp.WriteBlock(record.bytes);
+  if (rest != nullptr) {
+    std::vector<std::uint8_t> block(64 * 1024);
+    std::int64_t left = rest->FileSize() - std::int64_t(kConverterSettingsSize);
+    rest->Seek(std::int64_t(kConverterSettingsSize));
+    while (left > 0) {
+      const std::size_t n = std::size_t(std::min<std::int64_t>(left, std::int64_t(block.size())));
+      rest->ReadBlock(std::span<std::uint8_t>(block).first(n));
+      temp.WriteBlock(std::span<const std::uint8_t>(block).first(n));
+      left -= std::int64_t(n);
+    }
+    rest->Close();
+  }
+  temp.Sync();
+  temp.Close();
+  platform::ReplaceFile(temp.Name(), dosName);
+}
+
+}  // namespace
+
 ConverterSettings LoadOrCreateSettings(platform::RecordFile& file, const std::string& dosName) {
   file.Assign(dosName);
   // Only a missing file is created: an existing one that cannot be opened
@@ -80,9 +120,7 @@ ConverterSettings LoadOrCreateSettings(platform::RecordFile& file, const std::st
     if (platform::FileExists(dosName) || platform::DirectoryExists(dosName)) {
       throw platform::IoError(platform::kAccessDenied, dosName);
     }
-    file.Rewrite(kConverterSettingsSize);
-    file.Write(NewConverterSettings().bytes);
-    file.Close();
+    ReplaceSettingsFile(dosName, NewConverterSettings(), nullptr);
     if (!file.Reset(kConverterSettingsSize)) {
       throw platform::IoError(platform::kAccessDenied, dosName);
     }
@@ -95,9 +133,16 @@ ConverterSettings LoadOrCreateSettings(platform::RecordFile& file, const std::st
 }
 
 void SaveSettings(platform::RecordFile& file, const ConverterSettings& settings) {
-  file.Seek(0);
-  file.Write(settings.bytes);
+  // Records behind the first are carried into the new file as they are.
+  const std::string name = file.Name();
   file.Close();
+  platform::RecordFile old;
+  old.Assign(name);
+  if (!old.Reset(1)) {
+    throw platform::IoError(
+        platform::FileExists(name) ? platform::kAccessDenied : platform::kFileNotFound, name);
+  }
+  ReplaceSettingsFile(name, settings, &old);
 }
 
 }  // namespace settings

@@ -133,7 +133,9 @@ ConverterSettings LoadOrCreateSettings(platform::RecordFile& file,
                                        const std::string& dosName = kSettingsFileName);
 
 // Writes the record as record 0 of the open file and closes it; records
-// after the first are left as they are.
+// after the first are left as they are. The file is replaced whole (written
+// beside it as "~" + its name, synced, renamed over it), so an interrupted
+// save leaves the old settings.
 void SaveSettings(platform::RecordFile& file, const ConverterSettings& settings);
 
 }  // namespace settings

@@ -231,6 +231,11 @@ void PresentScreen() {
   detail::Backend().Present();
 }
 
+void RequireTerminal() {
+  if (&detail::Backend() == &detail::HeadlessBackend()) throw NeedsTerminal();
+  detail::Backend().Present();
+}
+
 std::string ScreenAsText() {
   std::vector<std::string> rows;
   for (int y = 0; y < kScreenRows; ++y) rows.push_back(detail::RowText(y));

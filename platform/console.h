@@ -81,6 +81,12 @@ class NeedsTerminal : public std::runtime_error {
   explicit NeedsTerminal(const std::string& why) : std::runtime_error(why) {}
 };
 
+// For a program that would change files before its first key read: throws
+// NeedsTerminal when no key can ever come, and starts the terminal (which
+// refuses an unusable terminal type) so that nothing has been changed when
+// it says so.
+void RequireTerminal();
+
 // Chooses the backend at start: the terminal when standard input and output
 // are terminals, otherwise headless. The terminal itself is only started when
 // the first screen is shown.

@@ -1,0 +1,59 @@
+#include "settings-editor/choose_from_list.h"
+
+#include <span>
+#include <string_view>
+
+#include "kit/menus.h"
+#include "kit/screen.h"
+#include "kit/text_dates.h"
+#include "platform/console.h"
+#include "formats/converter_settings.h"
+
+namespace settings {
+namespace {
+
+constexpr std::uint8_t kHighlight = 0x70;  // black on light grey
+constexpr std::uint8_t kNormal = 0x5E;     // yellow on magenta
+constexpr int kFirstRow = 17;
+
+std::span<const std::string_view> Entries(PickList list) {
+  if (list == PickList::kDateFormat) return kDateFormatNames;
+  return kLogLevelNames;
+}
+
+}  // namespace
+
+void ChooseFromList(kit::Form& form, int fieldNumber, PickList list) {
+  kit::FormField field;
+  if (!kit::FormGetField(fieldNumber, field, form)) return;
+  const std::span<const std::string_view> entries = Entries(list);
+  const int count = static_cast<int>(entries.size());
+
+  kit::WindowState window;
+  kit::SaveWindow(window);
+  platform::Window(1, 1, 80, 25);
+  kit::CaptureScreen();
+  kit::DrawBox(30, 16, 45, kFirstRow + count, 15, 5, 0, 0);
+
+  kit::Menu menu;
+  kit::MenuInit(menu);
+  platform::SetTextAttr(kNormal);
+  for (int k = 0; k < count; ++k) {
+    const auto row = static_cast<std::uint8_t>(kFirstRow + k);
+    kit::MenuAddItem({31, row, 44, kHighlight, kNormal}, k, menu);
+    platform::GotoXY(32, row);
+    platform::Write(entries[k]);
+  }
+  const std::int32_t value = kit::TextToNumber(field.text);
+  menu.chosen = static_cast<std::uint8_t>(value >= 0 && value < count ? value : 0);
+  kit::MenuRun(menu);
+  // Esc leaves chosen where the list started.
+  field.text = kit::NumberText(menu.chosen);
+  kit::FormSetField(fieldNumber, field, form);
+
+  kit::MenuDone(menu);
+  kit::RestoreScreen(kit::OffScreen);
+  kit::RestoreWindow(window);
+}
+
+}  // namespace settings

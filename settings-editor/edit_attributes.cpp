@@ -1,0 +1,84 @@
+#include "settings-editor/edit_attributes.h"
+
+#include <array>
+#include <memory>
+
+#include "kit/screen.h"
+#include "platform/console.h"
+
+namespace settings {
+namespace {
+
+constexpr int kCyan = 3, kRed = 4, kLightCyan = 11, kWhite = 15;
+constexpr int kCount = 24, kRowsInFirstColumn = 20;
+
+using Attributes = std::array<bool, kCount>;
+
+// Window positions of entry n (1..24): names 21 to 24 stand beside the others.
+int NameColumn(int n) {
+  return n <= kRowsInFirstColumn ? 1 : 40;
+}
+int EqualsColumn(int n) {
+  return n <= kRowsInFirstColumn ? 30 : 58;
+}
+int RowOf(int n) {
+  return n <= kRowsInFirstColumn ? n : n - kRowsInFirstColumn;
+}
+
+// Rewritten values carry a blank behind TRUE, so no "E" of an earlier FALSE
+// stays behind.
+void WriteValue(int n, const Attributes& on, int background) {
+  platform::TextBackground(background);
+  platform::GotoXY(EqualsColumn(n) + 2, RowOf(n));
+  platform::Write(on[n - 1] ? "TRUE " : "FALSE");
+}
+
+}  // namespace
+
+void EditAttributes(ConverterSettings& settings) {
+  kit::WindowState window;
+  kit::SaveWindow(window);
+  kit::SetCursorShape(0, 0);
+  Attributes on{};
+  for (int n = 1; n <= kCount; ++n) on[n - 1] = settings.Attribute(n);
+  const auto saved = std::make_unique<kit::ScreenBuffer>();
+  kit::SaveScreen(*saved);
+
+  kit::DrawBox(5, 2, 75, 24, kLightCyan, kCyan, 0, 1);
+  platform::Window(7, 3, 78, 23);
+  platform::TextColor(kWhite);
+  platform::TextBackground(kCyan);
+  for (int n = 1; n <= kCount; ++n) {
+    platform::GotoXY(NameColumn(n), RowOf(n));
+    platform::Write(kAttributeNames[n - 1]);
+    platform::GotoXY(EqualsColumn(n), RowOf(n));
+    platform::Write(on[n - 1] ? "= TRUE" : "= FALSE");
+  }
+
+  int n = 1;
+  for (;;) {
+    WriteValue(n, on, kRed);
+    const int ch = platform::ReadKey();
+    if (ch == platform::key::kEsc) break;
+    if (ch == platform::key::kEnter) {
+      on[n - 1] = !on[n - 1];
+    } else if (ch == 0) {
+      const int code = platform::ReadKey();
+      if (code == platform::key::kUp && n > 1) {
+        WriteValue(n, on, kCyan);
+        --n;
+      } else if (code == platform::key::kDown && n < kCount) {
+        WriteValue(n, on, kCyan);
+        ++n;
+      }
+    }
+  }
+
+  for (int k = 1; k <= kCount; ++k) settings.SetAttribute(k, on[k - 1]);
+  kit::RestoreScreen(*saved);
+  platform::Window(1, 1, 80, 25);
+  kit::SetCursorShape(8, 9);
+  kit::RestoreWindow(window);
+}
+
+}  // namespace settings

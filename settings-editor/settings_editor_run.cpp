@@ -1,0 +1,63 @@
+#include "settings-editor/settings_editor_run.h"
+
+#include <optional>
+
+#include "kit/keys.h"
+#include "kit/menus.h"
+#include "kit/screen.h"
+#include "kit/site_keys.h"
+#include "kit/text_dates.h"
+#include "platform/console.h"
+#include "platform/paths.h"
+#include "platform/record_file.h"
+#include "formats/converter_settings.h"
+#include "settings-editor/edit_settings.h"
+
+namespace settings {
+
+platform::InteractiveResult RunSettingsEditor(std::string& closingLine) {
+  closingLine.clear();
+  kit::KitInit();
+  // Before the settings file is made: without a terminal nothing changes.
+  platform::RequireTerminal();
+  const kit::BuildTexts build = kit::UnpackBuildInfo(kit::BuildInfo());
+  kit::ScreenBuffer screen;
+  kit::SaveScreen(screen);
+  kit::WindowState window;
+  kit::SaveWindow(window);
+  const int cursorX = platform::WhereX(), cursorY = platform::WhereY();
+
+  platform::RecordFile file;
+  ConverterSettings edited = LoadOrCreateSettings(file);
+  const ConverterSettings loaded = edited;
+  EditSettings(edited, build);
+  bool saved = false;
+  if (!kit::SameBytes(edited.bytes.data(), loaded.bytes.data(), kConverterSettingsSize) &&
+      kit::AskYesNo("Save Changes ?")) {
+    SaveSettings(file, edited);
+    saved = true;
+  } else {
+    file.Close();
+  }
+
+  kit::RestoreScreen(screen);
+  kit::RestoreWindow(window);
+  platform::GotoXY(cursorX, cursorY);
+  kit::SetCursorShape(8, 9);
+  closingLine = SiteKeyWarning((saved ? edited : loaded).SiteNumber());
+  return {};
+}
+
+std::string SiteKeyWarning(int site) {
+  const std::string path = kit::SiteKeyPath("");
+  std::string error;
+  const std::optional<kit::SiteKeys> keys = kit::LoadSiteKeys(path, error);
+  if (keys && keys->Has(site)) return {};
+  if (keys || !platform::GetFileInfo(path).exists) {
+    return path + " holds no key for site " + kit::NumberText(site) +
+           "; PBTAVO will refuse to run until it does";
+  }
+  return "PBTAVO will refuse to run until this is mended: " + error;
+}
+
+}  // namespace settings
