@@ -29,7 +29,9 @@ namespace platform {
 namespace detail {
 namespace {
 
-constexpr int kDefaultEscDelay = 25;
+// How long a lone Esc waits for the rest of a key's sequence: long enough for
+// the bytes of one key to cross an ssh link, still short for a person.
+constexpr int kDefaultEscDelay = 100;
 
 // What the signal handlers need, prepared while the terminal starts: they
 // may only write bytes and set terminal modes.
