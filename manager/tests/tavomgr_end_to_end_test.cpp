@@ -187,5 +187,18 @@ TEST_F(TavomgrInUnknownTerminal, SaysWhichTerminalTypeFailsAndExitsOne) {
   EXPECT_TRUE(WaitFor("\"no-such-terminal\"; set TERM")) << Capture();
 }
 
+// A terminal type that cannot place the cursor would get text scattered
+// down the screen and a program waiting for keys on a picture nobody sees.
+class TavomgrInDumbTerminal : public TavomgrInTmux {
+ protected:
+  std::string Environment() const override { return "LANG=C.UTF-8 TERM=dumb"; }
+};
+
+TEST_F(TavomgrInDumbTerminal, IsRefusedLikeAnUnknownTerminalType) {
+  EXPECT_EQ(ExitLine(), "exit=1");
+  EXPECT_TRUE(WaitFor("TAVOMGR: this program cannot use the terminal type \"dumb\"; set TERM"))
+      << Capture();
+}
+
 }  // namespace
 }  // namespace manager
