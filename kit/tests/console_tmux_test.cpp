@@ -443,6 +443,6 @@ INSTANTIATE_TEST_SUITE_P(
                       // The Linux console's keys and 8 colours, in a locale
                       // that is not UTF-8.
                       Terminal{"linux", "TERM=linux LANG=C LC_ALL=C", false}),
-    [](const testing::TestParamInfo<Terminal>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<Terminal>& test) { return std::string(test.param.name); });
 
 }  // namespace
