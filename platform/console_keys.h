@@ -1,9 +1,9 @@
 #pragma once
 // Turns the bytes a terminal sends into the DOS key stream (a character, or
-// 0 followed by the extended code; Alt and a letter or digit, which arrives
-// as Esc and the key, is 0 and the key's scan code, as on DOS). The escape sequences of xterm, tmux
-// and screen, rxvt and the Linux console are all known, whatever TERM says; the terminal
-// description may add its own.
+// 0 followed by the extended code). The escape sequences of xterm, tmux and
+// screen, rxvt and the Linux console are all known, whatever TERM says; the
+// terminal description may add its own. Alt and a letter or digit arrives as
+// Esc and the key, and is read as on DOS: 0 and the key's scan code.
 
 #include <cstdint>
 #include <deque>
