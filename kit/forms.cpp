@@ -3,6 +3,7 @@
 #include <iterator>
 
 #include "kit/screen.h"
+#include "kit/state_guard.h"
 #include "kit/text_dates.h"
 #include "platform/console.h"
 
@@ -230,9 +231,9 @@ void MoveTo(Form& form, std::list<FieldNode>::iterator to, std::uint8_t attr) {
 }  // namespace
 
 void FormRun(Form& form) {
-  const CharSet savedExitKeys = ExitKeys;
-  const CharSet savedInputChars = InputChars;
-  const std::uint8_t savedAttr = platform::TextAttr();
+  const ExitKeysGuard exitKeys;
+  const InputCharsGuard inputChars;
+  const AttributeGuard attribute;
   ExitKeys = form.exitKeys;
   form.done = false;
   EditResult result{};
@@ -240,22 +241,20 @@ void FormRun(Form& form) {
     form.OnEnterField();
     if (form.current == form.fields.end()) break;
     result = EditField(form, form.current->field);
-    InputChars = savedInputChars;
+    InputChars = inputChars.Saved();
     SetCursorShape(0, 0);
     form.OnLeaveField();
     if (form.current == form.fields.end()) break;
     if (result == kEditPrevious && form.current != form.fields.begin()) {
-      MoveTo(form, std::prev(form.current), savedAttr);
+      MoveTo(form, std::prev(form.current), attribute.Saved());
     } else if (result == kEditNext && std::next(form.current) != form.fields.end()) {
-      MoveTo(form, std::next(form.current), savedAttr);
+      MoveTo(form, std::next(form.current), attribute.Saved());
     } else if (result == kEditFunction) {
       form.OnFunctionKey();
     } else if (result == kEditEnter && form.enterHookOn) {
       form.OnEnterKey();
     }
   } while (result != kEditAbandon && !form.done);
-  ExitKeys = savedExitKeys;
-  platform::SetTextAttr(savedAttr);
 }
 
 }  // namespace kit

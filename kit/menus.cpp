@@ -4,6 +4,7 @@
 #include <string>
 
 #include "kit/screen.h"
+#include "kit/state_guard.h"
 #include "platform/console.h"
 
 namespace kit {
@@ -79,7 +80,7 @@ void MenuAddItem(const MenuItemDescription& description, int number, Menu& menu)
 
 void MenuRun(Menu& menu) {
   if (menu.current == nullptr) return;
-  const std::uint8_t saved = platform::TextAttr();
+  const AttributeGuard attribute;
   FindStartItem(menu);
   menu.escaped = false;
   Highlight(*menu.current, menu.current->highlight);
@@ -100,7 +101,6 @@ void MenuRun(Menu& menu) {
       break;
     }
   }
-  platform::SetTextAttr(saved);
 }
 
 void MenuDone(Menu& menu) {
@@ -118,8 +118,7 @@ void MenuDone(Menu& menu) {
 bool AskYesNo(std::string_view question) {
   bool result = true;
   SaveScreen(OffScreen);
-  WindowState window;
-  SaveWindow(window);
+  const WindowGuard window;
   platform::Window(1, 1, platform::kScreenColumns, platform::kScreenRows);
   DrawBox(20, 5, 60, 10, 12, 4, 1, 0);
 
@@ -148,7 +147,6 @@ bool AskYesNo(std::string_view question) {
   if (menu.chosen == 2 || menu.escaped) result = false;
   MenuDone(menu);
   RestoreScreen(OffScreen);
-  RestoreWindow(window);
   return result;
 }
 

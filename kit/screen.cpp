@@ -15,8 +15,9 @@ namespace {
 
 constexpr std::uint8_t kFullBlock = 219;
 
-// The pair last given to SetCursorShape.
-std::uint8_t cursorShapeStart = 0, cursorShapeEnd = 0;
+// The pair last given to SetCursorShape; before that the console's own
+// start-up cursor.
+std::uint8_t cursorShapeStart = 6, cursorShapeEnd = 7;
 
 bool OnScreen(int x, int y) {
   return x >= 1 && x <= platform::kScreenColumns && y >= 1 && y <= platform::kScreenRows;
@@ -116,6 +117,11 @@ void SetCursorShape(int start, int end) {
   } else {
     platform::SetCursorType(start, end);
   }
+}
+
+void GetCursorShape(int& start, int& end) {
+  start = cursorShapeStart;
+  end = cursorShapeEnd;
 }
 
 void DrawBox(int x1, int y1, int x2, int y2, int fg, int bg, int margin, int shadow) {

@@ -27,6 +27,8 @@ void RestoreScreen(const ScreenBuffer& buffer);
 void CaptureScreen();
 void ClearOffScreen();
 void SetCursorShape(int start, int end);
+// The pair last given to SetCursorShape.
+void GetCursorShape(int& start, int& end);
 void DrawBox(int x1, int y1, int x2, int y2, int fg, int bg, int margin, int shadow);
 void DrawPanel(int x1, int y1, int x2, int y2, int fg, int bg);
 void ExplodeBox(int x1, int y1, int x2, int y2, int style, int delay);

@@ -8,6 +8,7 @@
 #include "formats/compiled_file.h"
 #include "kit/keys.h"
 #include "kit/screen.h"
+#include "kit/state_guard.h"
 #include "kit/text_dates.h"
 #include "manager/manager_state.h"
 #include "manager/message_boxes.h"
@@ -76,7 +77,7 @@ void ShowBoxText(int x, std::string_view text, int foreground) {
 }  // namespace
 
 void CompileDatabase(bool interactive) {
-  const std::uint8_t attribute = platform::TextAttr();
+  const kit::AttributeGuard attribute;
   if (interactive) {
     kit::CaptureScreen();
     kit::DrawBox(17, 8, 60, 12, 12, 4, 1, 1);
@@ -89,7 +90,6 @@ void CompileDatabase(bool interactive) {
     WaitForKey();
     kit::RestoreScreen(kit::OffScreen);
   }
-  platform::SetTextAttr(attribute);
 }
 
 }  // namespace manager

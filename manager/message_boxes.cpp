@@ -3,6 +3,7 @@
 #include <string>
 
 #include "kit/screen.h"
+#include "kit/state_guard.h"
 #include "platform/console.h"
 
 namespace manager {
@@ -15,7 +16,7 @@ constexpr int kStatusRow = 25;
 }  // namespace
 
 void StatusLine(std::string_view text) {
-  const std::uint8_t attribute = platform::TextAttr();
+  const kit::AttributeGuard attribute;
   platform::TextColor(0);
   platform::TextBackground(7);
   kit::CaptureScreen();
@@ -23,7 +24,6 @@ void StatusLine(std::string_view text) {
   kit::PutText(kStatusFirstColumn, kStatusRow,
                text.substr(0, kStatusLastColumn - kStatusFirstColumn + 1));
   kit::RestoreScreen(kit::OffScreen);
-  platform::SetTextAttr(attribute);
 }
 
 void WaitForKey() {

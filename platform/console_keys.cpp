@@ -1,5 +1,7 @@
 #include "platform/console_keys.h"
 
+#include <iterator>
+
 #include "platform/console.h"
 #include "platform/console_cp437.h"
 
@@ -129,13 +131,30 @@ bool IsRxvtEnd(char c) {
   return c == '$' || c == '^' || c == '@';
 }
 
+// A number beyond every key's is no key at all; -1 then, so that it can never
+// wrap around into a key's number.
 int FirstParameter(std::string_view params) {
+  constexpr int kLargestParameter = 9999;
   int n = 0;
   for (char c : params) {
     if (c < '0' || c > '9') break;
+    if (n > kLargestParameter) return -1;
     n = n * 10 + (c - '0');
   }
-  return n;
+  return n > kLargestParameter ? -1 : n;
+}
+
+// Alt and a letter or digit gave the DOS programs 0 and the scan code of the
+// key, numbered along the rows of the keyboard; Shift made no difference.
+int AltCode(char c) {
+  constexpr std::string_view kRows[] = {"qwertyuiop", "asdfghjkl", "zxcvbnm", "1234567890"};
+  constexpr int kFirstCodes[] = {16, 30, 44, 120};
+  const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  for (std::size_t row = 0; row < std::size(kRows); ++row) {
+    const std::size_t at = kRows[row].find(lower);
+    if (at != std::string_view::npos) return kFirstCodes[row] + static_cast<int>(at);
+  }
+  return -1;
 }
 
 // A complete control sequence "ESC [ params final": its extended code, or -1
@@ -157,6 +176,12 @@ void KeyDecoder::AddSequence(std::string_view bytes, int extendedCode) {
 }
 
 void KeyDecoder::Feed(std::uint8_t byte, std::deque<int>& out) {
+  if (discarding_) {
+    // The rest of a sequence too long for any key, up to its final byte.
+    if (byte >= 0x20 && byte <= 0x3F) return;
+    discarding_ = false;
+    if (byte >= 0x40 && byte <= 0x7E) return;
+  }
   pending_ += static_cast<char>(byte);
   while (!pending_.empty()) {
     const std::size_t before = pending_.size();
@@ -166,12 +191,17 @@ void KeyDecoder::Feed(std::uint8_t byte, std::deque<int>& out) {
 }
 
 void KeyDecoder::Flush(std::deque<int>& out) {
+  discarding_ = false;
   if (pending_.empty()) return;
   if (pending_[0] == kEsc) {
-    // Esc followed by the start of a sequence that never finished: the Esc
-    // key and, for Alt-[ or Alt-O, the letter.
+    // Esc followed by the start of a sequence that never finished: Alt-O,
+    // or the Esc key and, for Alt-[, the bracket.
     const std::string rest = pending_.substr(1);
     pending_.clear();
+    if (rest.size() == 1 && AltCode(rest[0]) >= 0) {
+      PushExtended(out, AltCode(rest[0]));
+      return;
+    }
     out.push_back(key::kEsc);
     if (rest.size() == 1) PushByte(out, static_cast<std::uint8_t>(rest[0]));
     return;
@@ -211,6 +241,8 @@ KeyDecoder::Match KeyDecoder::ResolveEscape(std::deque<int>& out) {
   }
   if (p.size() == 1) return Match::kPartial;
   if (p.size() > kLongestSequence) {
+    // Its remaining bytes must not arrive as typed keys.
+    discarding_ = IsParameterByte(p.back()) || IsIntermediateByte(p.back());
     pending_.clear();
     return Match::kDone;
   }
@@ -248,7 +280,12 @@ KeyDecoder::Match KeyDecoder::ResolveEscape(std::deque<int>& out) {
     return Match::kDone;
   }
   if (taughtPrefix) return Match::kPartial;
-  // Esc and then an ordinary key (a quick typist, or Alt held down).
+  if (AltCode(second) >= 0) {
+    PushExtended(out, AltCode(second));
+    pending_.clear();
+    return Match::kDone;
+  }
+  // Esc and then some other key: a quick typist.
   out.push_back(key::kEsc);
   pending_.erase(0, 1);
   return Match::kDone;

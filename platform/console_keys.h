@@ -2,7 +2,8 @@
 // Turns the bytes a terminal sends into the DOS key stream (a character, or
 // 0 followed by the extended code). The escape sequences of xterm, tmux and
 // screen, rxvt and the Linux console are all known, whatever TERM says; the
-// terminal description may add its own.
+// terminal description may add its own. Alt and a letter or digit arrives as
+// Esc and the key, and is read as on DOS: 0 and the key's scan code.
 
 #include <cstdint>
 #include <deque>
@@ -21,7 +22,7 @@ class KeyDecoder {
   // One byte from the terminal; complete keys are appended to `out`.
   void Feed(std::uint8_t byte, std::deque<int>& out);
   // True while the bytes so far may still grow into a longer sequence.
-  bool Pending() const { return !pending_.empty(); }
+  bool Pending() const { return !pending_.empty() || discarding_; }
   // No more bytes came in time: a lone Esc is the Esc key.
   void Flush(std::deque<int>& out);
 
@@ -33,6 +34,7 @@ class KeyDecoder {
   std::string pending_;
   std::map<std::string, int> taught_;
   bool eightBit_ = false;
+  bool discarding_ = false;
 };
 
 // Feeds all bytes and flushes: the keys of one burst of input.

@@ -29,7 +29,9 @@ namespace platform {
 namespace detail {
 namespace {
 
-constexpr int kDefaultEscDelay = 25;
+// How long a lone Esc waits for the rest of a key's sequence: long enough for
+// the bytes of one key to cross an ssh link, still short for a person.
+constexpr int kDefaultEscDelay = 100;
 
 // What the signal handlers need, prepared while the terminal starts: they
 // may only write bytes and set terminal modes.
@@ -163,6 +165,18 @@ int EscDelayFromEnvironment() {
   return static_cast<int>(ms);
 }
 
+// A terminal type that cannot put the cursor at a cell (no "cup") cannot
+// show a picture: its text would land wherever the last line ended.
+bool PlacesTheCursor() {
+  const char* cup = tigetstr("cup");
+  return cup != nullptr && cup != reinterpret_cast<char*>(-1);
+}
+
+NeedsTerminal UnusableType(const char* term) {
+  return NeedsTerminal("this program cannot use the terminal type \"" +
+                       std::string(term ? term : "") + "\"; set TERM to the terminal's type");
+}
+
 long NowMs() {
   timespec t{};
   clock_gettime(CLOCK_MONOTONIC, &t);
@@ -220,10 +234,12 @@ void Terminal::Start() {
     }
   }
   if (screen_ == nullptr) screen_ = newterm(nullptr, stdout, stdin);
-  if (screen_ == nullptr) {
-    throw NeedsTerminal("this program cannot use the terminal type \"" +
-                        std::string(term ? term : "") + "\"; set TERM to the terminal's type");
+  if (screen_ != nullptr && !PlacesTheCursor()) {
+    endwin();
+    delscreen(screen_);
+    screen_ = nullptr;
   }
+  if (screen_ == nullptr) throw UnusableType(term);
   started_ = true;
   set_term(screen_);
   raw();

@@ -11,7 +11,8 @@ source_dir="$1"
 build_dir="$2"
 seconds="${3:-20}"
 sanitizers="address,undefined"
-targets=(converter_packet_fuzz converter_convert_fuzz importer_fuzz)
+targets=(converter_packet_fuzz converter_convert_fuzz converter_proboard_config_fuzz importer_fuzz
+  platform_keys_fuzz kit_site_keys_fuzz)
 
 if ! command -v clang++ >/dev/null; then
   echo "clang++ not found: fuzzing skipped"
@@ -47,6 +48,18 @@ done
 head -c 1016 /dev/zero | seed importer_fuzz zero-record
 { printf '\x0aJohn Smith'; head -c $((905 - 11)) /dev/zero; printf '\x0805-17-59'
   head -c $((1016 - 914)) /dev/zero; } | seed importer_fuzz one-user
+# CONFIG.PRO: all zeros, and one naming its user-file directory.
+head -c 300 /dev/zero | seed converter_proboard_config_fuzz zero-config
+{ head -c 239 /dev/zero; printf 'C:\\PB\\USERS'; head -c $((300 - 239 - 11)) /dev/zero; } |
+  seed converter_proboard_config_fuzz user-files-path
+# Terminal input (the first byte sets the scene, see the target): arrows and
+# keys of the common terminals, Alt keys, Latin-1, a taught sequence, pauses.
+printf '\x00a\x1b[A\x1bOP\x1b[3~\x1b[1;5C\x1b[[A\xc3\xa9\r' | seed platform_keys_fuzz keys
+printf '\x04\x1bx\xff\x1b\xff\x1b[\xff\x1bO\xff\x1b[15~' | seed platform_keys_fuzz alt-and-pauses
+printf '\x03\x06\x1b[192z\x1b[192z\xe9\x1b[2$' | seed platform_keys_fuzz taught-latin1
+# Site key tables: one site, and two with a comment and a second key.
+printf 'SITE1=12345\r\n' | seed kit_site_keys_fuzz one-site
+printf '; keys\r\nSITE2=-7,8\nSITE80=2147483647\r\n' | seed kit_site_keys_fuzz two-sites
 
 status=0
 for target in "${targets[@]}"; do

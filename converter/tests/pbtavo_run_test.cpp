@@ -232,56 +232,57 @@ void Truncate(const fs::path& file, std::size_t size) {
 INSTANTIATE_TEST_SUITE_P(
     Failures, PbtavoRefusals,
     ::testing::Values(
-        Refusal{"NoSettings", [](PbtavoRun& t) { fs::remove(t.Prog() / "PBTAVO.CFG"); },
+        Refusal{"NoSettings", [](PbtavoRun& run) { fs::remove(run.Prog() / "PBTAVO.CFG"); },
                 kNoSettings, 1},
         Refusal{"SiteNumberZero",
-                [](PbtavoRun& t) {
-                  t.settings_.SetSiteNumber(0);
-                  t.WriteSettings();
+                [](PbtavoRun& run) {
+                  run.settings_.SetSiteNumber(0);
+                  run.WriteSettings();
                 },
                 "not between 1 and 80", 1},
         Refusal{"SiteNumber81",
-                [](PbtavoRun& t) {
-                  t.settings_.SetSiteNumber(81);
-                  t.WriteSettings();
+                [](PbtavoRun& run) {
+                  run.settings_.SetSiteNumber(81);
+                  run.WriteSettings();
                 },
                 "not between 1 and 80", 1},
-        Refusal{"NoSiteKeys", [](PbtavoRun& t) { fs::remove(t.Prog() / "SITEKEYS.CFG"); },
+        Refusal{"NoSiteKeys", [](PbtavoRun& run) { fs::remove(run.Prog() / "SITEKEYS.CFG"); },
                 "SITEKEYS.CFG", 1},
         Refusal{"SiteKeysReadableByOthers",
-                [](PbtavoRun& t) {
-                  fs::permissions(t.Prog() / "SITEKEYS.CFG", fs::perms::others_read,
+                [](PbtavoRun& run) {
+                  fs::permissions(run.Prog() / "SITEKEYS.CFG", fs::perms::others_read,
                                   fs::perm_options::add);
                 },
                 "chmod 600", 1},
         Refusal{"NoKeyForThisSite",
-                [](PbtavoRun& t) { WriteSiteKeys(t.Prog() / "SITEKEYS.CFG", "SITE13=99\n"); },
+                [](PbtavoRun& run) { WriteSiteKeys(run.Prog() / "SITEKEYS.CFG", "SITE13=99\n"); },
                 "no key for site 12", 1},
-        Refusal{"PbUnset", [](PbtavoRun& t) { t.env_ = ""; }, kNoProBoard, 1},
-        Refusal{"NoConfigPro", [](PbtavoRun& t) { fs::remove(t.Pb() / "CONFIG.PRO"); }, kNoProBoard,
-                1},
-        Refusal{"MissingUserFile", [](PbtavoRun& t) { fs::remove(t.Users() / "USERSXI.BBS"); },
+        Refusal{"PbUnset", [](PbtavoRun& run) { run.env_ = ""; }, kNoProBoard, 1},
+        Refusal{"NoConfigPro", [](PbtavoRun& run) { fs::remove(run.Pb() / "CONFIG.PRO"); },
+                kNoProBoard, 1},
+        Refusal{"MissingUserFile", [](PbtavoRun& run) { fs::remove(run.Users() / "USERSXI.BBS"); },
                 kCannotOpen, 1},
-        Refusal{"MissingDatabase", [](PbtavoRun& t) { fs::remove(t.Work() / "USERS.TVO"); },
+        Refusal{"MissingDatabase", [](PbtavoRun& run) { fs::remove(run.Work() / "USERS.TVO"); },
                 kCannotOpen, 1},
         Refusal{"OtherNetwork",
-                [](PbtavoRun& t) {
-                  WriteCompiledDatabase(t.Work() / "USERS.TVO", t.users_, {.plainTag = "XYZ"});
+                [](PbtavoRun& run) {
+                  WriteCompiledDatabase(run.Work() / "USERS.TVO", run.users_, {.plainTag = "XYZ"});
                 },
                 kIncorrectDatabase, 1},
         Refusal{"OtherRelease",
-                [](PbtavoRun& t) {
-                  WriteCompiledDatabase(t.Work() / "USERS.TVO", t.users_,
+                [](PbtavoRun& run) {
+                  WriteCompiledDatabase(run.Work() / "USERS.TVO", run.users_,
                                         {.buildDate = "01-02-1999"});
                 },
                 kIncorrectDatabase, 1},
-        Refusal{"ShortSettings", [](PbtavoRun& t) { Truncate(t.Prog() / "PBTAVO.CFG", 100); },
+        Refusal{"ShortSettings", [](PbtavoRun& run) { Truncate(run.Prog() / "PBTAVO.CFG", 100); },
                 "Runtime error 100", 100},
-        Refusal{"ShortConfigPro", [](PbtavoRun& t) { Truncate(t.Pb() / "CONFIG.PRO", 299); },
+        Refusal{"ShortConfigPro", [](PbtavoRun& run) { Truncate(run.Pb() / "CONFIG.PRO", 299); },
                 "Runtime error 100", 100},
-        Refusal{"DatabaseCutInItsHeader", [](PbtavoRun& t) { Truncate(t.Work() / "USERS.TVO", 5); },
-                "Runtime error 100", 100}),
-    [](const ::testing::TestParamInfo<Refusal>& info) { return std::string(info.param.name); });
+        Refusal{"DatabaseCutInItsHeader",
+                [](PbtavoRun& run) { Truncate(run.Work() / "USERS.TVO", 5); }, "Runtime error 100",
+                100}),
+    [](const ::testing::TestParamInfo<Refusal>& test) { return std::string(test.param.name); });
 
 TEST_F(PbtavoRun, DatabaseCutInsideAPacketKeepsTheUsersBefore) {
   std::vector<std::uint8_t> whole = ReadBytes(Work() / "USERS.TVO");

@@ -136,8 +136,8 @@ TEST_P(PbtavoFileLimit, StopsWithTheWriteErrorAndLeavesTheFilesInStep) {
 INSTANTIATE_TEST_SUITE_P(Cases, PbtavoFileLimit,
                          ::testing::Values(SizeLimit{"InTheLastCommit", 100, 50},
                                            SizeLimit{"HalfwayThroughABatch", 3000, 1500}),
-                         [](const ::testing::TestParamInfo<SizeLimit>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<SizeLimit>& test) {
+                           return std::string(test.param.name);
                          });
 
 }  // namespace

@@ -120,7 +120,7 @@ INSTANTIATE_TEST_SUITE_P(
             "RecordsOutsideWhatWasAnnounced",
             {100, 102},
             {{100, -1}, {101, -1}, {101, 1}, {102, 2}, {50, -1}, {50, 3}, {102, -1}, {103, 4}}}),
-    [](const ::testing::TestParamInfo<PagesCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<PagesCase>& test) { return std::string(test.param.name); });
 
 TEST(RecordPages, RecordBeyondTheEndIsReadError100AndNothingIsLost) {
   TempDir dir;

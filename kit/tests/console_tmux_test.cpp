@@ -172,6 +172,16 @@ class TmuxPane {
   std::string Tmux(const std::string& args) const { return Run("tmux -L " + socket_ + " " + args); }
   void Keys(const std::string& keys) const { Tmux("send-keys -t e2e " + keys); }
   void Type(const std::string& text) const { Tmux("send-keys -t e2e -l " + Quote(text)); }
+  // The bytes (hex) one by one, `ms` apart, as a slow link delivers a key.
+  void Trickle(const std::vector<std::string>& hexBytes, int ms) const {
+    std::string commands;
+    for (const std::string& b : hexBytes) {
+      if (!commands.empty())
+        commands += " \\; run-shell -d " + std::to_string(ms / 1000.0) + " \\; ";
+      commands += "send-keys -t e2e -H " + b;
+    }
+    Tmux(commands);
+  }
   std::string Text() const { return Tmux("capture-pane -p -t e2e"); }
   std::vector<std::vector<Cell>> Cells() const {
     return ParseCapture(Tmux("capture-pane -p -e -t e2e"));
@@ -327,16 +337,23 @@ TEST_P(ConsoleInTmuxTest, BoxMenuFormAndPromptWithKeysAndColours) {
       {"Escape", "27"},
       {"x", "27 120"},
   };
-  for (const auto& batch : batches) {
-    pane.Keys(batch.keys);
-    EXPECT_TRUE(pane.WaitFor([&] {
+  const auto resultEndsWith = [&](const std::string& want) {
+    return pane.WaitFor([&] {
       const std::string line = pane.ResultLine();
-      const std::string want = std::string(batch.codes);
       return line.size() >= want.size() &&
              line.compare(line.size() - want.size(), want.size(), want) == 0;
-    })) << batch.keys
-        << ": " << pane.ResultLine();
+    });
+  };
+  for (const auto& batch : batches) {
+    pane.Keys(batch.keys);
+    EXPECT_TRUE(resultEndsWith(batch.codes)) << batch.keys << ": " << pane.ResultLine();
   }
+  // Alt and a letter or digit are the DOS extended keys, not an Esc.
+  pane.Keys("M-x M-Q M-1 M-0");
+  EXPECT_TRUE(resultEndsWith("120 0,45 0,16 0,120 0,129")) << pane.ResultLine();
+  // An arrow whose bytes arrive 30 ms apart, as over ssh, is still the arrow.
+  pane.Trickle({"1b", "5b", "42"}, 30);
+  EXPECT_TRUE(resultEndsWith("0,129 0,80")) << pane.ResultLine();
   pane.Keys("q");
   ASSERT_TRUE(pane.WaitForAttr(14, 8, 0x2F));
   pane.Keys("Escape");
@@ -426,6 +443,6 @@ INSTANTIATE_TEST_SUITE_P(
                       // The Linux console's keys and 8 colours, in a locale
                       // that is not UTF-8.
                       Terminal{"linux", "TERM=linux LANG=C LC_ALL=C", false}),
-    [](const testing::TestParamInfo<Terminal>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<Terminal>& test) { return std::string(test.param.name); });
 
 }  // namespace

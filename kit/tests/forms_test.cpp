@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include "kit/screen.h"
 #include "kit/text_dates.h"
 #include "platform/console.h"
@@ -225,17 +227,32 @@ TEST_F(EditorTest, EditDateTypedDigitsShowWithTheirDashes) {
 }
 
 // A form of three fields on rows 2, 3, 4 recording the hook calls.
+// A hook named in `failIn` throws, as a hook whose file fails does.
 struct RecordingForm : Form {
   std::string log;
   int stopAfterFunctionKeys = 1;
+  std::string failIn;
   void OnFunctionKey() override {
+    FailIf("function");
     log += "F" + std::to_string(LastExitKey) + " ";
     if (--stopAfterFunctionKeys == 0) done = true;
   }
-  void OnEnterField() override { log += "e" + Number() + " "; }
-  void OnLeaveField() override { log += "l" + Number() + " "; }
+  void OnEnterField() override {
+    FailIf("enter field " + Number());
+    log += "e" + Number() + " ";
+  }
+  void OnLeaveField() override {
+    FailIf("leave field " + Number());
+    log += "l" + Number() + " ";
+  }
   std::string Number() { return std::to_string(Current() ? Current()->number : 0); }
-  void OnEnterKey() override { log += "enter "; }
+  void OnEnterKey() override {
+    FailIf("enter key");
+    log += "enter ";
+  }
+  void FailIf(const std::string& hook) {
+    if (hook == failIn) throw std::runtime_error("failed in " + hook);
+  }
 };
 
 struct FormTest : EditorTest {
@@ -348,6 +365,46 @@ TEST_F(FormTest, ExitKeysOfTheFormOnly) {
   EXPECT_EQ(Text(1), "v1q");
   EXPECT_TRUE(ExitKeys.test(key::kF5));
   EXPECT_FALSE(ExitKeys.test(key::kF10));
+}
+
+// However FormRun is left, the kit state it borrowed is given back.
+TEST_F(FormTest, AFailureInsideTheFormGivesBackTheKitState) {
+  const struct {
+    const char* name;
+    const char* failIn;
+    std::vector<K> keys;
+  } cases[] = {
+      {"function key hook", "function", {X(key::kF10)}},
+      {"enter-key hook", "enter key", {{'5'}, {key::kEnter}}},
+      {"entering the second field", "enter field 2", {X(key::kDown)}},
+      {"leaving the second field", "leave field 2", {X(key::kDown), {'7'}, X(key::kDown)}},
+      {"keys run out in a field of its own characters", "", {X(key::kDown), {'7'}}},
+  };
+  FormField digits;
+  ASSERT_TRUE(FormGetField(2, digits, form));
+  digits.allowed = CharsOf("0123456789");
+  FormSetField(2, digits, form);
+  form.enterHookOn = true;
+  const CharSet onlyF5 = CharSet().set(key::kF5);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    form.current = form.fields.begin();
+    form.failIn = c.failIn;
+    InputChars = CharRange(32, 126);
+    ExitKeys = onlyF5;
+    platform::SetTextAttr(0x17);
+    for (const K& k : c.keys) {
+      if (k.extended) {
+        console.Extended(k.ch);
+      } else {
+        console.Key(k.ch);
+      }
+    }
+    EXPECT_ANY_THROW(FormRun(form));
+    EXPECT_EQ(InputChars, CharRange(32, 126));
+    EXPECT_EQ(ExitKeys, onlyF5);
+    EXPECT_EQ(platform::TextAttr(), 0x17);
+  }
 }
 
 TEST_F(FormTest, FieldListOperations) {

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "manager_fixture.h"
 
@@ -105,6 +106,16 @@ class TavomgrInTmux : public ::testing::Test {
   void Send(const std::string& keys) {
     std::system((tmux_ + "send-keys -t " + session_ + " " + keys).c_str());
   }
+  // The bytes (hex) one by one, `ms` apart, as a slow link delivers a key.
+  void Trickle(const std::vector<std::string>& hexBytes, int ms) {
+    std::string commands;
+    for (const std::string& b : hexBytes) {
+      if (!commands.empty())
+        commands += " \\; run-shell -d " + std::to_string(ms / 1000.0) + " \\; ";
+      commands += "send-keys -t " + session_ + " -H " + b;
+    }
+    std::system((tmux_ + commands).c_str());
+  }
   // Waits up to ten seconds for the text on the screen.
   bool WaitFor(const std::string& text) {
     for (int i = 0; i < 100; ++i) {
@@ -153,6 +164,19 @@ TEST_F(TavomgrInTmux, ExitItemEndsThroughTheExitScreen) {
   ExpectExitScreenAndUsableTerminal();
 }
 
+// Alt and a letter arrives as Esc and the letter, and over ssh an arrow's
+// bytes may come tens of milliseconds apart: neither is the Esc that ends.
+TEST_F(TavomgrInTmux, AltKeysAndArrowsOverASlowLinkStayInTheMenu) {
+  ASSERT_TRUE(WaitFor("users in database")) << Capture();
+  Send("M-x M-1");
+  for (int down = 0; down < 2; ++down) Trickle({"1b", "5b", "42"}, 30);
+  Send("Enter");
+  ASSERT_TRUE(WaitFor("File Compiled, Press Any Key...")) << Capture();
+  Send("Enter");
+  Send("Escape");
+  ExpectExitScreenAndUsableTerminal();
+}
+
 class TavomgrInUnknownTerminal : public TavomgrInTmux {
  protected:
   std::string Environment() const override { return "LANG=C.UTF-8 TERM=no-such-terminal"; }
@@ -161,6 +185,19 @@ class TavomgrInUnknownTerminal : public TavomgrInTmux {
 TEST_F(TavomgrInUnknownTerminal, SaysWhichTerminalTypeFailsAndExitsOne) {
   EXPECT_EQ(ExitLine(), "exit=1");
   EXPECT_TRUE(WaitFor("\"no-such-terminal\"; set TERM")) << Capture();
+}
+
+// A terminal type that cannot place the cursor would get text scattered
+// down the screen and a program waiting for keys on a picture nobody sees.
+class TavomgrInDumbTerminal : public TavomgrInTmux {
+ protected:
+  std::string Environment() const override { return "LANG=C.UTF-8 TERM=dumb"; }
+};
+
+TEST_F(TavomgrInDumbTerminal, IsRefusedLikeAnUnknownTerminalType) {
+  EXPECT_EQ(ExitLine(), "exit=1");
+  EXPECT_TRUE(WaitFor("TAVOMGR: this program cannot use the terminal type \"dumb\"; set TERM"))
+      << Capture();
 }
 
 }  // namespace

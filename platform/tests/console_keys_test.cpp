@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+
 #include "platform/console.h"
 
 namespace platform {
@@ -62,11 +64,26 @@ TEST(KeyDecoderTest, SequencesOfTheCommonTerminals) {
       {"Tab", "\t", {key::kTab}},
       {"Ctrl-C is a key", "\x03", {3}},
       {"lone Esc", "\x1b", {key::kEsc}},
-      {"Esc then a letter", "\x1bx", {key::kEsc, 'x'}},
+      {"Alt and a letter", "\x1bx", Ext(45)},
+      {"Alt and a capital", "\x1bX", Ext(45)},
+      {"Alt and a digit",
+       "\x1b"
+       "0",
+       Ext(129)},
+      {"Alt and O, the rest never came", "\x1bO", Ext(24)},
+      {"Esc then [, the rest never came", "\x1b[", {key::kEsc, '['}},
+      {"Esc then a symbol", "\x1b;", {key::kEsc, ';'}},
+      {"Esc then Enter", "\x1b\r", {key::kEsc, key::kEnter}},
       {"Esc Esc", "\x1b\x1b", {key::kEsc, key::kEsc}},
       {"Esc then an arrow", "\x1b\x1b[A", {key::kEsc, 0, key::kUp}},
       {"unknown sequence swallowed", "\x1b[99~a", {'a'}},
       {"unknown final swallowed", "\x1b[E", {}},
+      {"number beyond 32 bits swallowed", "\x1b[4294967299~a", {'a'}},
+      {"number beyond 64 bits swallowed", "\x1b[99999999999999999999~a", {'a'}},
+      {"leading zeros are still the number", "\x1b[00000000000000000003~", Ext(key::kDel)},
+      {"overlong sequence swallowed whole", "\x1b[" + std::string(40, '1') + ";5~a", {'a'}},
+      {"overlong sequence cut short by Esc", "\x1b[" + std::string(40, '1') + "\x1b[A",
+       Ext(key::kUp)},
       {"UTF-8 letter to code page 437", "\xc3\xa9", {0x82}},
       {"UTF-8 box drawing", "\xe2\x95\x90", {0xCD}},
       {"UTF-8 without a place in 437",
@@ -90,6 +107,24 @@ TEST(KeyDecoderTest, SequencesOfTheCommonTerminals) {
   }
 }
 
+// Alt and a letter or digit is what the DOS keyboard gave: 0 and the key's
+// scan code, in the rows of the keyboard.
+TEST(KeyDecoderTest, AltKeysAreTheScanCodesOfTheKeyboardRows) {
+  const struct {
+    std::string keys;
+    int firstCode;
+  } rows[] = {{"qwertyuiop", 16}, {"asdfghjkl", 30}, {"zxcvbnm", 44}, {"1234567890", 120}};
+  for (const auto& row : rows) {
+    for (std::size_t i = 0; i < row.keys.size(); ++i) {
+      const int code = row.firstCode + static_cast<int>(i);
+      const char lower = row.keys[i];
+      const char upper = static_cast<char>(std::toupper(static_cast<unsigned char>(lower)));
+      EXPECT_EQ(DecodeKeys(std::string("\x1b") + lower), Ext(code)) << lower;
+      EXPECT_EQ(DecodeKeys(std::string("\x1b") + upper), Ext(code)) << upper;
+    }
+  }
+}
+
 TEST(KeyDecoderTest, LatinOneLettersFromATerminalWithoutUtf8) {
   KeyDecoder decoder;
   decoder.SetEightBitInput(true);
@@ -110,6 +145,19 @@ TEST(KeyDecoderTest, WaitsForTheRestOfASequence) {
   decoder.Feed('~', out);
   EXPECT_FALSE(decoder.Pending());
   EXPECT_EQ(out, Ext(key::kF5));
+}
+
+// An overlong sequence that stops halfway is forgotten at the pause; the next
+// key is a key again.
+TEST(KeyDecoderTest, APauseEndsAnOverlongSequence) {
+  KeyDecoder decoder;
+  std::deque<int> out;
+  for (char c : "\x1b[" + std::string(40, '1')) decoder.Feed(static_cast<std::uint8_t>(c), out);
+  EXPECT_TRUE(decoder.Pending());
+  decoder.Flush(out);
+  EXPECT_FALSE(decoder.Pending());
+  decoder.Feed('5', out);
+  EXPECT_EQ(out, std::deque<int>{'5'});
 }
 
 TEST(KeyDecoderTest, TaughtSequencesAddToTheBuiltInOnes) {

@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(
         JumpsCase{
             "WrittenThenReadBackFromAfar",
             {{10, 1}, {11, 2}, {1400, -1}, {10, -1}, {11, -1}, {700, 4}, {300, -1}, {700, -1}}}),
-    [](const ::testing::TestParamInfo<JumpsCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<JumpsCase>& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace platform

@@ -78,7 +78,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ZerosCase{"DataAfterZerosAtTheEnd",
                                 0,
                                 {{-1, 700, 0, false}, {-1, 3, 9, false}, {100, 2, 5, false}}}),
-    [](const ::testing::TestParamInfo<ZerosCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ZerosCase>& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace platform

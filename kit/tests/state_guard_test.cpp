@@ -1,0 +1,91 @@
+#include "kit/state_guard.h"
+
+#include <gtest/gtest.h>
+
+#include <stdexcept>
+
+#include "kit/forms.h"
+#include "kit/screen.h"
+#include "platform/console.h"
+
+namespace kit {
+namespace {
+
+struct KitState {
+  platform::WindowCorners window;
+  std::uint8_t attribute;
+  int x, y, cursorStart, cursorEnd;
+  CharSet inputChars, exitKeys;
+};
+
+KitState Current(const platform::ScriptedConsole& console) {
+  return {platform::CurrentWindow(), platform::TextAttr(), platform::WhereX(), platform::WhereY(),
+          console.CursorStart(),     console.CursorEnd(),  InputChars,         ExitKeys};
+}
+
+void ExpectSame(const KitState& a, const KitState& b) {
+  EXPECT_EQ(a.window.left, b.window.left);
+  EXPECT_EQ(a.window.top, b.window.top);
+  EXPECT_EQ(a.window.right, b.window.right);
+  EXPECT_EQ(a.window.bottom, b.window.bottom);
+  EXPECT_EQ(a.attribute, b.attribute);
+  EXPECT_EQ(a.x, b.x);
+  EXPECT_EQ(a.y, b.y);
+  EXPECT_EQ(a.cursorStart, b.cursorStart);
+  EXPECT_EQ(a.cursorEnd, b.cursorEnd);
+  EXPECT_EQ(a.inputChars, b.inputChars);
+  EXPECT_EQ(a.exitKeys, b.exitKeys);
+}
+
+// A screen that takes the whole screen, new colours, a hidden cursor and key
+// sets of its own, and then fails.
+void FailingScreen() {
+  const CursorGuard cursor;
+  const WindowGuard window;
+  const InputCharsGuard inputChars;
+  const ExitKeysGuard exitKeys;
+  platform::Window(1, 1, 80, 25);
+  platform::SetTextAttr(0x4F);
+  platform::GotoXY(70, 24);
+  SetCursorShape(0, 0);
+  InputChars = CharsOf("yn");
+  ExitKeys.set();
+  throw std::runtime_error("the screen's file failed");
+}
+
+TEST(StateGuardTest, AScreenLeftByAnErrorGivesBackWhatItBorrowed) {
+  platform::ScriptedConsole console;
+  const CharSet input = InputChars, exit = ExitKeys;
+  platform::Window(5, 6, 60, 20);
+  platform::SetTextAttr(0x1E);
+  platform::GotoXY(3, 4);
+  SetCursorShape(1, 5);
+  InputChars = CharRange(48, 57);
+  ExitKeys.reset().set(platform::key::kF10);
+  const KitState before = Current(console);
+
+  EXPECT_THROW(FailingScreen(), std::runtime_error);
+  ExpectSame(Current(console), before);
+
+  InputChars = input;
+  ExitKeys = exit;
+}
+
+TEST(StateGuardTest, AttributeGuardLeavesTheWindowAndCursorAlone) {
+  platform::ScriptedConsole console;
+  platform::Window(5, 6, 60, 20);
+  platform::SetTextAttr(0x1E);
+  {
+    const AttributeGuard attribute;
+    EXPECT_EQ(attribute.Saved(), 0x1E);
+    platform::SetTextAttr(0x70);
+    platform::GotoXY(10, 2);
+  }
+  EXPECT_EQ(platform::TextAttr(), 0x1E);
+  EXPECT_EQ(platform::WhereX(), 10);
+  EXPECT_EQ(platform::WhereY(), 2);
+  EXPECT_EQ(platform::CurrentWindow().left, 4);
+}
+
+}  // namespace
+}  // namespace kit
