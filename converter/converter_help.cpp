@@ -9,7 +9,8 @@ constexpr const char* kUsage =
     "usage: pbtavo\n"
     "       pbtavo --help | --version";
 
-constexpr const char* kHelp = R"(The site converter of the TAVO network. Run at a site whenever a new
+constexpr const char* kHelp =
+    R"(The site converter of the TAVO network. Run at a site whenever a new
 USERS.TVO has arrived from the administrator, it brings every user of it into
 the site's ProBoard user files in one pass, without questions: new users are
 added, known ones refreshed or renewed, users whose subscription has run out

@@ -9,7 +9,8 @@ constexpr const char* kUsage =
     "usage: ra2tavo\n"
     "       ra2tavo --help | --version";
 
-constexpr const char* kHelp = R"(The importer of the TAVO network: starts or extends a user database from the
+constexpr const char* kHelp =
+    R"(The importer of the TAVO network: starts or extends a user database from the
 users a BBS already has. It merges the users of a Remote Access or ProBoard
 USERS.BBS with the existing USERS.TDB into a new database USERS.NEW, sorted
 by name with every name once (a user already in USERS.TDB wins over a BBS

@@ -16,6 +16,7 @@
 #include "kit/text_dates.h"
 #include "manager/user_record.h"
 #include "platform/console.h"
+#include "platform/file_name_lock.h"
 #include "platform/paths.h"
 #include "platform/record_file.h"
 #include "platform/system.h"
@@ -172,11 +173,20 @@ int RunImporter(const ImporterOptions& options) {
   run.memoryAtStart = options.freeMemory();
   DrawImportScreen(kit::UnpackBuildInfo(kit::BuildInfo()));
 
+  // Not while an administrator rewrites the database; read, it is needed no more.
+  platform::FileNameLock lock;
+  if (lock.Lock(kDatabaseName, platform::LockMode::Shared, platform::kLockWaitMilliseconds) ==
+      platform::LockResult::Busy) {
+    platform::GotoXY(1, kResultRow);
+    WriteRed("ERROR: USERS.TDB is in use by TAVOMGR; try again when it has ended.");
+    return EndRun(1);
+  }
   if (!ReadExistingDatabase(run)) {
     platform::GotoXY(1, kResultRow);
     WriteRed("ERROR: Can not open the file USERS.TDB.");
     return EndRun(1);
   }
+  lock.Unlock();
 
   platform::GotoXY(1, kResultRow);
   CreateEmptyOutput();

@@ -10,7 +10,8 @@ constexpr const char* kUsage =
     "       tavomgr /C       compile USERS.TVO without a screen\n"
     "       tavomgr --help | --version";
 
-constexpr const char* kHelp = R"(The user database manager of the TAVO network's administrator. The full-screen
+constexpr const char* kHelp =
+    R"(The user database manager of the TAVO network's administrator. The full-screen
 run (a terminal of at least 80 x 25) adds users, shows and edits them, marks,
 updates and deletes groups of users, shows and prints every user's password
 for each site, and compiles the database into USERS.TVO for the sites. With

@@ -9,7 +9,8 @@ constexpr const char* kUsage =
     "usage: pbtavocf\n"
     "       pbtavocf --help | --version";
 
-constexpr const char* kHelp = R"(The settings editor of the TAVO site converter pbtavo. It shows every
+constexpr const char* kHelp =
+    R"(The settings editor of the TAVO site converter pbtavo. It shows every
 setting of PBTAVO.CFG on one screen (a terminal of at least 80 x 25): the
 log path and the TAVO database path, the basic security for users whose
 subscription has run out, the site number, and the defaults new ProBoard

@@ -26,7 +26,8 @@ constexpr int kRefused = 1;
 constexpr const char* kUsage =
     "usage: tavokeys new FILE | tavokeys extract N FILE (N = 1..80) | tavokeys --help";
 
-constexpr const char* kHelp = R"(Makes and hands out the secret site key table SITEKEYS.CFG of the TAVO
+constexpr const char* kHelp =
+    R"(Makes and hands out the secret site key table SITEKEYS.CFG of the TAVO
 network. Each site's password of a user is derived from his key and the
 site's secret key, so tavomgr needs the whole table and each site's pbtavo
 needs its own line of it.
