@@ -173,7 +173,7 @@ int RunImporter(const ImporterOptions& options) {
   run.memoryAtStart = options.freeMemory();
   DrawImportScreen(kit::UnpackBuildInfo(kit::BuildInfo()));
 
-  // Not while an administrator rewrites the database; read, it is needed no more.
+  // Read only while no administrator rewrites the database, and let go once read.
   platform::FileNameLock lock;
   if (lock.Lock(kDatabaseName, platform::LockMode::Shared, platform::kLockWaitMilliseconds) ==
       platform::LockResult::Busy) {
