@@ -16,6 +16,7 @@
 #include "kit/screen.h"
 #include "kit/text_dates.h"
 #include "platform/console.h"
+#include "platform/file_name_lock.h"
 #include "platform/paths.h"
 #include "platform/record_file.h"
 #include "platform/system.h"
@@ -173,11 +174,20 @@ int RunImporter(const ImporterOptions& options) {
   run.memoryAtStart = options.freeMemory();
   DrawImportScreen(kit::UnpackBuildInfo(kit::BuildInfo()));
 
+  // Read only while no administrator rewrites the database, and let go once read.
+  platform::FileNameLock lock;
+  if (lock.Lock(kDatabaseName, platform::LockMode::Shared, platform::kLockWaitMilliseconds) ==
+      platform::LockResult::Busy) {
+    platform::GotoXY(1, kResultRow);
+    WriteRed("ERROR: USERS.TDB is in use by TAVOMGR; try again when it has ended.");
+    return EndRun(1);
+  }
   if (!ReadExistingDatabase(run)) {
     platform::GotoXY(1, kResultRow);
     WriteRed("ERROR: Can not open the file USERS.TDB.");
     return EndRun(1);
   }
+  lock.Unlock();
 
   platform::GotoXY(1, kResultRow);
   CreateEmptyOutput();

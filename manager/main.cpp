@@ -3,10 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "manager/manager_help.h"
 #include "manager/manager_run.h"
 #include "platform/interactive_main.h"
 
 int main(int argc, char** argv) {
+  if (auto answered = manager::AnswerHelpOrVersion(argc, argv)) return *answered;
   return platform::RunInteractiveMain(
       "TAVOMGR", "TAVOMGR needs a terminal; use TAVOMGR /C to compile without one", argc, argv,
       [&] {

@@ -10,12 +10,15 @@
 #include "manager/main_menu.h"
 #include "manager/manager_state.h"
 #include "manager/user_database.h"
+#include "platform/file_name_lock.h"
 #include "platform/system.h"
 
 namespace manager {
 namespace {
 
 constexpr int kExpectedFailure = 1;
+constexpr char kDatabaseInUse[] =
+    "ERROR: USERS.TDB is in use by another TAVOMGR or RA2TAVO; try again later";
 
 void PrintLine(const char* text) {
   std::printf("%s\n", text);
@@ -46,6 +49,25 @@ RunResult InteractiveRun() {
   return {0, kExitPictureRows};
 }
 
+// One administrator at a time: the inserts and deletes of two full-screen runs
+// would each rewrite the whole file and drop the other's. The full-screen run
+// keeps the database to itself until it ends; the compile only reads it,
+// beside other readers. The compile waits a few seconds for an administrator
+// to finish; the full-screen run waits as long for readers (a compile, the
+// importer), never for another administrator, who may stay for hours.
+bool LockUserFile(platform::FileNameLock& lock, bool compile) {
+  using platform::LockMode;
+  using platform::LockResult;
+  if (compile) {
+    return lock.Lock(kUserFileName, LockMode::Shared, platform::kLockWaitMilliseconds) !=
+           LockResult::Busy;
+  }
+  if (lock.Lock(kUserFileName, LockMode::Exclusive, 0) != LockResult::Busy) return true;
+  if (lock.Lock(kUserFileName, LockMode::Shared, 0) == LockResult::Busy) return false;
+  return lock.Lock(kUserFileName, LockMode::Exclusive, platform::kLockWaitMilliseconds) !=
+         LockResult::Busy;
+}
+
 }  // namespace
 
 RunResult RunManager(const std::vector<std::string>& arguments) {
@@ -53,11 +75,17 @@ RunResult RunManager(const std::vector<std::string>& arguments) {
   platform::DisableCtrlBreak();
   StartDate = kit::Today();
   SettingsFile.Assign(kSettingsFileName);
+  const bool compile = !arguments.empty() && kit::UpperText(arguments[0]) == "/C";
+  platform::FileNameLock lock;  // until the end of the run
+  if (!LockUserFile(lock, compile)) {
+    PrintLine(kDatabaseInUse);
+    return {kExpectedFailure, 0};
+  }
   if (!OpenUserFile()) {
     PrintLine("ERROR: File can not be opend");
     return {kExpectedFailure, 0};
   }
-  if (!arguments.empty() && kit::UpperText(arguments[0]) == "/C") return CompileMode();
+  if (compile) return CompileMode();
   return InteractiveRun();
 }
 

@@ -4,9 +4,11 @@
 #include <string>
 
 #include "platform/interactive_main.h"
+#include "settings-editor/settings_editor_help.h"
 #include "settings-editor/settings_editor_run.h"
 
 int main(int argc, char** argv) {
+  if (auto answered = settings::AnswerHelpOrVersion(argc, argv)) return *answered;
   std::string closingLine;
   const int code =
       platform::RunInteractiveMain("PBTAVOCF", "PBTAVOCF needs a terminal", argc, argv,

@@ -16,31 +16,8 @@ rm -rf "$dir"
 mkdir -p "$dir"
 cd "$dir"
 
-printf '%s\r\n' \
-  '; TAVO network demo settings' \
-  'TNUM=12' \
-  'OUTPUT DATE FORMAT=1 ; 1 = DD-MM-YYYY, 2 = MM-DD-YYYY' \
-  'LEVEL1=10,30 ; trial month' \
-  'LEVEL2=50,365 ; member' \
-  'LEVEL3=100,365 ; supporter' \
-  'LEVEL4=200,730 ; co-sysop' >TAVOMGR.CFG
-
-printf '%s\r\n' \
-  '                        TAVO network - your passwords' \
-  '' \
-  'Dear {NAME},' \
-  '' \
-  'you may now log on at every site of the TAVO network. Each site has its' \
-  'own password for you; keep this letter in a safe place.' \
-  '' \
-  'Your subscription runs until {SUBDATE}.' \
-  '' \
-  '{PASSWORDS}' \
-  '' \
-  '' \
-  '' \
-  '' \
-  'The TAVO network administrator' >REPORT.TXT
+# The samples that are installed beside the manual pages.
+cp "$root/examples/TAVOMGR.CFG" "$root/examples/REPORT.TXT" .
 
 "$build/bin/tavokeys" new SITEKEYS.CFG >/dev/null
 chmod 600 SITEKEYS.CFG

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "kit/program_info.h"
 #include "kit/site_keys.h"
 #include "platform/io_error.h"
 #include "platform/paths.h"
@@ -22,8 +23,37 @@ constexpr int kSites = 80;
 constexpr int kUsageError = 2;
 constexpr int kRefused = 1;
 
+constexpr const char* kUsage =
+    "usage: tavokeys new FILE | tavokeys extract N FILE (N = 1..80) | tavokeys --help";
+
+constexpr const char* kHelp =
+    R"(Makes and hands out the secret site key table SITEKEYS.CFG of the TAVO
+network. Each site's password of a user is derived from his key and the
+site's secret key, so tavomgr needs the whole table and each site's pbtavo
+needs its own line of it.
+
+  new FILE        writes FILE with a random key for each of the sites 1 to
+                  80, from the system's secure random source, readable and
+                  writable by its owner only (mode 600); an existing FILE is
+                  never overwritten
+  extract N FILE  prints site N's line of FILE on standard output, to be
+                  given to that site as its SITEKEYS.CFG:
+                    (umask 077; tavokeys extract 12 SITEKEYS.CFG > SITE12.CFG)
+
+A line SITE<n>=<key>,<second key> gives a site a second key for the update
+actions "Registered normal update" and "Registered renew user inf". Keys are
+written only into the table or to standard output, never into a message.
+
+Exit status:
+  0    done
+  1    refused: FILE exists (new), cannot be read, is readable by others or
+       has no key for site N (extract), or no secure random numbers
+  2    wrong arguments or unknown option
+
+See tavokeys(1) and tavo-files(5).)";
+
 int Usage() {
-  std::cerr << "usage: tavokeys new FILE | tavokeys extract N FILE (N = site 1..80)\n";
+  std::cerr << kUsage << "\n";
   return kUsageError;
 }
 
@@ -135,6 +165,9 @@ int Extract(const std::string& siteText, const std::string& path) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (auto answered = kit::AnswerProgramInfo(argc, argv, "tavokeys", kUsage, kHelp)) {
+    return *answered;
+  }
   platform::SetProgramPath(argv[0]);
   std::string command = argc > 1 ? argv[1] : "";
   if (command == "new" && argc == 3) return NewTable(argv[2]);

@@ -14,6 +14,7 @@
 #include "import_fixture.h"
 #include "kit/keys.h"
 #include "kit/text_dates.h"
+#include "platform/file_name_lock.h"
 #include "platform/io_error.h"
 #include "platform/record_file.h"
 
@@ -264,6 +265,30 @@ TEST_F(RunImporterTest, UnopenableDatabaseIsRefusedBeforeAnythingIsWritten) {
   EXPECT_FALSE(OutputExists());
   EXPECT_EQ(Row(17), "ERROR: Can not open the file USERS.TDB.");
   EXPECT_EQ(console->Attr(1, 17), 12);
+}
+
+// An administrator's manager holds the database exclusively for its whole
+// run; a compile holds it shared, as the importer itself does.
+TEST_F(RunImporterTest, WaitsOutOnlyAnAdministratorAndThenRefusesWithoutWriting) {
+  WriteDatabase({MakeStoredUser("Ann", 1000005)});
+  WriteBbsUsers({MakeBbsUser("Bob")});
+  struct Case {
+    platform::LockMode held;
+    int exitCode;
+    std::string row17;
+  } cases[] = {
+      {platform::LockMode::Exclusive, 1,
+       "ERROR: USERS.TDB is in use by TAVOMGR; try again when it has ended."},
+      {platform::LockMode::Shared, 0, "Done!"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove("USERS.NEW");
+    platform::FileNameLock manager;
+    ASSERT_EQ(manager.Lock("USERS.TDB", c.held, 0), platform::LockResult::Locked);
+    EXPECT_EQ(Run(), c.exitCode);
+    EXPECT_EQ(Row(17), c.row17);
+    EXPECT_EQ(OutputExists(), c.exitCode == 0);
+  }
 }
 
 // Whatever file operation fails, USERS.NEW is either empty or complete.

@@ -1,0 +1,57 @@
+#include "manager/manager_help.h"
+
+#include "kit/program_info.h"
+
+namespace manager {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: tavomgr          the full-screen manager\n"
+    "       tavomgr /C       compile USERS.TVO without a screen\n"
+    "       tavomgr --help | --version";
+
+constexpr const char* kHelp =
+    R"(The user database manager of the TAVO network's administrator. The full-screen
+run (a terminal of at least 80 x 25) adds users, shows and edits them, marks,
+updates and deletes groups of users, shows and prints every user's password
+for each site, and compiles the database into USERS.TVO for the sites. With
+/C (or /c) it compiles USERS.TVO without a screen, for scripts and cron.
+
+Files, all in the current directory:
+  USERS.TDB     the user database; created empty when there is none. One
+                administrator at a time: a second full-screen tavomgr on the
+                same database refuses at once, /C waits a few seconds for it.
+  TAVOMGR.CFG   settings: number of sites (TNUM), date order (OUTPUT DATE
+                FORMAT) and the subscription levels (LEVELn=security,days);
+                needed by the full-screen run, not read by /C
+  REPORT.TXT    template of the passwords letter ({NAME}, {SUBDATE},
+                {PASSWORDS})
+  NAMEXXX.TXT   a user's passwords letter, written from REPORT.TXT and sent
+                to the printer with lp
+  SITEKEYS.CFG  the secret site key table (tavokeys), mode 600
+  USERS.TVO     the compiled database, written for the sites
+  Users.Tmp, ~USERS.TMP, ~USERS.TVO
+                written while USERS.TDB or USERS.TVO is replaced
+
+Environment:
+  TAVO_SITEKEYS  path of the site key table instead of ./SITEKEYS.CFG
+  ESCDELAY       milliseconds Esc waits for a following key (default 25)
+
+Exit status:
+  0    normal end
+  1    refused: no terminal, TAVOMGR.CFG missing, USERS.TDB cannot be
+       opened or is in use
+  2    unknown option
+  N    a file operation failed: the DOS run-time error number (2 file not
+       found, 3 path not found, 5 access denied, 100 disk read error, 101
+       disk write error, ...), reported in one line on standard error
+
+See tavomgr(1) and tavo-files(5).)";
+
+}  // namespace
+
+std::optional<int> AnswerHelpOrVersion(int argc, char** argv) {
+  return kit::AnswerProgramInfo(argc, argv, "tavomgr", kUsage, kHelp);
+}
+
+}  // namespace manager

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Installs the build into a fresh prefix as a sysop would and checks what
+# arrives there: the programs run from P/bin, every manual page renders
+# without a warning, the samples lie in P/share/doc/tavo.
+#
+#   install_test.sh CMAKE BUILD_DIR PROGRAM...
+set -euo pipefail
+cmake=$1
+build=$2
+shift 2
+programs=("$@")
+
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+fail() { echo "install test: $*" >&2; exit 1; }
+
+"$cmake" --install "$build" --prefix "$prefix" >/dev/null
+
+for program in "${programs[@]}"; do
+  [ -x "$prefix/bin/$program" ] || fail "$prefix/bin/$program is missing"
+done
+version=$(cd "$prefix" && "$prefix/bin/tavomgr" --version)
+[[ $version == "tavomgr "* ]] || fail "tavomgr --version said: $version"
+[ -z "$(ls -A "$prefix" | grep -v -x -e bin -e share)" ] || fail "tavomgr --version wrote files"
+
+pages=()
+for page in tavomgr.1 pbtavo.1 ra2tavo.1 pbtavocf.1 tavokeys.1; do
+  pages+=("$prefix/share/man/man1/$page")
+done
+pages+=("$prefix/share/man/man5/tavo-files.5")
+for page in "${pages[@]}"; do
+  [ -f "$page" ] || fail "$page is missing"
+done
+
+for file in TAVOMGR.CFG REPORT.TXT USERS.TDB contrib/pbtavo.service contrib/pbtavo.timer; do
+  [ -s "$prefix/share/doc/tavo/$file" ] || fail "share/doc/tavo/$file is missing or empty"
+done
+size=$(stat -c %s "$prefix/share/doc/tavo/USERS.TDB")
+((size % 51 == 0)) || fail "the demo USERS.TDB is not whole records ($size bytes)"
+[ ! -e "$prefix/share/doc/tavo/SITEKEYS.CFG" ] || fail "a shared site key table was installed"
+# Nothing of the tests or the benchmarks.
+unexpected=$(ls "$prefix/bin" | grep -v -x -F "$(printf '%s\n' "${programs[@]}")" || true)
+[ -z "$unexpected" ] || fail "installed beside the programs: $unexpected"
+
+if command -v man >/dev/null; then
+  for page in "${pages[@]}"; do
+    warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null) ||
+      fail "man -l $page failed: $warnings"
+    [ -z "$warnings" ] || fail "man -l $page warns: $warnings"
+    MANWIDTH=80 man -l "$page" 2>/dev/null | grep -c -x NAME >/dev/null ||
+      fail "man -l $page shows no NAME section"
+  done
+else
+  echo "man is not installed: the manual pages were not rendered"
+fi
+echo "installed and checked in $prefix"

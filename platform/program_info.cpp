@@ -1,0 +1,48 @@
+#include "platform/program_info.h"
+
+#include <cstdio>
+#include <string>
+
+namespace platform {
+namespace {
+
+void Print(std::FILE* stream, std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stream);
+  if (!text.empty() && text.back() != '\n') std::fputc('\n', stream);
+}
+
+// The program name as the user typed it, for the line that names the bad
+// option.
+std::string ShownName(int argc, char** argv) {
+  std::string name = argc > 0 && argv[0] != nullptr ? argv[0] : "";
+  const std::size_t slash = name.find_last_of('/');
+  if (slash != std::string::npos) name.erase(0, slash + 1);
+  return name;
+}
+
+}  // namespace
+
+std::optional<int> AnswerProgramInfo(int argc, char** argv, const ProgramInfo& info) {
+  for (int i = 1; i < argc && argv[i] != nullptr; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--") break;
+    if (argument.substr(0, 2) != "--") continue;
+    if (argument == "--help") {
+      Print(stdout, info.usage);
+      std::fputc('\n', stdout);
+      Print(stdout, info.help);
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    if (argument == "--version") {
+      Print(stdout, info.version ? info.version() : std::string());
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    std::fprintf(stderr, "%s: unknown option %s (--help shows what the program does)\n",
+                 ShownName(argc, argv).c_str(), std::string(argument).c_str());
+    Print(stderr, info.usage);
+    return kUsageExitCode;
+  }
+  return std::nullopt;
+}
+
+}  // namespace platform

@@ -1,0 +1,30 @@
+#pragma once
+// The two questions every program answers before it opens or creates
+// anything, --help and --version. Any other argument starting with "--" is
+// refused, so that a mistyped option never starts a run on the files of the
+// current directory.
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+struct ProgramInfo {
+  std::string_view usage;  // the usage line(s), "usage: tavomgr [/C]" ...
+  std::string_view help;   // the rest of the --help text, after the usage
+  // The --version text; built only when asked for.
+  std::function<std::string()> version;
+};
+
+// Exit code of an unknown "--" option.
+inline constexpr int kUsageExitCode = 2;
+
+// Looks at argv[1..] up to a "--" of its own (what follows it is the
+// program's): the first --help or --version is answered on standard output
+// (exit 0), an unknown "--" option gets the usage on standard error (exit 2).
+// Nothing when the program is to run with its arguments as they are.
+std::optional<int> AnswerProgramInfo(int argc, char** argv, const ProgramInfo& info);
+
+}  // namespace platform
