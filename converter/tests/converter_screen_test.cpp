@@ -6,6 +6,7 @@
 #include <stdlib.h>
 
 #include "converter/converter_run.h"
+#include "kit/progress_bar.h"
 #include "platform/console.h"
 #include "platform/paths.h"
 #include "platform/system.h"
@@ -58,6 +59,29 @@ TEST_F(ConverterScreen, EndOfARunMatchesItsGoldenFile) {
   platform::ScriptedConsole console;
   ASSERT_EQ(RunConverter(), 0) << console.Screen();
   EXPECT_GOLDEN_SCREEN("converter/tests/golden/end_of_run.screen");
+}
+
+// The bars of a total of 0 or 1 have nothing to show while their work goes
+// on; they are full once it is done.
+TEST_F(ConverterScreen, BarsOfSmallTotalsEndFull) {
+  struct Case {
+    const char* what;
+    const char* count;
+  };
+  const Case cases[] = {{"one user", "1"}, {"a count that is no number", "x"}};
+  for (const Case& c : cases) {
+    WriteProBoardFiles(dir_.path() / "pb/users", {MakeSiteUser("Known User", 50)});
+    WriteCompiledDatabase(dir_.path() / "work/USERS.TVO",
+                          {{"Known User", 1234567, 30, DaysFromToday(100), 1}},
+                          {.count = std::string(c.count)});
+    platform::ScriptedConsole console;
+    ASSERT_EQ(RunConverter(), 0) << c.what << console.Screen();
+    for (int row : {13, 15}) {
+      EXPECT_EQ(console.Row(row).substr(kit::kProgressColumn - 1, kit::kProgressWidth),
+                std::string(kit::kProgressWidth, '\xDB'))
+          << c.what << ", row " << row;
+    }
+  }
 }
 
 }  // namespace
