@@ -46,7 +46,7 @@ void ShowRecordUpdated() {
   kit::RestoreScreen(saved);
 }
 
-void ShowDuplicateName() {
+void ShowDuplicateName(const platform::WindowCorners& back) {
   kit::ScreenBuffer saved;
   kit::SaveScreen(saved);
   kit::DrawBox(18, 7, 58, 9, kLightRed, kRed, 0, 1);
@@ -58,8 +58,7 @@ void ShowDuplicateName() {
   WaitForKey();
   platform::TextColor(kBlack);
   platform::TextBackground(kLightGrey);
-  // The add-user screen, the one caller, works in this window.
-  platform::Window(16, 7, 62, 16);
+  platform::Window(back.left + 1, back.top + 1, back.right + 1, back.bottom + 1);
   kit::RestoreScreen(saved);
 }
 

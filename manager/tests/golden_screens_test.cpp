@@ -81,7 +81,8 @@ TEST_F(GoldenScreensTest, EveryScreenMatchesItsGoldenFile) {
       {"manager/tests/golden/duplicate_name.screen",
        [](platform::ScriptedConsole&) {
          Desktop();
-         EXPECT_THROW(ShowDuplicateName(), platform::ScriptedKeysExhausted);
+         EXPECT_THROW(ShowDuplicateName(platform::CurrentWindow()),
+                      platform::ScriptedKeysExhausted);
        }},
       {"manager/tests/golden/exit.screen",
        [](platform::ScriptedConsole& console) { RunWith(console, {kEsc}); }},
