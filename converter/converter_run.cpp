@@ -10,15 +10,18 @@
 #include "converter/dos_names.h"
 #include "converter/name_index.h"
 #include "converter/proboard_config.h"
-#include "converter/progress_bar.h"
 #include "converter/run_log.h"
 #include "converter/user_files.h"
 #include "formats/compiled_file.h"
 #include "formats/converter_settings.h"
+#include "kit/colors.h"
+#include "kit/glyphs.h"
 #include "kit/keys.h"
+#include "kit/progress_bar.h"
 #include "kit/screen.h"
 #include "kit/site_keys.h"
 #include "kit/text_dates.h"
+#include "kit/title_box.h"
 #include "platform/console.h"
 #include "platform/paths.h"
 #include "platform/record_file.h"
@@ -29,8 +32,7 @@ namespace converter {
 
 namespace {
 
-constexpr int kLightGrey = 7, kGreen = 2, kLightCyan = 11, kLightRed = 12, kWhite = 15;
-constexpr int kBlack = 0, kBlue = 1, kRed = 4;
+using namespace kit::color;
 
 void Colours(int fg, int bg) {
   platform::TextColor(fg);
@@ -43,28 +45,18 @@ void Say(const std::string& line, int fg = kLightGrey) {
   platform::TextColor(kLightGrey);
 }
 
-void CentredInTitle(int row, const std::string& text) {
-  int column = std::max(1, (70 - int(text.size())) / 2 + 5);
-  platform::GotoXY(column, row);
-  platform::Write(text);
-  platform::WriteLn();
-}
-
 void ShowTitle(const kit::BuildTexts& build) {
   platform::ClrScr();
-  kit::DrawBox(5, 1, 75, 5, 9, kBlue, 0, 0);
-  Colours(kWhite, kBlue);
-  CentredInTitle(2, "PBTAVO - Converts TAVO's users to ProBoard - " + build.version);
-  CentredInTitle(3, "Last Compiled: " + kit::UnscrambleText(build.buildDate));
-  CentredInTitle(4, kit::UnscrambleText(build.thirdLine));
-  Colours(kLightGrey, kBlack);
+  kit::DrawTitleBox("PBTAVO - Converts TAVO's users to ProBoard - " + build.version,
+                    "Last Compiled: " + kit::UnscrambleText(build.buildDate),
+                    kit::UnscrambleText(build.thirdLine));
   platform::GotoXY(1, 7);
 }
 
 void ShowSiteBanner(int site) {
   int row = platform::WhereY();
   platform::TextColor(kGreen);
-  platform::Write(std::string(80, char(219)));
+  platform::Write(kit::glyph::Text(80, kit::glyph::kFullBlock));
   platform::GotoXY(1, row);
   Colours(kWhite, kGreen);
   std::string text = "Site #" + kit::NumberText(site);
@@ -185,18 +177,21 @@ void ConvertAndCommit(ConversionContext& context, const std::vector<PacketUser>&
 
 ConversionCounts ConvertAll(RunFiles& files, const settings::ConverterSettings& settings,
                             const SiteKeyPair& keys, std::int32_t userCount) {
-  platform::GotoXY(15, 12);
+  platform::GotoXY(kit::kProgressColumn, 12);
   platform::Write("Reading BBS database:");
-  ProgressBar indexBar(13, files.users.IndexRecords());
+  const std::int64_t indexRecords = files.users.IndexRecords();
+  kit::ProgressBar indexBar(13);
   indexBar.DrawEmpty();
-  platform::GotoXY(15, 14);
+  platform::GotoXY(kit::kProgressColumn, 14);
   platform::Write("Convering TAVO into BBS users database:");
-  ProgressBar packetBar(15, userCount);
+  kit::ProgressBar packetBar(15);
   packetBar.DrawEmpty();
 
   NameIndex index;
-  index.Load(files.users.Index(), [&](std::int64_t r) { indexBar.Show(r); });
-  indexBar.Finish();
+  index.Load(files.users.Index(),
+             [&](std::int64_t r) { indexBar.Draw(kit::ProgressCells(r, indexRecords)); });
+  // A bar of total 0 or 1 has nothing to show until its work is done.
+  if (indexRecords <= 1) indexBar.Fill();
 
   ConversionCounts counts;
   ConversionContext context{settings, keys.first,  keys.second, kit::Today(),
@@ -212,7 +207,7 @@ ConversionCounts ConvertAll(RunFiles& files, const settings::ConverterSettings& 
     batch.clear();
     try {
       while (batch.size() < batchUsers && !packetsOfFile.Eof()) {
-        packetBar.Show(packets);
+        packetBar.Draw(kit::ProgressCells(packets, userCount));
         packetsOfFile.Next(fixed.size(), fixed);
         ++packets;
         PacketUser user = DecodePacketUser(context, packetsOfFile.Text(1), fixed);
@@ -225,7 +220,7 @@ ConversionCounts ConvertAll(RunFiles& files, const settings::ConverterSettings& 
     }
     ConvertAndCommit(context, batch);
   }
-  packetBar.Finish();
+  if (userCount <= 1) packetBar.Fill();
   return counts;
 }
 

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "converter/dos_names.h"
+#include "kit/glyphs.h"
 #include "kit/text_dates.h"
 #include "platform/io_error.h"
 #include "platform/paths.h"
@@ -21,9 +22,11 @@ constexpr std::array<std::string_view, 12> kMonths = {
     "January", "February", "March",    "April",   "May",      "June",
     "July",    "August",   "Septembe", "October", "November", "December"};
 
-const std::string kCorner = "\xC0\xC4\xC4> ";        // "└──> "
-const std::string kBranch = "      \xC3\xC4\xC4> ";  // "      ├──> "
-const std::string kLast = "      \xC0\xC4\xC4> ";    // "      └──> "
+using namespace kit::glyph;
+
+const std::string kCorner = Text({kBottomLeft, kHorizontal, kHorizontal}) + "> ";
+const std::string kBranch = "      " + Text({kVerticalRight, kHorizontal, kHorizontal}) + "> ";
+const std::string kLast = "      " + kCorner;
 
 std::string TwoDigits(int n) {
   char text[8];

@@ -12,7 +12,9 @@
 #include "importer/import_list.h"
 #include "importer/import_records.h"
 #include "importer/import_screen.h"
+#include "kit/colors.h"
 #include "kit/keys.h"
+#include "kit/progress_bar.h"
 #include "kit/screen.h"
 #include "kit/text_dates.h"
 #include "platform/console.h"
@@ -25,8 +27,8 @@ namespace importer {
 
 namespace {
 
-constexpr int kLightRed = 12;
-constexpr int kYellow = 14;
+using kit::color::kLightRed;
+using kit::color::kYellow;
 // Blocks of USERS.TDB records large enough to go between the file and
 // memory without a further copy.
 constexpr std::size_t kRecordsPerBlock = 2048;
@@ -36,9 +38,9 @@ struct ImportRun {
   std::uint64_t memoryAtStart = 0;
   std::uint64_t memoryNeeded = 0;
   std::int64_t importedCount = 0;
-  ProgressBar memoryBar{kMemoryBarRow};
-  ProgressBar readingBar{kReadingBarRow};
-  ProgressBar convertingBar{kConvertingBarRow};
+  kit::ProgressBar memoryBar{kMemoryBarRow};
+  kit::ProgressBar readingBar{kReadingBarRow};
+  kit::ProgressBar convertingBar{kConvertingBarRow};
   std::vector<std::string> notes;  // shown under the count
 
   // Called for every node taken into memory, whether it is kept or not.
@@ -85,7 +87,7 @@ bool ReadExistingDatabase(ImportRun& run) {
   }
   BlockReader reader(database, count, kRecordsPerBlock);
   for (std::int64_t p = 0; p < count; ++p) {
-    run.readingBar.Draw(FileBarLength(p, count));
+    run.readingBar.Draw(kit::ProgressCells(p, count));
     const auto record = reader.Next();
     run.ShowMemoryUsed();
     run.list.InsertSorted(EntryFromStored(record.first<manager::kUserRecordSize>()));
@@ -108,7 +110,7 @@ void ConvertBbsUsers(platform::RecordFile& bbs, std::int64_t count, ImportRun& r
   BlockReader reader(bbs, count);
   std::int64_t nameless = 0;
   for (std::int64_t p = 0; p < count; ++p) {
-    run.convertingBar.Draw(FileBarLength(p, count));
+    run.convertingBar.Draw(kit::ProgressCells(p, count));
     const auto record = reader.Next();
     run.ShowMemoryUsed();
     const ImportEntry entry = EntryFromBbsUser(record.first<converter::kBbsUserSize>(), today);

@@ -2,6 +2,7 @@
 
 #include <iterator>
 
+#include "kit/glyphs.h"
 #include "kit/screen.h"
 #include "kit/state_guard.h"
 #include "kit/text_dates.h"
@@ -10,7 +11,7 @@
 namespace kit {
 namespace {
 
-constexpr std::uint8_t kFieldBackground = 176;
+constexpr std::uint8_t kFieldBackground = glyph::kLightShade;
 constexpr std::size_t kFieldTextMax = 70;
 constexpr std::size_t kHintMax = 40;
 constexpr std::size_t kDateLength = 10;

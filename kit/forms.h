@@ -33,7 +33,18 @@ EditResult EditDate(std::string& text);
 
 struct FormField {
   std::string text;  // at most 70 characters
-  std::uint8_t column = 0, row = 0, maxLength = 0, highlightSpan = 0, dateFlag = 0;
+  // Where the field starts, relative to the console window.
+  std::uint8_t column = 0, row = 0;
+  // The most characters EditText takes (a date field has its own ten).
+  std::uint8_t maxLength = 0;
+  // Cells from `column` recoloured in the attribute the form was started with
+  // when the user moves to another field (as a rule maxLength + 1, to cover
+  // the editor's trailing shade); the field left by Esc or a hook keeps the
+  // form's attribute.
+  std::uint8_t highlightSpan = 0;
+  // Not 0: the field is a date, edited with EditDate instead of EditText and
+  // written again once edited.
+  std::uint8_t dateFlag = 0;
   CharSet allowed;   // empty: InputChars unchanged
   std::string hint;  // at most 40 characters
 };

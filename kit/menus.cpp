@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "kit/colors.h"
+#include "kit/glyphs.h"
 #include "kit/screen.h"
 #include "kit/state_guard.h"
 #include "platform/console.h"
@@ -120,28 +122,30 @@ bool AskYesNo(std::string_view question) {
   SaveScreen(OffScreen);
   const WindowGuard window;
   platform::Window(1, 1, platform::kScreenColumns, platform::kScreenRows);
-  DrawBox(20, 5, 60, 10, 12, 4, 1, 0);
+  DrawBox(20, 5, 60, 10, color::kLightRed, color::kRed, 1, 0);
 
   Menu menu;
   MenuInit(menu);
-  MenuAddItem({21, 8, 59, 0x1F, 0x4F}, kAutoNumber, menu);
-  MenuAddItem({21, 9, 59, 0x1F, 0x4F}, kAutoNumber, menu);
+  constexpr std::uint8_t kBar = color::Attribute(color::kWhite, color::kBlue);
+  constexpr std::uint8_t kItem = color::Attribute(color::kWhite, color::kRed);
+  MenuAddItem({21, 8, 59, kBar, kItem}, kAutoNumber, menu);
+  MenuAddItem({21, 9, 59, kBar, kItem}, kAutoNumber, menu);
 
-  platform::TextBackground(4);
-  platform::TextColor(14);
+  platform::TextBackground(color::kRed);
+  platform::TextColor(color::kYellow);
   const int length = static_cast<int>(question.size());
   const int offset = (38 - length) >= 0 ? (38 - length) / 2 : -((length - 38 + 1) / 2);
   // A question too long for the box still starts on the screen.
   platform::GotoXY(std::max(1, 20 + offset), 6);
   platform::Write(question);
-  platform::TextColor(15);
+  platform::TextColor(color::kWhite);
   platform::GotoXY(37, 8);
   platform::Write("Yes");
   platform::GotoXY(37, 9);
   platform::Write("No");
-  platform::TextColor(0);
+  platform::TextColor(color::kBlack);
   platform::GotoXY(21, 7);
-  platform::Write(std::string(39, static_cast<char>(196)));
+  platform::Write(glyph::Text(39, glyph::kHorizontal));
 
   MenuRun(menu);
   if (menu.chosen == 2 || menu.escaped) result = false;

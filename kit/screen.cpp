@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "kit/glyphs.h"
+
 namespace kit {
 
 ScreenBuffer OffScreen = [] {
@@ -13,7 +15,7 @@ ScreenBuffer OffScreen = [] {
 
 namespace {
 
-constexpr std::uint8_t kFullBlock = 219;
+using glyph::kFullBlock;
 
 // The pair last given to SetCursorShape; before that the console's own
 // start-up cursor.
@@ -40,17 +42,17 @@ void Shade(std::uint8_t* screen, int x, int y) {
 void DrawFrame(std::uint8_t* screen, int x1, int y1, int x2, int y2, std::uint8_t lit,
                std::uint8_t dark) {
   for (int x = x1 + 1; x < x2; ++x) {
-    SetCell(screen, x, y1, 196, lit);
-    SetCell(screen, x, y2, 196, dark);
+    SetCell(screen, x, y1, glyph::kHorizontal, lit);
+    SetCell(screen, x, y2, glyph::kHorizontal, dark);
   }
   for (int y = y1 + 1; y < y2; ++y) {
-    SetCell(screen, x1, y, 179, lit);
-    SetCell(screen, x2, y, 179, dark);
+    SetCell(screen, x1, y, glyph::kVertical, lit);
+    SetCell(screen, x2, y, glyph::kVertical, dark);
   }
-  SetCell(screen, x1, y1, 218, lit);
-  SetCell(screen, x2, y1, 191, dark);
-  SetCell(screen, x1, y2, 192, lit);
-  SetCell(screen, x2, y2, 217, dark);
+  SetCell(screen, x1, y1, glyph::kTopLeft, lit);
+  SetCell(screen, x2, y1, glyph::kTopRight, dark);
+  SetCell(screen, x1, y2, glyph::kBottomLeft, lit);
+  SetCell(screen, x2, y2, glyph::kBottomRight, dark);
 }
 
 // Columns rightX, rightX+1 for rows top..bottom, and row bottom for

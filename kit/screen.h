@@ -21,21 +21,54 @@ struct WindowState {
   std::uint16_t attribute = 7;
 };
 
+// Coordinates are absolute and 1-based (column 1..80, row 1..25) unless a
+// function says they are relative to the console window.
+
+// The byte offset of cell (x, y) in a ScreenBuffer or the video memory.
 int ScreenOffset(int x, int y);
+// The visible screen into `buffer`, and back onto it in one copy.
 void SaveScreen(ScreenBuffer& buffer);
 void RestoreScreen(const ScreenBuffer& buffer);
+// The visible screen into OffScreen, to compose on.
 void CaptureScreen();
+// OffScreen blank in light grey on black.
 void ClearOffScreen();
+// The cursor's scan lines; (0, 0) hides it, (8, 9) is the usual underline and
+// (1, 5) the block the field editor shows.
 void SetCursorShape(int start, int end);
 // The pair last given to SetCursorShape.
 void GetCursorShape(int& start, int& end);
+// A framed box filled with spaces, composed on a private copy of the screen
+// and shown at once; the window and the cursor are left alone.
+//   x1, y1, x2, y2  the frame's corners; the frame lies on exactly these cells
+//   fg, bg          colours 0..15 and 0..7 of the frame and the filling
+//   margin          not 0: the filling reaches one cell beyond the frame on
+//                   every side (x1-1..x2+1, y1-1..y2+1)
+//   shadow          not 0: the two columns right of the box and the row below
+//                   it turn light grey on black (full blocks black on black),
+//                   their characters kept; with no margin the right and bottom
+//                   edges are also drawn dark, black on bg
 void DrawBox(int x1, int y1, int x2, int y2, int fg, int bg, int margin, int shadow);
+// A box of bg-coloured full blocks in OffScreen, its frame lit in fg on top and
+// left and dark on bottom and right, with a shadow; for the passing messages.
 void DrawPanel(int x1, int y1, int x2, int y2, int fg, int bg);
+// Copies the rectangle from OffScreen to the screen from its edges inwards,
+// waiting `delay` ms per step: style 0 or 1 by rows from top and bottom, 2 or
+// 3 by columns from left and right; other styles do nothing.
 void ExplodeBox(int x1, int y1, int x2, int y2, int style, int delay);
+// Window-relative: cells x1..x2 of row y get `ch` in the current attribute.
 void FillRow(int x1, int x2, int y, std::uint8_t ch);
+// Window-relative: cells x1..x2 of row y are recoloured with the current
+// attribute. `whole` not 0 takes the whole attribute (as a menu's bar does);
+// 0 takes only its background and blink bit and keeps each cell's foreground.
+// Cells holding a full block keep their attribute, so solid fills stay.
 void ColorRow(int x1, int x2, int y, int whole);
+// The same in OffScreen.
 void ColorRowOff(int x1, int x2, int y, int whole);
+// Into OffScreen from (x, y) in the current attribute, running on into the
+// next row past column 80.
 void PutText(int x, int y, std::string_view text);
+// The console window and the current attribute, and both back.
 void SaveWindow(WindowState& state);
 void RestoreWindow(const WindowState& state);
 void WriteColorText(std::string_view text);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "formats/compiled_file.h"
+#include "kit/colors.h"
 #include "kit/keys.h"
 #include "kit/screen.h"
 #include "kit/state_guard.h"
@@ -69,7 +70,7 @@ void WriteCompiledFile() {
 }
 
 void ShowBoxText(int x, std::string_view text, int foreground) {
-  platform::TextBackground(4);
+  platform::TextBackground(kit::color::kRed);
   platform::TextColor(foreground);
   kit::WriteColorTextAt(x, 10, text);
 }
@@ -80,13 +81,13 @@ void CompileDatabase(bool interactive) {
   const kit::AttributeGuard attribute;
   if (interactive) {
     kit::CaptureScreen();
-    kit::DrawBox(17, 8, 60, 12, 12, 4, 1, 1);
-    ShowBoxText(24, "Compiling File, Please Wait...", 31);
+    kit::DrawBox(17, 8, 60, 12, kit::color::kLightRed, kit::color::kRed, 1, 1);
+    ShowBoxText(24, "Compiling File, Please Wait...", kit::color::kWhite + kit::color::kBlink);
     platform::PresentScreen();
   }
   if (UserCount() > 0) WriteCompiledFile();
   if (interactive) {
-    ShowBoxText(23, "File Compiled, Press Any Key...", 15);
+    ShowBoxText(23, "File Compiled, Press Any Key...", kit::color::kWhite);
     WaitForKey();
     kit::RestoreScreen(kit::OffScreen);
   }

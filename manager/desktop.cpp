@@ -4,6 +4,8 @@
 #include <array>
 #include <string>
 
+#include "kit/colors.h"
+#include "kit/glyphs.h"
 #include "kit/keys.h"
 #include "kit/screen.h"
 #include "kit/text_dates.h"
@@ -13,9 +15,11 @@
 namespace manager {
 namespace {
 
-constexpr char kFullBlock = '\xDB';
-constexpr char kDarkShade = '\xB2';
-constexpr char kVerticalBar = '\xB3';
+using namespace kit::color;
+
+constexpr char kFullBlock = char(kit::glyph::kFullBlock);
+constexpr char kDarkShade = char(kit::glyph::kDarkShade);
+constexpr char kVerticalBar = char(kit::glyph::kVertical);
 
 void WriteRepeated(char ch, int count) {
   platform::Write(std::string(count, ch));
@@ -27,12 +31,12 @@ void WriteAt(int x, int y, std::string_view text) {
 }
 
 void DrawBackground() {
-  platform::TextColor(7);
+  platform::TextColor(kLightGrey);
   WriteRepeated(kFullBlock, 80);
-  platform::TextColor(8);
-  platform::TextBackground(3);
+  platform::TextColor(kDarkGrey);
+  platform::TextBackground(kCyan);
   WriteRepeated(kDarkShade, 23 * 80);
-  platform::TextColor(7);
+  platform::TextColor(kLightGrey);
   WriteRepeated(kFullBlock, 79);
   // Writing the last cell through the console would scroll the screen.
   kit::CaptureScreen();
@@ -41,16 +45,16 @@ void DrawBackground() {
 }
 
 void DrawBottomBar() {
-  platform::TextBackground(2);
-  platform::TextColor(0);
+  platform::TextBackground(kGreen);
+  platform::TextColor(kBlack);
   WriteAt(25, 24, " Last Compiled: " + kit::UnscrambleText(Build.buildDate) + " ");
-  platform::TextBackground(7);
+  platform::TextBackground(kLightGrey);
   const std::string title = TitleText();
   WriteAt(std::max<int>(1, (80 - static_cast<int>(title.size())) / 2), 1, title);
   WriteAt(2, 25, "DATE: ");
-  platform::TextColor(14);
+  platform::TextColor(kYellow);
   platform::Write(kit::DisplayDate(StartDate));
-  platform::TextColor(0);
+  platform::TextColor(kBlack);
   platform::Write(std::string(" ") + kVerticalBar + " ");
 }
 

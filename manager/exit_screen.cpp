@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "kit/colors.h"
+#include "kit/glyphs.h"
 #include "kit/keys.h"
 #include "manager/manager_state.h"
 #include "platform/console.h"
@@ -11,13 +13,16 @@
 namespace manager {
 namespace {
 
-constexpr std::uint8_t kFrameAttr = 0x1B;   // light cyan on blue
-constexpr std::uint8_t kPanelAttr = 0x1F;   // white on blue
-constexpr std::uint8_t kLetterAttr = 0x1E;  // yellow on blue
-constexpr std::uint8_t kShadowAttr = 0x10;  // black on blue
-constexpr std::uint8_t kRuleAttr = 0x13;    // cyan on blue
-constexpr std::uint8_t kByeAttr = 0x17;     // light grey on blue
-constexpr std::uint8_t kBelowAttr = 0x07;
+using namespace kit::color;
+using namespace kit::glyph;
+
+constexpr std::uint8_t kFrameAttr = Attribute(kLightCyan, kBlue);
+constexpr std::uint8_t kPanelAttr = Attribute(kWhite, kBlue);
+constexpr std::uint8_t kLetterAttr = Attribute(kYellow, kBlue);
+constexpr std::uint8_t kShadowAttr = Attribute(kBlack, kBlue);
+constexpr std::uint8_t kRuleAttr = Attribute(kCyan, kBlue);
+constexpr std::uint8_t kByeAttr = Attribute(kLightGrey, kBlue);
+constexpr std::uint8_t kBelowAttr = Attribute(kLightGrey, kBlack);
 
 constexpr int kLetterTop = 3;
 constexpr int kLetterRows = 5;
@@ -60,17 +65,17 @@ void DrawFrame(Picture& p) {
     for (int x = 1; x <= 80; ++x)
       p.Cell(x, y, ' ', y <= kExitPictureRows ? kPanelAttr : kBelowAttr);
   for (int x = 2; x < 80; ++x) {
-    p.Cell(x, 1, 0xCD, kFrameAttr);
-    p.Cell(x, kExitPictureRows, 0xCD, kFrameAttr);
+    p.Cell(x, 1, kDoubleHorizontal, kFrameAttr);
+    p.Cell(x, kExitPictureRows, kDoubleHorizontal, kFrameAttr);
   }
   for (int y = 2; y < kExitPictureRows; ++y) {
-    p.Cell(1, y, 0xBA, kFrameAttr);
-    p.Cell(80, y, 0xBA, kFrameAttr);
+    p.Cell(1, y, kDoubleVertical, kFrameAttr);
+    p.Cell(80, y, kDoubleVertical, kFrameAttr);
   }
-  p.Cell(1, 1, 0xC9, kFrameAttr);
-  p.Cell(80, 1, 0xBB, kFrameAttr);
-  p.Cell(1, kExitPictureRows, 0xC8, kFrameAttr);
-  p.Cell(80, kExitPictureRows, 0xBC, kFrameAttr);
+  p.Cell(1, 1, kDoubleTopLeft, kFrameAttr);
+  p.Cell(80, 1, kDoubleTopRight, kFrameAttr);
+  p.Cell(1, kExitPictureRows, kDoubleBottomLeft, kFrameAttr);
+  p.Cell(80, kExitPictureRows, kDoubleBottomRight, kFrameAttr);
 }
 
 bool Pixel(int letter, int row, int column) {
@@ -84,15 +89,16 @@ void DrawLetters(Picture& p) {
     for (int row = 0; row < kLetterRows; ++row)
       for (int column = 0; column < kLetterWidth; ++column)
         if (Pixel(letter, row, column))
-          p.Cell(left + column + 2, kLetterTop + row + 1, 0xB0, kShadowAttr);
+          p.Cell(left + column + 2, kLetterTop + row + 1, kLightShade, kShadowAttr);
     for (int row = 0; row < kLetterRows; ++row)
       for (int column = 0; column < kLetterWidth; ++column)
-        if (Pixel(letter, row, column)) p.Cell(left + column, kLetterTop + row, 0xDB, kLetterAttr);
+        if (Pixel(letter, row, column))
+          p.Cell(left + column, kLetterTop + row, kFullBlock, kLetterAttr);
   }
 }
 
 void DrawTexts(Picture& p) {
-  for (int x = 4; x <= 77; ++x) p.Cell(x, 10, 0xC4, kRuleAttr);
+  for (int x = 4; x <= 77; ++x) p.Cell(x, 10, kHorizontal, kRuleAttr);
   p.Centred(11, "BBS Single/Network Users Management", kFrameAttr);
   p.Centred(12, "one list of users, every site of the network", kByeAttr);
   // Row 14 is left to the build text.
@@ -111,15 +117,15 @@ void FillExitPicture(kit::ScreenBuffer& picture) {
 
 void ExitScreen() {
   FillExitPicture(kit::OffScreen);
-  platform::TextColor(10);
-  platform::TextBackground(1);
+  platform::TextColor(kLightGreen);
+  platform::TextBackground(kBlue);
   kit::PutText(3, 14, kit::UnscrambleText(Build.thirdLine));
   kit::ExplodeBox(1, 1, 80, 25, 2, 5);
   kit::SetCursorShape(8, 9);
   platform::Window(1, 1, 80, 25);
   platform::GotoXY(1, 17);
-  platform::TextColor(7);
-  platform::TextBackground(0);
+  platform::TextColor(kLightGrey);
+  platform::TextBackground(kBlack);
 }
 
 }  // namespace manager

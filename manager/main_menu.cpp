@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "kit/colors.h"
+#include "kit/glyphs.h"
 #include "kit/screen.h"
 #include "kit/text_dates.h"
 #include "manager/compile_database.h"
@@ -14,8 +16,10 @@
 namespace manager {
 namespace {
 
-constexpr char kTitleLeft = '\xB4';
-constexpr char kTitleRight = '\xC3';
+using namespace kit::color;
+
+constexpr char kTitleLeft = char(kit::glyph::kVerticalLeft);
+constexpr char kTitleRight = char(kit::glyph::kVerticalRight);
 
 void WriteAt(int x, int y, std::string_view text) {
   platform::GotoXY(x, y);
@@ -58,19 +62,20 @@ void RunMainMenu() {
 void DrawMainMenu(kit::Menu& menu) {
   static const std::array<const char*, 4> texts = {
       "Adding a new user into the database", "Users information", "Compile users database", "EXIT"};
-  kit::DrawBox(15, 7, 65, 17, 11, 3, 1, 1);
-  platform::TextBackground(3);
-  platform::TextColor(11);
+  kit::DrawBox(15, 7, 65, 17, kLightCyan, kCyan, 1, 1);
+  platform::TextBackground(kCyan);
+  platform::TextColor(kLightCyan);
   WriteAt(32, 7, std::string(1, kTitleLeft) + " ");
-  platform::TextColor(9);
+  platform::TextColor(kLightBlue);
   platform::Write("Menu Options ");
-  platform::TextColor(11);
+  platform::TextColor(kLightCyan);
   platform::Write(std::string(1, kTitleRight));
   kit::MenuInit(menu);
-  platform::TextColor(15);
+  platform::TextColor(kWhite);
   for (int k = 1; k <= static_cast<int>(texts.size()); ++k) {
     const auto row = static_cast<std::uint8_t>(7 + 2 * k);
-    kit::MenuAddItem({16, row, 64, 0x1E, 0x3F}, kit::kAutoNumber, menu);
+    kit::MenuAddItem({16, row, 64, Attribute(kYellow, kBlue), Attribute(kWhite, kCyan)},
+                     kit::kAutoNumber, menu);
     WriteAt(17, row, texts[k - 1]);
   }
 }

@@ -2,12 +2,15 @@
 
 #include <string>
 
+#include "kit/colors.h"
 #include "kit/screen.h"
 #include "kit/state_guard.h"
 #include "platform/console.h"
 
 namespace manager {
 namespace {
+
+using namespace kit::color;
 
 constexpr int kStatusFirstColumn = 21;
 constexpr int kStatusLastColumn = 79;
@@ -17,8 +20,8 @@ constexpr int kStatusRow = 25;
 
 void StatusLine(std::string_view text) {
   const kit::AttributeGuard attribute;
-  platform::TextColor(0);
-  platform::TextBackground(7);
+  platform::TextColor(kBlack);
+  platform::TextBackground(kLightGrey);
   kit::CaptureScreen();
   for (int x = kStatusFirstColumn; x <= kStatusLastColumn; ++x) kit::PutText(x, kStatusRow, " ");
   kit::PutText(kStatusFirstColumn, kStatusRow,
@@ -34,29 +37,28 @@ void ShowRecordUpdated() {
   kit::ScreenBuffer saved;
   kit::SaveScreen(saved);
   kit::CaptureScreen();
-  kit::DrawPanel(17, 8, 60, 12, 12, 4);
-  platform::TextColor(15);
-  platform::TextBackground(4);
+  kit::DrawPanel(17, 8, 60, 12, kLightRed, kRed);
+  platform::TextColor(kWhite);
+  platform::TextBackground(kRed);
   kit::PutText(21, 10, "Record was updated, Press Any Key...");
   kit::RestoreScreen(kit::OffScreen);
   WaitForKey();
   kit::RestoreScreen(saved);
 }
 
-void ShowDuplicateName() {
+void ShowDuplicateName(const platform::WindowCorners& back) {
   kit::ScreenBuffer saved;
   kit::SaveScreen(saved);
-  kit::DrawBox(18, 7, 58, 9, 12, 4, 0, 1);
+  kit::DrawBox(18, 7, 58, 9, kLightRed, kRed, 0, 1);
   platform::Window(1, 1, 80, 25);
-  platform::TextColor(15);
-  platform::TextBackground(4);
+  platform::TextColor(kWhite);
+  platform::TextBackground(kRed);
   platform::GotoXY(23, 8);
   platform::Write("Duplicate name, nothing to do");
   WaitForKey();
-  platform::TextColor(0);
-  platform::TextBackground(7);
-  // The add-user screen, the one caller, works in this window.
-  platform::Window(16, 7, 62, 16);
+  platform::TextColor(kBlack);
+  platform::TextBackground(kLightGrey);
+  platform::Window(back.left + 1, back.top + 1, back.right + 1, back.bottom + 1);
   kit::RestoreScreen(saved);
 }
 

@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "platform/console.h"
+
 namespace manager {
 
 // Row 25 from column 21 to 79, black on light grey; a longer text is cut at
@@ -13,8 +15,10 @@ void StatusLine(std::string_view text);
 // "Record was updated, Press Any Key..." until a key; the screen comes back.
 void ShowRecordUpdated();
 
-// InsertUser's refusal; leaves the console window on the add-user screen.
-void ShowDuplicateName();
+// InsertUser's refusal, over the whole screen until a key; the screen comes
+// back and the console window becomes `back`, the caller's own, in black on
+// light grey.
+void ShowDuplicateName(const platform::WindowCorners& back);
 
 // Waits for one key, an extended key with its second code, so that no half of
 // it is left for the next reader.

@@ -92,6 +92,7 @@ std::int64_t UserCount() {
 }
 
 bool InsertUser(UserRecord user) {
+  const platform::WindowCorners window = platform::CurrentWindow();
   user.SetDecodedUserKey(user.UserKey());
   const std::string name = kit::UpperText(user.Name());
   UserFile.Seek(0);
@@ -105,7 +106,7 @@ bool InsertUser(UserRecord user) {
     for (std::size_t n = 0; n < blocks.Count(); ++n) {
       const int order = CompareStoredName(blocks.Record(n), name);
       if (order == 0) {
-        ShowDuplicateName();
+        ShowDuplicateName(window);
         temp.Close();
         temp.Erase();
         return false;

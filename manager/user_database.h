@@ -23,7 +23,8 @@ bool OpenUserFile();
 std::int64_t UserCount();
 
 // `user` has its key decoded. Refuses a name already present (in any letter
-// case) with the "Duplicate name" box and leaves the file as it was.
+// case) with the "Duplicate name" box and leaves the file as it was; the box
+// gives the console window back as it was at the call.
 bool InsertUser(UserRecord user);
 
 // Overwrites the record read last from UserFile, on the disk when it returns.

@@ -130,7 +130,16 @@ bool SecureRandomBytes(std::span<std::uint8_t> bytes) {
   return true;
 }
 
+namespace {
+std::optional<std::uint64_t> FixedFreeMemory;
+}  // namespace
+
+void SetFreeMemory(std::optional<std::uint64_t> bytes) {
+  FixedFreeMemory = bytes;
+}
+
 std::uint64_t FreeMemory() {
+  if (FixedFreeMemory) return *FixedFreeMemory;
   std::ifstream meminfo("/proc/meminfo");
   std::string line;
   while (std::getline(meminfo, line)) {

@@ -43,6 +43,9 @@ bool SecureRandomBytes(std::span<std::uint8_t> bytes);
 
 // Bytes the OS reports as available (MemAvailable).
 std::uint64_t FreeMemory();
+// A fixed figure for FreeMemory in place of the OS's, so that a run shows the
+// same screen on every machine; nullopt puts the OS's back.
+void SetFreeMemory(std::optional<std::uint64_t> bytes);
 
 std::optional<std::string> GetEnv(const std::string& name);
 

@@ -1,30 +1,11 @@
 #include "site_fixture.h"
 
 #include <algorithm>
-#include <atomic>
-#include <fstream>
-#include <iterator>
-#include <random>
 
 #include "kit/keys.h"
 #include "platform/record_file.h"
 
 namespace converter::testing {
-
-TempDir::TempDir() {
-  static std::atomic<int> counter{0};
-  std::random_device seed;
-  path_ = fs::temp_directory_path() /
-          ("pbtavo-test-" + std::to_string(seed()) + "-" + std::to_string(counter++));
-  fs::remove_all(path_);
-  fs::create_directories(path_);
-}
-
-TempDir::~TempDir() {
-  std::error_code ignored;
-  fs::permissions(path_, fs::perms::owner_all, fs::perm_options::add, ignored);
-  fs::remove_all(path_, ignored);
-}
 
 void StartKit() {
   static bool started = false;
@@ -33,22 +14,19 @@ void StartKit() {
 }
 
 std::vector<std::uint8_t> ReadBytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return testsupport::ReadFileVector(file.string());
 }
 
 void WriteBytes(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  testsupport::WriteFileVector(file.string(), bytes);
 }
 
 std::string ReadText(const fs::path& file) {
-  std::vector<std::uint8_t> bytes = ReadBytes(file);
-  return {bytes.begin(), bytes.end()};
+  return testsupport::ReadFileBytes(file.string());
 }
 
 void WriteText(const fs::path& file, const std::string& text) {
-  WriteBytes(file, {text.begin(), text.end()});
+  testsupport::WriteFileBytes(file.string(), text);
 }
 
 SiteUser MakeSiteUser(const std::string& name, std::uint16_t security, const std::string& subDate,

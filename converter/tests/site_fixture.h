@@ -15,22 +15,18 @@
 #include "formats/compiled_file.h"
 #include "formats/converter_settings.h"
 #include "kit/text_dates.h"
+#include "test-support/temp_directory.h"
 
 namespace converter::testing {
 
 namespace fs = std::filesystem;
 
-class TempDir {
+class TempDir : public testsupport::TempDirectory {
  public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
   const fs::path& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return (path_ / name).string(); }
 
  private:
-  fs::path path_;
+  fs::path path_ = Path();
 };
 
 // KitInit once per process.

@@ -2,15 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <vector>
 
 #include "kit/keys.h"
 #include "platform/io_error.h"
+#include "test-support/temp_directory.h"
 
 namespace settings {
 namespace {
@@ -20,28 +17,14 @@ namespace fs = std::filesystem;
 class SettingsFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    static std::atomic<int> counter{0};
     static bool kitStarted = false;
     if (!kitStarted) kit::KitInit();
     kitStarted = true;
-    dir_ = fs::temp_directory_path() / ("pbtavocf-test-" + std::to_string(std::random_device{}()) +
-                                        "-" + std::to_string(counter++));
-    fs::create_directories(dir_);
-    file_ = (dir_ / "PBTAVO.CFG").string();
+    file_ = tree_ / "PBTAVO.CFG";
   }
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(dir_, ignored);
-  }
-  std::vector<std::uint8_t> Bytes() {
-    std::ifstream in(file_, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  }
-  void Write(const std::vector<std::uint8_t>& bytes) {
-    std::ofstream out(file_, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-  }
-  fs::path dir_;
+  std::vector<std::uint8_t> Bytes() { return testsupport::ReadFileVector(file_); }
+  void Write(const std::vector<std::uint8_t>& bytes) { testsupport::WriteFileVector(file_, bytes); }
+  testsupport::TempDirectory tree_;
   std::string file_;
 };
 

@@ -1,10 +1,5 @@
 #include "import_fixture.h"
 
-#include <unistd.h>
-
-#include <fstream>
-#include <iterator>
-
 #include "importer/run_importer.h"
 #include "kit/keys.h"
 
@@ -35,25 +30,15 @@ manager::UserRecord MakeStoredUser(const std::string& name, kit::UserKey decoded
 }
 
 std::vector<std::uint8_t> ReadBytes(const std::string& hostName) {
-  std::ifstream in(hostName, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return testsupport::ReadFileVector(hostName);
 }
 
 void WriteBytes(const std::string& hostName, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(hostName, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
+  testsupport::WriteFileVector(hostName, bytes);
 }
 
 void ImportDirectory::SetUp() {
-  previous = std::filesystem::current_path();
-  const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-  directory =
-      std::filesystem::temp_directory_path() / ("ra2tavo-" + std::to_string(::getpid()) + "-" +
-                                                test->test_suite_name() + "-" + test->name());
-  std::filesystem::remove_all(directory);
-  std::filesystem::create_directories(directory);
-  std::filesystem::current_path(directory);
+  directory = std::make_unique<testsupport::WorkingDirectory>();
   platform::SetClock(&clock);
   console = std::make_unique<platform::ScriptedConsole>();
 }
@@ -61,8 +46,7 @@ void ImportDirectory::SetUp() {
 void ImportDirectory::TearDown() {
   console.reset();
   platform::SetClock(nullptr);
-  std::filesystem::current_path(previous);
-  std::filesystem::remove_all(directory);
+  directory.reset();
 }
 
 void ImportDirectory::WriteBbsUsers(const std::vector<converter::BbsUser>& users) {

@@ -15,6 +15,7 @@
 #include "kit/text_dates.h"
 #include "platform/console.h"
 #include "platform/system.h"
+#include "test-support/temp_directory.h"
 
 namespace importer::testing {
 
@@ -50,8 +51,7 @@ class ImportDirectory : public ::testing::Test {
 
   FixedClock clock;
   std::unique_ptr<platform::ScriptedConsole> console;
-  std::filesystem::path directory;
-  std::filesystem::path previous;
+  std::unique_ptr<testsupport::WorkingDirectory> directory;
 };
 
 }  // namespace importer::testing

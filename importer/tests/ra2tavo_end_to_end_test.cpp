@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "import_fixture.h"
 #include "kit/keys.h"
 #include "kit/site_keys.h"
+#include "test-support/temp_directory.h"
 
 namespace importer::testing {
 namespace {
@@ -63,14 +65,12 @@ class Ra2tavoEndToEnd : public ::testing::Test {
       }
     }
     // Short: CONFIG.PRO holds the user-file path in 60 characters.
-    root_ = fs::temp_directory_path() / ("ra2tavo-e2e-" + std::to_string(::getpid()));
-    fs::remove_all(root_);
+    tree_.emplace();
+    root_ = tree_->Path();
     for (const fs::path& d : {Work(), Prog(), Users()}) fs::create_directories(d);
     kit::KitInit();
   }
-  void TearDown() override {
-    if (!root_.empty()) fs::remove_all(root_);
-  }
+  void TearDown() override { tree_.reset(); }
 
   fs::path Work() const { return root_ / "work"; }
   fs::path Prog() const { return root_ / "prog"; }
@@ -116,6 +116,7 @@ class Ra2tavoEndToEnd : public ::testing::Test {
     fs::create_symlink(fs::path(TAVO_BIN_DIR) / "pbtavo", Prog() / "pbtavo");
   }
 
+  std::optional<testsupport::TempDirectory> tree_;
   fs::path root_;
 };
 

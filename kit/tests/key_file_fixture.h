@@ -1,31 +1,16 @@
 #pragma once
 // Site key tables written by the tests, in a directory of their own.
 
-#include <stdlib.h>
-
 #include <filesystem>
 #include <string>
 
 #include "platform/text_file.h"
+#include "test-support/temp_directory.h"
 
 namespace kit::testing {
 
-class KeyFileDirectory {
+class KeyFileDirectory : public testsupport::TempDirectory {
  public:
-  KeyFileDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "tavo-keys-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~KeyFileDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-  }
-  KeyFileDirectory(const KeyFileDirectory&) = delete;
-  KeyFileDirectory& operator=(const KeyFileDirectory&) = delete;
-
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-  const std::string& Path() const { return path_; }
-
   // Writes `content` as it stands into a new file with exactly `permissions`.
   std::string Write(const std::string& name, const std::string& content,
                     unsigned permissions = 0600) const {
@@ -38,9 +23,6 @@ class KeyFileDirectory {
     file.Close();
     return path;
   }
-
- private:
-  std::string path_;
 };
 
 }  // namespace kit::testing

@@ -24,8 +24,7 @@ struct Outcome {
 };
 
 std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  return testsupport::ReadFileBytes(path);
 }
 
 class TavokeysTest : public ::testing::Test {

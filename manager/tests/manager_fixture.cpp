@@ -1,32 +1,11 @@
 #include "manager_fixture.h"
 
-#include <atomic>
-#include <fstream>
-#include <iterator>
-#include <random>
-
 #include "kit/keys.h"
 #include "manager/manager_state.h"
 #include "manager/user_database.h"
 #include "platform/record_file.h"
 
 namespace manager::testing {
-
-TempDirectory::TempDirectory() : previous_(std::filesystem::current_path()) {
-  static std::atomic<int> counter{0};
-  std::random_device seed;
-  path_ = std::filesystem::temp_directory_path() /
-          ("tavomgr-test-" + std::to_string(seed()) + "-" + std::to_string(counter++));
-  std::filesystem::remove_all(path_);
-  std::filesystem::create_directories(path_);
-  std::filesystem::current_path(path_);
-}
-
-TempDirectory::~TempDirectory() {
-  std::filesystem::current_path(previous_);
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
 
 UserRecord NewUser(const std::string& name, kit::UserKey key, std::uint16_t security,
                    std::uint8_t attribute, kit::PackedDate subDate) {
@@ -48,14 +27,11 @@ UserRecord StoredUser(const std::string& name, kit::UserKey key, std::uint16_t s
 }
 
 std::vector<std::uint8_t> ReadBytes(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  return testsupport::ReadFileVector(file);
 }
 
 void WriteBytes(const std::string& file, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
+  testsupport::WriteFileVector(file, bytes);
 }
 
 std::vector<std::uint8_t> RecordBytes(const std::vector<UserRecord>& records) {
@@ -86,7 +62,7 @@ bool Exists(const std::string& file) {
 }
 
 void WriteText(const std::string& file, const std::string& text) {
-  std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+  testsupport::WriteFileBytes(file, text);
 }
 
 void StartKit() {

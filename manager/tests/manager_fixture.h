@@ -11,20 +11,12 @@
 #include <vector>
 
 #include "formats/user_record.h"
+#include "test-support/temp_directory.h"
 
 namespace manager::testing {
 
 // Changes into a new empty directory for the test's lifetime.
-class TempDirectory {
- public:
-  TempDirectory();
-  ~TempDirectory();
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path previous_;
-  std::filesystem::path path_;
-};
+using TempDirectory = testsupport::WorkingDirectory;
 
 // A record in file form (key encoded).
 UserRecord StoredUser(const std::string& name, kit::UserKey key = 1234567,

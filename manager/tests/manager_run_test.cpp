@@ -185,5 +185,30 @@ TEST_F(ManagerRunTest, RecordUpdatedBoxWaitsAndRestoresTheScreen) {
   EXPECT_EQ(console.KeysLeft(), 1u);
 }
 
+TEST_F(ManagerRunTest, DuplicateNameBoxGivesBackTheCallersWindow) {
+  struct Case {
+    const char* what;
+    int x1, y1, x2, y2;
+  };
+  const Case cases[] = {{"add-user window", 16, 7, 62, 16},
+                        {"another window", 3, 3, 77, 23},
+                        {"whole screen", 1, 1, 80, 25}};
+  for (const Case& c : cases) {
+    platform::ScriptedConsole console;
+    Desktop();
+    const std::string before = console.Screen();
+    platform::Window(c.x1, c.y1, c.x2, c.y2);
+    console.Key('a');
+    ShowDuplicateName(platform::CurrentWindow());
+    EXPECT_EQ(console.Screen(), before) << c.what;
+    const platform::WindowCorners w = platform::CurrentWindow();
+    EXPECT_EQ(w.left + 1, c.x1) << c.what;
+    EXPECT_EQ(w.top + 1, c.y1) << c.what;
+    EXPECT_EQ(w.right + 1, c.x2) << c.what;
+    EXPECT_EQ(w.bottom + 1, c.y2) << c.what;
+    EXPECT_EQ(platform::TextAttr(), 0x70) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace manager

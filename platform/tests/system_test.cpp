@@ -68,6 +68,10 @@ TEST(SystemTest, SecureRandomFillsEveryByte) {
 
 TEST(SystemTest, MachineQueries) {
   EXPECT_GT(FreeMemory(), 0u);
+  SetFreeMemory(12345);
+  EXPECT_EQ(FreeMemory(), 12345u);
+  SetFreeMemory(std::nullopt);
+  EXPECT_NE(FreeMemory(), 12345u);
   EXPECT_EQ(WindowsVersion(), 0);
   setenv("TAVO_TEST_VALUE", "C:\\PB", 1);
   EXPECT_EQ(GetEnv("TAVO_TEST_VALUE"), "C:\\PB");

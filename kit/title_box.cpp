@@ -1,0 +1,32 @@
+#include "kit/title_box.h"
+
+#include <algorithm>
+
+#include "kit/colors.h"
+#include "kit/screen.h"
+#include "platform/console.h"
+
+namespace kit {
+
+namespace {
+
+void WriteCentred(int row, std::string_view text) {
+  const int length = static_cast<int>(text.size());
+  platform::GotoXY(std::max(1, (70 - length) / 2 + 5), row);
+  platform::Write(text);
+}
+
+}  // namespace
+
+void DrawTitleBox(std::string_view line2, std::string_view line3, std::string_view line4) {
+  DrawBox(5, 1, 75, 5, color::kLightBlue, color::kBlue, 0, 0);
+  platform::TextColor(color::kWhite);
+  platform::TextBackground(color::kBlue);
+  WriteCentred(2, line2);
+  WriteCentred(3, line3);
+  WriteCentred(4, line4);
+  platform::TextColor(color::kLightGrey);
+  platform::TextBackground(color::kBlack);
+}
+
+}  // namespace kit
