@@ -11,7 +11,7 @@ source_dir="$1"
 build_dir="$2"
 seconds="${3:-20}"
 sanitizers="address,undefined"
-targets=(converter_packet_fuzz converter_convert_fuzz importer_fuzz)
+targets=(converter_packet_fuzz converter_convert_fuzz importer_fuzz manager_settings_fuzz)
 
 if ! command -v clang++ >/dev/null; then
   echo "clang++ not found: fuzzing skipped"
@@ -47,6 +47,9 @@ done
 head -c 1016 /dev/zero | seed importer_fuzz zero-record
 { printf '\x0aJohn Smith'; head -c $((905 - 11)) /dev/zero; printf '\x0805-17-59'
   head -c $((1016 - 914)) /dev/zero; } | seed importer_fuzz one-user
+# A settings file with every kind of line, which doubles as a report template.
+printf ';c\r\nTNUM=12\r\nOUTPUT DATE FORMAT=2\r\nLEVEL1=10,30 ; x\r\n{NAME} {PASSWORDS}\r\n' |
+  seed manager_settings_fuzz settings
 
 status=0
 for target in "${targets[@]}"; do

@@ -59,8 +59,10 @@ TEST_F(LevelsTest, SettingsScanAndLevelLookup) {
       {"no such level", "LEVEL3=100,365\r\n", 80, true, 4, 0, 0},
       {"negative level", "LEVEL-2=20,5\r\n", 80, true, -2, 20, 5},
       {"LF endings, no final line end", "TNUM=7\nLEVEL2=50,365", 7, true, 2, 50, 365},
-      {"binary bytes", std::string("\x01\xFF\x1BTNUM=\x02 9\x80\n", 13) + std::string(1, '\0') +
-                           "LEVEL2=5\x01,\xFE" "6\n",
+      {"binary bytes",
+       std::string("\x01\xFF\x1BTNUM=\x02 9\x80\n", 13) + std::string(1, '\0') +
+           "LEVEL2=5\x01,\xFE"
+           "6\n",
        9, true, 2, 5, 6},
       {"keyword beyond 255 columns unseen", longLine + "TNUM=9\r\n", 80, true},
   };

@@ -121,8 +121,8 @@ TEST_F(PasswordsTest, WindowShowsTwelveSitesInThreeRows) {
         EXPECT_EQ(console_.Row(10).substr(3, 72), Entries(6, 9) + Entry(10).substr(0, 12));
         EXPECT_EQ(console_.Row(11).substr(3, 30), Entries(11, 12));
         EXPECT_EQ(console_.Row(12).substr(3, 72), std::string(72, ' '));
-        EXPECT_EQ(console_.Attr(4, 9), 0x3F);   // the number in white
-        EXPECT_EQ(console_.Attr(9, 9), 0x30);   // the password black on cyan
+        EXPECT_EQ(console_.Attr(4, 9), 0x3F);  // the number in white
+        EXPECT_EQ(console_.Attr(9, 9), 0x30);  // the password black on cyan
         console_.Key(kEsc);
       });
 }
@@ -143,16 +143,16 @@ TEST_F(PasswordsTest, ReportFramesTheBlockWithTheTemplateLines) {
   const std::string placeholder = "PW: {passwords}" + std::string(80, '.') + "|0";
   const std::string frame1 = "R1: " + std::string(86, '-') + "|1";
   const std::string frame2 = "R2: " + std::string(86, '=') + "|2";
-  testsupport::WriteFileBytes(
-      kReportTemplateName, Crlf({"Dear {name}, welcome", "Until {SUBDATE}.", placeholder, frame1,
-                                 frame2, "after the block"}));
+  testsupport::WriteFileBytes(kReportTemplateName,
+                              Crlf({"Dear {name}, welcome", "Until {SUBDATE}.", placeholder, frame1,
+                                    frame2, "after the block"}));
   std::string box;
   Report("Ann Smith", &box);
   EXPECT_EQ(box, Centred("ANNMIT.TXT created"));
-  const std::string expected =
-      Crlf({"Dear Ann Smith, welcome", "Until 15-01-2000.", "PW: " + Entries(1, 5) + From(placeholder, 79),
-            "R1: " + Entries(6, 10) + From(frame1, 79), "R2: " + Entries(11, 12) + From(frame2, 34),
-            "after the block"});
+  const std::string expected = Crlf(
+      {"Dear Ann Smith, welcome", "Until 15-01-2000.",
+       "PW: " + Entries(1, 5) + From(placeholder, 79), "R1: " + Entries(6, 10) + From(frame1, 79),
+       "R2: " + Entries(11, 12) + From(frame2, 34), "after the block"});
   EXPECT_EQ(testsupport::ReadFileBytes("ANNMIT.TXT"), expected);
 }
 
@@ -175,8 +175,7 @@ TEST_F(PasswordsTest, ReportWithoutSitesDropsThePlaceholder) {
 TEST_F(PasswordsTest, ReportLinesAreNotCutAt255Columns) {
   kit::SiteCount = 5;
   const std::string left(240, 'L');
-  testsupport::WriteFileBytes(kReportTemplateName,
-                              left + "{PASSWORDS}\r\n" + left + "{NAME}!\r\n");
+  testsupport::WriteFileBytes(kReportTemplateName, left + "{PASSWORDS}\r\n" + left + "{NAME}!\r\n");
   const std::string name(30, 'n');
   Report(name);
   EXPECT_EQ(testsupport::ReadFileBytes("NNNNNNNN.TXT"),
@@ -188,13 +187,20 @@ TEST_F(PasswordsTest, ReportFileNames) {
     const char* name;
     const char* file;
   } cases[] = {
-      {"JOHN SMITH", "JOHNSMI.TXT"},    {"ALEXANDER GREAT", "ALEXAGRE.TXT"},
-      {"MICHAELANGELO", "MICHAELA.TXT"}, {"BOB", "BOB.TXT"},
-      {"jon doe", "JONOE.TXT"},         {"../../x", "______X.TXT"},
-      {".hidden", "_HIDDEN.TXT"},       {"CON", "CON.TXT"},
-      {"   ", "_.TXT"},                 {"", "_.TXT"},
-      {"a/b c", "A_B.TXT"},             {"\x9Anal X", "_NALX.TXT"},
-      {"..", "__.TXT"},                 {"\x1B[2J", "__2J.TXT"},
+      {"JOHN SMITH", "JOHNSMI.TXT"},
+      {"ALEXANDER GREAT", "ALEXAGRE.TXT"},
+      {"MICHAELANGELO", "MICHAELA.TXT"},
+      {"BOB", "BOB.TXT"},
+      {"jon doe", "JONOE.TXT"},
+      {"../../x", "______X.TXT"},
+      {".hidden", "_HIDDEN.TXT"},
+      {"CON", "CON.TXT"},
+      {"   ", "_.TXT"},
+      {"", "_.TXT"},
+      {"a/b c", "A_B.TXT"},
+      {"\x9Anal X", "_NALX.TXT"},
+      {"..", "__.TXT"},
+      {"\x1B[2J", "__2J.TXT"},
   };
   testsupport::WriteFileBytes(kReportTemplateName, "{NAME}\r\n");
   const fs::path outside = directory_.path().parent_path() / "x";
@@ -251,6 +257,15 @@ TEST_F(PasswordsTest, TemplateThatCannotBeReadWritesNothing) {
   EXPECT_FALSE(fs::exists("ANN.TXT"));
   fs::remove(kReportTemplateName);
 
+  if (::geteuid() != 0) {  // root reads it all the same
+    testsupport::WriteFileBytes(kReportTemplateName, "{NAME}\r\n");
+    ::chmod(kReportTemplateName, 0);
+    Report("Ann", &shown);
+    EXPECT_EQ(shown, box);
+    EXPECT_FALSE(fs::exists("ANN.TXT"));
+    fs::remove(kReportTemplateName);
+  }
+
   testsupport::WriteFileBytes(kReportTemplateName, "");
   Report("Ann", &shown);
   EXPECT_EQ(testsupport::ReadFileBytes("ANN.TXT"), "");
@@ -271,8 +286,7 @@ TEST_F(PasswordsTest, PrinterGetsTheReportAndAFormFeed) {
   kit::SiteCount = 2;
   testsupport::WriteFileBytes(kReportTemplateName, "To {NAME}\r\n{PASSWORDS}\r\n");
   Report("Ann");
-  EXPECT_EQ(testsupport::ReadFileBytes("printed.out"),
-            "To Ann\n" + Entries(1, 2) + "\n\f");
+  EXPECT_EQ(testsupport::ReadFileBytes("printed.out"), "To Ann\n" + Entries(1, 2) + "\n\f");
   EXPECT_EQ(console_.Row(25).substr(20, 4), "    ");
 }
 

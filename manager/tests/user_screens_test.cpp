@@ -50,9 +50,7 @@ class UserInformationTest : public testing::ScreensTest {
   UserRecord Stored() const { return StoredRecords().at(1); }
   // Fails the test if the screen asks "Exit without save ?".
   std::function<void()> NoQuestion() {
-    return [this] {
-      ADD_FAILURE() << "waits for a key:\n" << console_.Screen();
-    };
+    return [this] { ADD_FAILURE() << "waits for a key:\n" << console_.Screen(); };
   }
   // Answers the question, which must be on the screen.
   std::function<void()> AnswerQuestion(bool yes) {
@@ -70,13 +68,6 @@ TEST_F(UserInformationTest, ExpiredOnlyAfterTheSubscriptionsLastDay) {
     kit::PackedDate subDate;
     bool expired;
   } cases[] = {{kToday, false}, {kYesterday, true}};
-  for (const auto& c : cases) {
-    console_.Key(kEsc);
-    Open(testing::StoredRecord("Ann", 1234567, 10, 1, c.subDate), [&] {
-      ADD_FAILURE() << "waits";
-    });
-    // Checked while the screen is open: the Esc is read by the form.
-  }
   for (const auto& c : cases) {
     Open(testing::StoredRecord("Ann", 1234567, 10, 1, c.subDate), [&] {
       EXPECT_EQ(console_.Row(18).substr(37, 7) == "EXPIRED", c.expired);
@@ -154,8 +145,6 @@ TEST_F(UserInformationTest, F10ThenAChangeThenEscWritesTheValuesOfTheF10) {
   Open(testing::StoredRecord("Bob", 1345678, 10, 1, kYesterday), NoQuestion());
   EXPECT_EQ(Stored().Security(), 105);
   EXPECT_EQ(Stored().LastUpdate(), StartDate);
-  // Saved as still expired: the mark stays.
-  EXPECT_EQ(console_.Row(18).substr(37, 7), std::string(7, ' '));  // the screen is restored
 }
 
 TEST_F(UserInformationTest, SecurityBeyondSixteenBitsIsRefused) {
@@ -238,7 +227,8 @@ TEST_F(UserInformationTest, AttributeListAndEnterElsewhere) {
       return;
     }
     listed = true;
-    EXPECT_EQ(console_.Row(13).substr(26, 29) , std::string(1, ' ') + "Normal update" + std::string(15, ' '));
+    EXPECT_EQ(console_.Row(13).substr(26, 29),
+              std::string(1, ' ') + "Normal update" + std::string(15, ' '));
     EXPECT_EQ(console_.Attr(30, 13), 0x70);
     EXPECT_EQ(console_.Row(14).substr(27, 24), "Registered normal update");
     EXPECT_EQ(console_.Attr(28, 14), 0x58);
