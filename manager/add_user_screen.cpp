@@ -200,7 +200,10 @@ std::string CapitalizedName(std::string text) {
 void AddUserScreen() {
   kit::SetCursorShape(0, 0);
   struct WholeScreenAfter {
-    ~WholeScreenAfter() { platform::Window(1, 1, 80, 25); }
+    ~WholeScreenAfter() {
+      platform::Window(1, 1, 80, 25);
+      DropStatusNotice();
+    }
   } after;
   KeepScreen screen;
   AddUserForm form;

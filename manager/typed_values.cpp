@@ -34,6 +34,10 @@ void PostStatusNotice(std::string_view text) {
   StatusLine(text);
 }
 
+void DropStatusNotice() {
+  pendingNotice.clear();
+}
+
 void ShowFieldHelp(const kit::Form& form) {
   if (!pendingNotice.empty()) {
     StatusLine(pendingNotice);

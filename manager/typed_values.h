@@ -29,5 +29,8 @@ void PostStatusNotice(std::string_view text);
 // The hint of the form's current field, or the notice posted since the last
 // call; the manager's forms call it on entering a field.
 void ShowFieldHelp(const kit::Form& form);
+// Forgets a notice that no field came to show: a screen that closes takes its
+// notices with it.
+void DropStatusNotice();
 
 }  // namespace manager

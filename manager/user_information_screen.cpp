@@ -279,6 +279,7 @@ void UserInformationScreen(UserRecord& record) {
       platform::Window(3, 4, 76, 21);
       platform::TextColor(15);
       kit::InputChars = kit::CharRange(32, 255);
+      DropStatusNotice();
     }
   } leave;
   KeepScreen screen;

@@ -270,6 +270,9 @@ class AddUserTest : public testing::ScreensTest {
   void SetUp() override {
     ScreensTest::SetUp();
     WriteSiteKeys();
+    const fs::path empty = directory_.path() / "nobin";
+    fs::create_directories(empty);
+    ::setenv("PATH", empty.c_str(), 1);  // no spooler
     testsupport::WriteFileBytes(kReportTemplateName, "{NAME}\r\n{SUBDATE}\r\n");
     MakeDatabase({testing::StoredRecord("Abe", 1111111, 5, 1, kNextYear),
                   testing::StoredRecord("Zed", 1999999, 5, 1, kNextYear)});
@@ -370,6 +373,19 @@ TEST_F(AddUserTest, SecurityBeyondSixteenBitsIsRefusedAndNotInserted) {
     console_.Key(kEsc);
   });
   EXPECT_EQ(StoredRecords().size(), 2u);
+}
+
+TEST_F(AddUserTest, RefusalMadeOnTheWayOutDoesNotOutliveTheScreen) {
+  console_.Key(kTab);
+  console_.Key(kTab);
+  console_.Key(kBackspace);
+  console_.Type("70000");
+  console_.Key(kEsc);  // leaves the field, and the screen, with the value refused
+  Run(AddUserScreen);
+  Run(AddUserScreen, [&] {
+    EXPECT_EQ(console_.Row(25).substr(20, 24), "Name up to 25 characters");
+    console_.Key(kEsc);
+  });
 }
 
 TEST_F(AddUserTest, GoldenScreen) {
