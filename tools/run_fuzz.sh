@@ -12,7 +12,7 @@ build_dir="$2"
 seconds="${3:-20}"
 sanitizers="address,undefined"
 targets=(converter_packet_fuzz converter_convert_fuzz converter_proboard_config_fuzz importer_fuzz
-  platform_keys_fuzz kit_site_keys_fuzz)
+  platform_keys_fuzz kit_site_keys_fuzz manager_settings_fuzz)
 
 if ! command -v clang++ >/dev/null; then
   echo "clang++ not found: fuzzing skipped"
@@ -60,6 +60,9 @@ printf '\x03\x06\x1b[192z\x1b[192z\xe9\x1b[2$' | seed platform_keys_fuzz taught-
 # Site key tables: one site, and two with a comment and a second key.
 printf 'SITE1=12345\r\n' | seed kit_site_keys_fuzz one-site
 printf '; keys\r\nSITE2=-7,8\nSITE80=2147483647\r\n' | seed kit_site_keys_fuzz two-sites
+# A settings file with every kind of line, which doubles as a report template.
+printf ';c\r\nTNUM=12\r\nOUTPUT DATE FORMAT=2\r\nLEVEL1=10,30 ; x\r\n{NAME} {PASSWORDS}\r\n' |
+  seed manager_settings_fuzz settings
 
 status=0
 for target in "${targets[@]}"; do
