@@ -1,9 +1,9 @@
 #include "manager/user_form_parts.h"
 
+#include "formats/user_record.h"
 #include "kit/screen.h"
 #include "kit/text_dates.h"
 #include "manager/typed_values.h"
-#include "formats/user_record.h"
 #include "platform/console.h"
 
 namespace manager {

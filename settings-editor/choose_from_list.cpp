@@ -3,11 +3,11 @@
 #include <span>
 #include <string_view>
 
+#include "formats/converter_settings.h"
 #include "kit/menus.h"
 #include "kit/screen.h"
 #include "kit/text_dates.h"
 #include "platform/console.h"
-#include "formats/converter_settings.h"
 
 namespace settings {
 namespace {

@@ -3,8 +3,8 @@
 // F1 for the flags and F2 for the attributes window, Enter on the date format
 // or the log level for its pick list, Esc to end.
 
-#include "kit/keys.h"
 #include "formats/converter_settings.h"
+#include "kit/keys.h"
 
 namespace settings {
 

@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "formats/converter_settings.h"
 #include "kit/keys.h"
 #include "kit/menus.h"
 #include "kit/screen.h"
@@ -10,7 +11,6 @@
 #include "platform/console.h"
 #include "platform/paths.h"
 #include "platform/record_file.h"
-#include "formats/converter_settings.h"
 #include "settings-editor/edit_settings.h"
 
 namespace settings {

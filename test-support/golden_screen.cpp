@@ -49,9 +49,12 @@ std::vector<std::string> Glyphs(const std::string& utf8) {
   for (std::size_t i = 0; i < utf8.size();) {
     std::size_t n = 1;
     const auto lead = static_cast<unsigned char>(utf8[i]);
-    if (lead >= 0xF0) n = 4;
-    else if (lead >= 0xE0) n = 3;
-    else if (lead >= 0xC0) n = 2;
+    if (lead >= 0xF0)
+      n = 4;
+    else if (lead >= 0xE0)
+      n = 3;
+    else if (lead >= 0xC0)
+      n = 2;
     glyphs.push_back(utf8.substr(i, n));
     i += n;
   }

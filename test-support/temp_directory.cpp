@@ -28,7 +28,9 @@ void RemoveTree(const fs::path& path) {
 }  // namespace
 
 TempDirectory::TempDirectory() : path_(MakeDirectory()) {}
-TempDirectory::~TempDirectory() { RemoveTree(path_); }
+TempDirectory::~TempDirectory() {
+  RemoveTree(path_);
+}
 
 WorkingDirectory::WorkingDirectory() : previous_(fs::current_path()), path_(MakeDirectory()) {
   fs::current_path(path_);

@@ -7,9 +7,9 @@
 #include <string>
 
 #include "editor_fixture.h"
+#include "formats/converter_settings.h"
 #include "kit/keys.h"
 #include "platform/record_file.h"
-#include "formats/converter_settings.h"
 
 namespace settings::testing {
 namespace {
