@@ -1,10 +1,13 @@
 #include "settings-editor/converter_settings.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include "kit/keys.h"
 #include "platform/bytes.h"
 #include "platform/paths.h"
+#include "platform/record_file.h"
 
 namespace settings {
 
@@ -221,10 +224,11 @@ ConverterSettings NewConverterSettings() {
 
 ConverterSettings LoadOrCreateSettings(platform::RecordFile& file, const std::string& dosName) {
   file.Assign(dosName);
-  // Only a missing file is created: an existing one that cannot be opened
-  // (read-only, a directory) is reported rather than truncated.
+  // Only a free name is created: whatever else is there and cannot be opened
+  // (a read-only file, a directory, a FIFO, a dangling link) is reported
+  // rather than replaced.
   if (!file.Reset(kConverterSettingsSize)) {
-    if (platform::FileExists(dosName) || platform::DirectoryExists(dosName)) {
+    if (platform::GetEntryKind(dosName) != platform::EntryKind::kNone) {
       throw platform::IoError(platform::kAccessDenied, dosName);
     }
     file.Rewrite(kConverterSettingsSize);
@@ -241,10 +245,43 @@ ConverterSettings LoadOrCreateSettings(platform::RecordFile& file, const std::st
   return s;
 }
 
+namespace {
+
+// "~" before the file's own name, in its directory.
+std::string TempNameBeside(const std::string& dosName) {
+  const std::size_t cut = dosName.find_last_of("/\\:");
+  const std::size_t at = cut == std::string::npos ? 0 : cut + 1;
+  return dosName.substr(0, at) + "~" + dosName.substr(at);
+}
+
+std::vector<std::uint8_t> BytesAfterTheSettings(const std::string& dosName) {
+  platform::RecordFile old;
+  old.Assign(dosName);
+  std::vector<std::uint8_t> rest;
+  if (!old.Reset(1, platform::FileAccess::kReadOnly)) return rest;
+  const std::int64_t size = old.FileSize();
+  if (size > std::int64_t(kConverterSettingsSize)) {
+    rest.resize(std::size_t(size) - kConverterSettingsSize);
+    old.Seek(kConverterSettingsSize);
+    old.ReadBlock(rest);
+  }
+  old.Close();
+  return rest;
+}
+
+}  // namespace
+
+// The saved file takes the place of the old one whole: a link of its name is
+// replaced rather than written through, and an interruption leaves the old or
+// the new settings.
 void SaveSettings(platform::RecordFile& file, const ConverterSettings& settings) {
-  file.Seek(0);
-  file.Write(settings.bytes);
+  const std::string name = file.Name();
   file.Close();
+  const std::vector<std::uint8_t> rest = BytesAfterTheSettings(name);
+  platform::FileReplacement replacement(TempNameBeside(name), name, 1);
+  replacement.File().WriteBlock(settings.bytes);
+  replacement.File().WriteBlock(rest);
+  replacement.Commit();
 }
 
 }  // namespace settings
