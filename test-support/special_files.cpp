@@ -5,6 +5,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -49,6 +51,28 @@ std::string EntryDescription(const std::string& path) {
   if (S_ISCHR(st.st_mode)) return "device";
   if (S_ISLNK(st.st_mode)) return "link to " + fs::read_symlink(path).string();
   return "other";
+}
+
+std::string DirectoryContents(const std::string& directory) {
+  std::vector<std::string> entries;
+  std::error_code error;
+  for (fs::recursive_directory_iterator it(directory, error), end; !error && it != end;
+       it.increment(error)) {
+    const std::string path = it->path().string();
+    std::string entry =
+        fs::relative(it->path(), directory).string() + ": " + EntryDescription(path);
+    struct stat st;
+    if (entry.ends_with(": file") && lstat(path.c_str(), &st) == 0) {
+      char mode[8];
+      std::snprintf(mode, sizeof mode, "%04o", unsigned(st.st_mode & 07777));
+      entry += std::string(" ") + mode + " [" + ReadFileBytes(path) + "]";
+    }
+    entries.push_back(entry);
+  }
+  std::sort(entries.begin(), entries.end());
+  std::string contents;
+  for (const std::string& entry : entries) contents += entry + "\n";
+  return contents;
 }
 
 std::string ShellQuoted(const std::string& text) {

@@ -24,6 +24,11 @@ bool MakeSpecialFile(const std::string& path, SpecialFile kind);
 // "still as it was" checks.
 std::string EntryDescription(const std::string& path);
 
+// Every entry of `directory` and below it, in name order, with its kind and,
+// for a file, its mode and its bytes: equal before and after a run when the
+// run changed nothing there.
+std::string DirectoryContents(const std::string& directory);
+
 // The outcome of a command run through the shell with a time limit: a run
 // still going after `seconds` is killed and reported as hung.
 struct CommandOutcome {
