@@ -231,7 +231,7 @@ int Run(RunFiles& files) {
   ShowTitle(build);
 
   files.settings.Assign(platform::ProgramDirectory() + settings::kSettingsFileName);
-  if (!files.settings.Reset(settings::kConverterSettingsSize)) {
+  if (!files.settings.Reset(settings::kConverterSettingsSize, platform::FileAccess::kReadOnly)) {
     Say(kNoSettings);
     return 1;
   }
@@ -250,7 +250,7 @@ int Run(RunFiles& files) {
   ShowWindowsVersion();
 
   files.database.Assign(InDirectory(settings.DatabasePath(), "USERS.TVO"));
-  bool opened = files.database.Reset(1);
+  bool opened = files.database.Reset(1, platform::FileAccess::kReadOnly);
   opened = files.users.Open(userFilesPath) && opened;
   if (!opened) {
     Say(kCannotOpen, kLightRed);

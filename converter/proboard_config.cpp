@@ -18,7 +18,7 @@ bool ReadProBoardConfig(std::string& userFilesPath) {
   if (!pb || pb->empty()) return false;
   platform::RecordFile config;
   config.Assign(InDirectory(*pb, "CONFIG.PRO"));
-  if (!config.Reset(kProBoardConfigSize)) return false;
+  if (!config.Reset(kProBoardConfigSize, platform::FileAccess::kReadOnly)) return false;
   std::array<std::uint8_t, kProBoardConfigSize> record{};
   config.Read(record);
   config.Close();

@@ -71,19 +71,23 @@ bool WriteRunLog(const std::string& logPath, const ConversionCounts& counts,
                  const platform::DateTime& now) {
   platform::TextFile log;
   log.Assign(RunLogName(logPath));
-  if (log.Reset()) {
-    log.Close();
-  } else if (!platform::GetFileInfo(log.Name()).exists) {
-    // Only a missing log is created: one that is there but cannot be read
-    // keeps its history, and the append below reports it.
+  // The log grows only as the regular file it is: a link of its name is not
+  // followed, and a directory, a FIFO or a device is neither written to nor
+  // waited on. Only a free name is created.
+  if (!log.Append()) {
+    const platform::EntryKind kind = platform::GetEntryKind(log.Name());
+    // A log that is there but cannot be written keeps its history, and the
+    // run reports it.
+    if (kind == platform::EntryKind::kRegular) {
+      throw platform::IoError(platform::kAccessDenied, platform::HostPath(log.Name()));
+    }
+    if (kind != platform::EntryKind::kNone) return false;
     try {
       log.Rewrite();
-      log.Close();
     } catch (const platform::IoError&) {
       return false;
     }
   }
-  if (!log.Append()) throw platform::IoError(platform::kAccessDenied, log.Name());
   for (const std::string& line : RunLogLines(counts, now)) log.WriteLine(line);
   log.Close();
   return true;

@@ -89,9 +89,9 @@ std::string TempNameBeside(const std::string& dosName) {
 // or a short file.
 void ReplaceSettingsFile(const std::string& dosName, const ConverterSettings& record,
                          platform::RecordFile* rest) {
-  platform::RecordFile temp;
-  temp.Assign(TempNameBeside(dosName));
-  temp.Rewrite(1);
+  // The temporary file goes again when anything fails before the rename.
+  platform::FileReplacement replacement(TempNameBeside(dosName), dosName, 1);
+  platform::RecordFile& temp = replacement.File();
   temp.WriteBlock(record.bytes);
   if (rest != nullptr) {
     std::vector<std::uint8_t> block(64 * 1024);
@@ -105,19 +105,18 @@ void ReplaceSettingsFile(const std::string& dosName, const ConverterSettings& re
     }
     rest->Close();
   }
-  temp.Sync();
-  temp.Close();
-  platform::ReplaceFile(temp.Name(), dosName);
+  replacement.Commit();
 }
 
 }  // namespace
 
 ConverterSettings LoadOrCreateSettings(platform::RecordFile& file, const std::string& dosName) {
   file.Assign(dosName);
-  // Only a missing file is created: an existing one that cannot be opened
-  // (read-only, a directory) is reported rather than truncated.
+  // Only a free name is created: whatever else is there and cannot be opened
+  // (a read-only file, a directory, a FIFO, a dangling link) is reported
+  // rather than replaced.
   if (!file.Reset(kConverterSettingsSize)) {
-    if (platform::FileExists(dosName) || platform::DirectoryExists(dosName)) {
+    if (platform::GetEntryKind(dosName) != platform::EntryKind::kNone) {
       throw platform::IoError(platform::kAccessDenied, dosName);
     }
     ReplaceSettingsFile(dosName, NewConverterSettings(), nullptr);
@@ -138,7 +137,7 @@ void SaveSettings(platform::RecordFile& file, const ConverterSettings& settings)
   file.Close();
   platform::RecordFile old;
   old.Assign(name);
-  if (!old.Reset(1)) {
+  if (!old.Reset(1, platform::FileAccess::kReadOnly)) {
     throw platform::IoError(
         platform::FileExists(name) ? platform::kAccessDenied : platform::kFileNotFound, name);
   }

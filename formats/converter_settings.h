@@ -126,16 +126,15 @@ struct ConverterSettings {
 ConverterSettings NewConverterSettings();
 
 // Opens `dosName` (the editor's PBTAVO.CFG in the current directory) for
-// reading and writing; a file that cannot be opened is created with the
-// new-file values first. Returns record 0 with the file left open at record 0
+// reading and writing; when nothing of that name exists, it is created with
+// the new-file values first. Returns record 0 with the file left open at record 0
 // for SaveSettings. A file shorter than one record throws IoError.
 ConverterSettings LoadOrCreateSettings(platform::RecordFile& file,
                                        const std::string& dosName = kSettingsFileName);
 
-// Writes the record as record 0 of the open file and closes it; records
-// after the first are left as they are. The file is replaced whole (written
-// beside it as "~" + its name, synced, renamed over it), so an interrupted
-// save leaves the old settings.
+// Closes the file and puts in its place a copy with the record as record 0
+// (written as "~" + its name beside it first); the bytes after the first
+// record, the file's mode and its owner are kept.
 void SaveSettings(platform::RecordFile& file, const ConverterSettings& settings);
 
 }  // namespace settings

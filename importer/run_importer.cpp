@@ -59,7 +59,7 @@ void WriteRed(const std::string& line) {
 void NotePartialRecord(const char* name, std::size_t recordSize, ImportRun& run) {
   platform::RecordFile bytes;
   bytes.Assign(name);
-  if (!bytes.Reset(1)) return;
+  if (!bytes.Reset(1, platform::FileAccess::kReadOnly)) return;
   const std::int64_t rest = bytes.FileSize() % static_cast<std::int64_t>(recordSize);
   bytes.Close();
   if (rest == 0) return;
@@ -67,13 +67,15 @@ void NotePartialRecord(const char* name, std::size_t recordSize, ImportRun& run)
                       " bytes, which was ignored.");
 }
 
-// False when USERS.TDB is there but cannot be opened: going on without it
-// would give a USERS.NEW that silently lacks every existing user.
+// False when something is there under the name of USERS.TDB but cannot be
+// read as it (a file that cannot be opened, a directory, a FIFO, a device, a
+// dangling link): going on without it would give a USERS.NEW that silently
+// lacks every existing user.
 bool ReadExistingDatabase(ImportRun& run) {
   platform::RecordFile database;
   database.Assign(kDatabaseName);
-  if (!database.Reset(manager::kUserRecordSize)) {
-    return !platform::FileExists(kDatabaseName) && !platform::DirectoryExists(kDatabaseName);
+  if (!database.Reset(manager::kUserRecordSize, platform::FileAccess::kReadOnly)) {
+    return platform::GetEntryKind(kDatabaseName) == platform::EntryKind::kNone;
   }
 
   const std::int64_t count = database.FileSize();
@@ -127,24 +129,20 @@ void ConvertBbsUsers(platform::RecordFile& bbs, std::int64_t count, ImportRun& r
   }
 }
 
+// An existing USERS.NEW is emptied by putting an empty file in its place, so
+// that nothing is ever truncated through a link of that name.
 void CreateEmptyOutput() {
-  platform::RecordFile output;
-  output.Assign(kOutputName);
-  output.Rewrite(manager::kUserRecordSize);
-  output.Close();
+  platform::FileReplacement(kOutputTempName, kOutputName, manager::kUserRecordSize).Commit();
 }
 
 void WriteOutput(const ImportList& list) {
-  platform::RecordFile output;
-  output.Assign(kOutputTempName);
-  output.Rewrite(manager::kUserRecordSize);
-  BlockWriter writer(output, kRecordsPerBlock);
+  platform::FileReplacement output(kOutputTempName, kOutputName, manager::kUserRecordSize);
+  BlockWriter writer(output.File(), kRecordsPerBlock);
   list.ForEachEntryInOrder([&writer](const ImportEntry& entry) {
     PutRecord(entry, writer.Append().first<manager::kUserRecordSize>());
   });
   writer.Flush();
-  output.Close();
-  platform::ReplaceFile(kOutputTempName, kOutputName);
+  output.Commit();
 }
 
 void ShowResult(bool enoughMemory, const ImportRun& run) {
@@ -195,9 +193,10 @@ int RunImporter(const ImporterOptions& options) {
   CreateEmptyOutput();
   platform::RecordFile bbs;
   bbs.Assign(kBbsUsersName);
-  if (!bbs.Reset(converter::kBbsUserSize)) {
-    WriteRed(platform::FileExists(kBbsUsersName) ? "ERROR: Can not open the file USERS.BBS."
-                                                 : "ERROR: Can not find the file USERS.BBS.");
+  if (!bbs.Reset(converter::kBbsUserSize, platform::FileAccess::kReadOnly)) {
+    WriteRed(platform::GetEntryKind(kBbsUsersName) != platform::EntryKind::kNone
+                 ? "ERROR: Can not open the file USERS.BBS."
+                 : "ERROR: Can not find the file USERS.BBS.");
     return EndRun(1);
   }
   NotePartialRecord(kBbsUsersName, converter::kBbsUserSize, run);

@@ -55,18 +55,14 @@ void WriteUserPackets(PacketWriter& writer, std::int64_t count) {
 void WriteCompiledFile() {
   const std::int64_t count = UserCount();
   UserFile.Seek(0);
-  platform::RecordFile file;
-  file.Assign(kCompiledTempName);
-  file.Rewrite(1);
-  PacketWriter writer(file);
+  platform::FileReplacement replacement(kCompiledTempName, kCompiledFileName, 1);
+  PacketWriter writer(replacement.File());
   WriteTextPacket(writer, kit::ProductTag);
   WriteTextPacket(writer, kit::ScrambleText(CanonicalBuildDate()));
   WriteTextPacket(writer, kit::NumberText(static_cast<std::int32_t>(count)));
   WriteUserPackets(writer, count);
   writer.Flush();
-  file.Sync();
-  file.Close();
-  platform::ReplaceFile(kCompiledTempName, kCompiledFileName);
+  replacement.Commit();
 }
 
 void ShowBoxText(int x, std::string_view text, int foreground) {

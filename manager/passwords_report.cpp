@@ -119,7 +119,7 @@ void WriteReport(const std::string& fileName, const std::vector<std::string>& li
     throw platform::IoError(platform::kAccessDenied, kReportTempName);
   for (const std::string& line : lines) temp.WriteLine(line);
   temp.Close();
-  platform::ReplaceFile(kReportTempName, fileName);
+  platform::ReplaceFile(kReportTempName, fileName, /*keepOwnMode=*/true);
 }
 
 // False when the spooler is missing or did not take the job.

@@ -64,11 +64,9 @@ void Reopen() {
 
 // The temporary file is complete and on the disk before it takes the place of
 // the database.
-void ReplaceUserFile(platform::RecordFile& temp) {
-  temp.Sync();
-  temp.Close();
+void ReplaceUserFile(platform::FileReplacement& temp) {
   UserFile.Close();
-  platform::ReplaceFile(temp.Name(), kUserFileName);
+  temp.Commit();
   Reopen();
 }
 
@@ -77,7 +75,9 @@ void ReplaceUserFile(platform::RecordFile& temp) {
 bool OpenUserFile() {
   UserFile.Assign(kUserFileName);
   if (UserFile.Reset(kUserRecordSize)) return true;
-  if (platform::FileExists(kUserFileName)) return false;
+  // Only a free name is created: whatever else is there (a file that cannot be
+  // opened, a directory, a FIFO, a dangling link) stays as it is.
+  if (platform::GetEntryKind(kUserFileName) != platform::EntryKind::kNone) return false;
   try {
     UserFile.Rewrite(kUserRecordSize);
     UserFile.Close();
@@ -96,9 +96,8 @@ bool InsertUser(UserRecord user) {
   user.SetDecodedUserKey(user.UserKey());
   const std::string name = kit::UpperText(user.Name());
   UserFile.Seek(0);
-  platform::RecordFile temp;
-  temp.Assign(kInsertTempName);
-  temp.Rewrite(kUserRecordSize);
+  platform::FileReplacement replacement(kInsertTempName, kUserFileName, kUserRecordSize);
+  platform::RecordFile& temp = replacement.File();
   bool inserted = false;
   RecordBlocks blocks(UserFile.FileSize());
   while (blocks.ReadNext()) {
@@ -107,8 +106,6 @@ bool InsertUser(UserRecord user) {
       const int order = CompareStoredName(blocks.Record(n), name);
       if (order == 0) {
         ShowDuplicateName(window);
-        temp.Close();
-        temp.Erase();
         return false;
       }
       if (!inserted && order > 0) {
@@ -121,7 +118,7 @@ bool InsertUser(UserRecord user) {
     WriteRecords(temp, blocks.Records(unwritten, blocks.Count()));
   }
   if (!inserted) temp.Write(user.bytes());
-  ReplaceUserFile(temp);
+  ReplaceUserFile(replacement);
   return true;
 }
 
@@ -136,9 +133,8 @@ void SaveUserRecord(UserRecord& record) {
 }
 
 void DeleteMarkedUsers(MarkedSet& marked) {
-  platform::RecordFile temp;
-  temp.Assign(kDeleteTempName);
-  temp.Rewrite(kUserRecordSize);
+  platform::FileReplacement replacement(kDeleteTempName, kUserFileName, kUserRecordSize);
+  platform::RecordFile& temp = replacement.File();
   UserFile.Seek(0);
   RecordBlocks blocks(UserFile.FileSize());
   while (blocks.ReadNext()) {
@@ -155,7 +151,7 @@ void DeleteMarkedUsers(MarkedSet& marked) {
     }
     WriteRecords(temp, blocks.Records(kept, blocks.Count()));
   }
-  ReplaceUserFile(temp);
+  ReplaceUserFile(replacement);
 }
 
 }  // namespace manager

@@ -1,6 +1,8 @@
 #include "platform/file_operations.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -24,6 +26,49 @@ namespace detail {
 void CountFileOperation(const std::string& file) {
   if (OperationsUntilFailure == 0) return;
   if (--OperationsUntilFailure == 0) throw IoError(PlannedError, file);
+}
+
+int OpenRegularFile(const std::string& hostPath, int flags, struct stat& status) {
+  // Looked at before it is opened, so that a device is not even opened; the
+  // status of the open descriptor is what counts.
+  struct stat named;
+  const bool follow = (flags & O_NOFOLLOW) == 0;
+  if ((follow ? stat(hostPath.c_str(), &named) : lstat(hostPath.c_str(), &named)) != 0) return -1;
+  if (!S_ISREG(named.st_mode)) {
+    errno = S_ISLNK(named.st_mode) ? ELOOP : EACCES;
+    return -1;
+  }
+  int fd = open(hostPath.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+    close(fd);
+    errno = EACCES;
+    return -1;
+  }
+  const int fileFlags = fcntl(fd, F_GETFL);
+  if (fileFlags < 0 || fcntl(fd, F_SETFL, fileFlags & ~O_NONBLOCK) != 0) {
+    const int err = errno;
+    close(fd);
+    errno = err;
+    return -1;
+  }
+  return fd;
+}
+
+int CreateFresh(const std::string& hostPath, unsigned permissions) {
+  struct stat named;
+  if (lstat(hostPath.c_str(), &named) == 0) {
+    if (S_ISDIR(named.st_mode)) {
+      errno = EISDIR;
+      return -1;
+    }
+    if (!S_ISREG(named.st_mode) && !S_ISLNK(named.st_mode)) {
+      errno = EACCES;
+      return -1;
+    }
+    if (unlink(hostPath.c_str()) != 0 && errno != ENOENT) return -1;
+  }
+  return open(hostPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions);
 }
 
 int OpenErrorCode(const std::string& hostPath, int err) {

@@ -2,9 +2,24 @@
 // Shared by the file classes of this folder: the counting fault seam and the
 // mapping of a failed host call to the DOS error the programs report.
 
+#include <sys/stat.h>
+
 #include <string>
 
 namespace platform::detail {
+
+// Opens an existing file with `flags` only when it is a regular file (a
+// symbolic link is judged by its target, and refused with O_NOFOLLOW). A FIFO
+// or a device is never waited on: it is opened without blocking, found out
+// and closed, as is a directory. Gives the descriptor, blocking again, and
+// its status; or -1 with errno set (EACCES for what is not a regular file).
+int OpenRegularFile(const std::string& hostPath, int flags, struct stat& status);
+
+// Creates a file that did not exist, in one step and never through a link,
+// after removing a stale regular file or symbolic link of the name (a link
+// is removed, never followed). Any other entry of the name is refused. Gives
+// the descriptor, open for reading and writing, or -1 with errno set.
+int CreateFresh(const std::string& hostPath, unsigned permissions);
 
 // Counts one file operation on `file`; throws the planned IoError when this
 // is the operation FailFileOperationAfter chose.

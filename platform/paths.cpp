@@ -137,4 +137,14 @@ bool DirectoryExists(const std::string& dosPath) {
   return !host.empty() && stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+EntryKind GetEntryKind(const std::string& dosPath) {
+  std::string host = HostPath(dosPath);
+  struct stat st;
+  if (host.empty() || lstat(host.c_str(), &st) != 0) return EntryKind::kNone;
+  if (S_ISREG(st.st_mode)) return EntryKind::kRegular;
+  if (S_ISDIR(st.st_mode)) return EntryKind::kDirectory;
+  if (S_ISLNK(st.st_mode)) return EntryKind::kLink;
+  return EntryKind::kOther;
+}
+
 }  // namespace platform

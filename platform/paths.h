@@ -21,6 +21,11 @@ std::string ProgramDirectory();
 bool FileExists(const std::string& dosPath);  // a regular file
 bool DirectoryExists(const std::string& dosPath);
 
+// What the name itself is, a symbolic link not followed: whether anything
+// (a dangling link included) already takes the name, and what.
+enum class EntryKind { kNone, kRegular, kDirectory, kLink, kOther };
+EntryKind GetEntryKind(const std::string& dosPath);
+
 // What a secret file's checks need to know of it (stat follows links).
 struct FileInfo {
   bool exists = false;

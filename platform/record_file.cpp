@@ -42,6 +42,38 @@ bool SameEntry(const std::string& a, const std::string& b) {
          sa.st_ino == sb.st_ino;
 }
 
+mode_t CurrentUmask() {
+  const mode_t mask = umask(0);
+  umask(mask);
+  return mask;
+}
+
+// Replacing a file changes nothing about who may read or write it. A file
+// system that keeps no owners or modes (a DOS share) refuses these calls,
+// which leaves the file as that file system gives it.
+void TakeOverAttributes(int fd, const std::string& target) {
+  struct stat old;
+  if (lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, uid_t(-1), old.st_gid) != 0) {
+      // Not this process's to give: the file stays with its creator.
+    }
+    fchmod(fd, old.st_mode & 07777);
+  } else {
+    fchmod(fd, kNewFileMode & ~CurrentUmask());
+  }
+}
+
+void SyncDirectoryOf(const std::string& target, const std::string& targetName) {
+  CountFileOperation(targetName);
+  int dir = open(Parent(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) throw IoError(detail::OpenErrorCode(Parent(target), errno), targetName);
+  int synced = fsync(dir);
+  int err = errno;
+  close(dir);
+  // Some file systems cannot sync a directory; the rename itself is done.
+  if (synced != 0 && err != EINVAL) throw IoError(detail::TransferErrorCode(err, true), targetName);
+}
+
 }  // namespace
 
 RecordFile::~RecordFile() {
@@ -77,6 +109,7 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
   created_ = other.created_;
   unsubmitted_ = other.unsubmitted_;
   writesLost_ = other.writesLost_;
+  readOnly_ = other.readOnly_;
   other.fd_ = -1;
   other.Forget();
   return *this;
@@ -106,33 +139,32 @@ void RecordFile::Forget() {
   created_ = false;
   unsubmitted_ = 0;
   writesLost_ = false;
+  readOnly_ = false;
 }
 
-bool RecordFile::Reset(std::size_t recordSize) {
+bool RecordFile::Reset(std::size_t recordSize, FileAccess access) {
   Close();
   hostPath_ = HostPath(name_);
   CountFileOperation(detail::ReportName(name_, hostPath_));
   if (hostPath_.empty()) return false;
-  int fd = open(hostPath_.c_str(), O_RDWR | O_CLOEXEC);
-  if (fd < 0) return false;
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return false;
-  }
+  const bool readOnly = access == FileAccess::kReadOnly;
+  int fd = detail::OpenRegularFile(hostPath_, readOnly ? O_RDONLY : O_RDWR, st);
+  if (fd < 0) return false;
   fd_ = fd;
   recordSize_ = std::max<std::size_t>(recordSize, 1);
   Forget();
+  readOnly_ = readOnly;
   sizeBytes_ = diskBytes_ = st.st_size;
   return true;
 }
 
-void RecordFile::Rewrite(std::size_t recordSize) {
+void RecordFile::Rewrite(std::size_t recordSize, unsigned permissions) {
   Close();
   hostPath_ = HostPath(name_);
   CountFileOperation(detail::ReportName(name_, hostPath_));
   if (hostPath_.empty()) Fail(kInvalidDrive);
-  int fd = open(hostPath_.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  int fd = detail::CreateFresh(hostPath_, permissions);
   if (fd < 0) Fail(detail::OpenErrorCode(hostPath_, errno));
   fd_ = fd;
   recordSize_ = std::max<std::size_t>(recordSize, 1);
@@ -216,6 +248,7 @@ void RecordFile::ReadAll(std::uint8_t* out, std::size_t n, std::int64_t at) {
 }
 
 void RecordFile::WriteBytes(const std::uint8_t* data, std::size_t n, std::int64_t at) {
+  if (readOnly_) Fail(kAccessDenied);
   // Keep the read-ahead in step with what is written over it.
   std::int64_t end = at + static_cast<std::int64_t>(n);
   std::int64_t bufEnd = readBufStart_ + static_cast<std::int64_t>(readBuf_.size());
@@ -340,6 +373,7 @@ void RecordFile::Flush() {
 
 void RecordFile::Truncate() {
   RequireOpen();
+  if (readOnly_) Fail(kAccessDenied);
   CountFileOperation(hostPath_);
   const std::int64_t at = pos_ * static_cast<std::int64_t>(recordSize_);
   if (!writeBuf_.empty() && writeBufStart_ + static_cast<std::int64_t>(writeBuf_.size()) > at) {
@@ -395,38 +429,70 @@ void RecordFile::Rename(const std::string& newDosName) {
   hostPath_ = target;
 }
 
-void ReplaceFile(const std::string& tempDosName, const std::string& targetDosName) {
+void ReplaceFile(const std::string& tempDosName, const std::string& targetDosName,
+                 bool keepOwnMode) {
   std::string temp = HostPath(tempDosName);
   std::string target = HostPath(targetDosName);
   std::string tempName = detail::ReportName(tempDosName, temp);
   std::string targetName = detail::ReportName(targetDosName, target);
 
-  CountFileOperation(tempName);
-  if (temp.empty()) throw IoError(kInvalidDrive, tempName);
-  if (target.empty()) throw IoError(kInvalidDrive, targetName);
-  int fd = open(temp.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw IoError(detail::OpenErrorCode(temp, errno), tempName);
-  CountFileOperation(tempName);
-  if (fsync(fd) != 0) {
-    int err = errno;
+  try {
+    CountFileOperation(tempName);
+    if (temp.empty()) throw IoError(kInvalidDrive, tempName);
+    if (target.empty()) throw IoError(kInvalidDrive, targetName);
+    struct stat st;
+    int fd = detail::OpenRegularFile(temp, O_RDONLY | O_NOFOLLOW, st);
+    if (fd < 0) throw IoError(detail::OpenErrorCode(temp, errno), tempName);
+    if (!keepOwnMode) TakeOverAttributes(fd, target);
+    try {
+      CountFileOperation(tempName);
+    } catch (const IoError&) {
+      close(fd);
+      throw;
+    }
+    if (fsync(fd) != 0) {
+      int err = errno;
+      close(fd);
+      throw IoError(detail::TransferErrorCode(err, true), tempName);
+    }
     close(fd);
-    throw IoError(detail::TransferErrorCode(err, true), tempName);
-  }
-  close(fd);
 
-  CountFileOperation(targetName);
-  if (rename(temp.c_str(), target.c_str()) != 0) {
-    throw IoError(detail::OpenErrorCode(target, errno), targetName);
+    CountFileOperation(targetName);
+    if (rename(temp.c_str(), target.c_str()) != 0) {
+      throw IoError(detail::OpenErrorCode(target, errno), targetName);
+    }
+  } catch (const IoError&) {
+    // Half a replacement is no use to anyone; the old file stays as it was.
+    if (!temp.empty()) unlink(temp.c_str());
+    throw;
   }
+  SyncDirectoryOf(target, targetName);
+}
 
-  CountFileOperation(targetName);
-  int dir = open(Parent(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) throw IoError(detail::OpenErrorCode(Parent(target), errno), targetName);
-  int synced = fsync(dir);
-  int err = errno;
-  close(dir);
-  // Some file systems cannot sync a directory; the rename itself is done.
-  if (synced != 0 && err != EINVAL) throw IoError(detail::TransferErrorCode(err, true), targetName);
+FileReplacement::FileReplacement(std::string tempDosName, std::string targetDosName,
+                                 std::size_t recordSize)
+    : target_(std::move(targetDosName)) {
+  file_.Assign(tempDosName);
+  file_.Rewrite(recordSize, kPrivateFileMode);
+}
+
+FileReplacement::~FileReplacement() {
+  if (committed_) return;
+  try {
+    file_.Close();
+  } catch (const IoError&) {
+    // It is removed anyway.
+  }
+  const std::string temp = HostPath(file_.Name());
+  if (!temp.empty()) unlink(temp.c_str());
+}
+
+void FileReplacement::Commit() {
+  file_.Sync();
+  file_.Close();
+  // From here on ReplaceFile removes the temporary file itself when it fails.
+  committed_ = true;
+  ReplaceFile(file_.Name(), target_);
 }
 
 }  // namespace platform

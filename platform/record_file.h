@@ -12,6 +12,15 @@
 
 namespace platform {
 
+// How Reset opens a file: a file that is only read is opened for reading, so
+// that a copy or a share the program may not write works as well.
+enum class FileAccess { kReadWrite, kReadOnly };
+
+// The permission bits a new file asks for, less the umask; a file that holds
+// what others must not read is written with kPrivateFileMode.
+inline constexpr unsigned kNewFileMode = 0666;
+inline constexpr unsigned kPrivateFileMode = 0600;
+
 class RecordFile {
  public:
   RecordFile() = default;
@@ -25,11 +34,15 @@ class RecordFile {
   void Assign(const std::string& dosName);
   const std::string& Name() const { return name_; }
 
-  // Opens an existing file for reading and writing. Returns false (without
-  // throwing) when it is missing, not a regular file or not writable.
-  bool Reset(std::size_t recordSize);
-  // Creates or truncates the file. Throws IoError on failure.
-  void Rewrite(std::size_t recordSize);
+  // Opens an existing file for reading and writing (or reading only). Returns
+  // false (without throwing) when it is missing, not a regular file (a FIFO
+  // or a device is never waited on) or cannot be opened so. A write to a file
+  // opened for reading only is IoError 5.
+  bool Reset(std::size_t recordSize, FileAccess access = FileAccess::kReadWrite);
+  // Creates the file anew: a stale file or symbolic link of the name is
+  // removed first (a link is never written through), anything else of the
+  // name is refused. Throws IoError on failure.
+  void Rewrite(std::size_t recordSize, unsigned permissions = kNewFileMode);
   bool IsOpen() const { return fd_ >= 0; }
 
   std::size_t RecordSize() const { return recordSize_; }
@@ -98,12 +111,42 @@ class RecordFile {
   bool created_ = false;
   std::size_t unsubmitted_ = 0;  // bytes written since write-out was last started
   bool writesLost_ = false;
+  bool readOnly_ = false;
 };
 
-// Replaces `target` by the complete file `temp`: `temp` is synced, renamed over
-// `target` in one atomic step and the directory is synced, so an interruption
-// leaves either the old or the whole new file. Both are DOS names.
-void ReplaceFile(const std::string& tempDosName, const std::string& targetDosName);
+// Replaces `target` by the complete file `temp`: `temp` takes the mode (and,
+// where the process may give them, the owner and group) of the regular file
+// it replaces, is synced, renamed over `target` in one atomic step and the
+// directory is synced, so an interruption leaves either the old or the whole
+// new file. A link at `target` is replaced, never followed. When it fails
+// before the rename, `temp` is removed. Both are DOS names. The new file takes
+// the mode and owner of the file it replaces (a new name: the usual mode for
+// new files), unless `keepOwnMode` asks to keep the temporary file's own mode,
+// as a file holding secrets does.
+void ReplaceFile(const std::string& tempDosName, const std::string& targetDosName,
+                 bool keepOwnMode = false);
+
+// A file written under a temporary name and put in the place of another once
+// it is complete. The temporary file is created anew (see Rewrite), readable
+// by its owner only until Commit gives it the mode of the file it replaces;
+// if it is never committed, it is removed when this ends, so a failed write
+// leaves nothing behind.
+class FileReplacement {
+ public:
+  FileReplacement(std::string tempDosName, std::string targetDosName, std::size_t recordSize);
+  ~FileReplacement();
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+
+  RecordFile& File() { return file_; }
+  // Flushes, syncs and closes the temporary file and replaces the target.
+  void Commit();
+
+ private:
+  RecordFile file_;
+  std::string target_;
+  bool committed_ = false;
+};
 
 // Test seam: the Nth file operation from now on (open, read, write, sync,
 // rename, erase; counted from 1) throws IoError with `dosError`. 0 clears it.

@@ -41,17 +41,26 @@ void TextFile::RequireOpen(bool forWriting) const {
   if (forWriting != writing_) Fail(forWriting ? kFileNotOpenForOutput : kFileNotOpenForInput);
 }
 
+// Takes over a descriptor as the open file; false (closing it) when none.
+bool TextFile::Adopt(int fd, const char* mode, bool writing) {
+  if (fd < 0) return false;
+  file_ = fdopen(fd, mode);
+  if (file_ == nullptr) {
+    close(fd);
+    return false;
+  }
+  writing_ = writing;
+  lastLineCut_ = false;
+  return true;
+}
+
 bool TextFile::Reset() {
   Close();
   hostPath_ = HostPath(name_);
   CountFileOperation(detail::ReportName(name_, hostPath_));
   if (hostPath_.empty()) return false;
   struct stat st;
-  if (stat(hostPath_.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
-  file_ = std::fopen(hostPath_.c_str(), "rbe");
-  writing_ = false;
-  lastLineCut_ = false;
-  return file_ != nullptr;
+  return Adopt(detail::OpenRegularFile(hostPath_, O_RDONLY, st), "rb", false);
 }
 
 void TextFile::Rewrite() {
@@ -59,9 +68,9 @@ void TextFile::Rewrite() {
   hostPath_ = HostPath(name_);
   CountFileOperation(detail::ReportName(name_, hostPath_));
   if (hostPath_.empty()) Fail(kInvalidDrive);
-  file_ = std::fopen(hostPath_.c_str(), "wbe");
-  if (file_ == nullptr) Fail(detail::OpenErrorCode(hostPath_, errno));
-  writing_ = true;
+  int fd = detail::CreateFresh(hostPath_, 0666);
+  if (fd < 0) Fail(detail::OpenErrorCode(hostPath_, errno));
+  if (!Adopt(fd, "wb", true)) Fail(detail::OpenErrorCode(hostPath_, errno));
 }
 
 bool TextFile::Append() {
@@ -69,9 +78,9 @@ bool TextFile::Append() {
   hostPath_ = HostPath(name_);
   CountFileOperation(detail::ReportName(name_, hostPath_));
   if (hostPath_.empty()) return false;
-  file_ = std::fopen(hostPath_.c_str(), "abe");
-  writing_ = true;
-  return file_ != nullptr;
+  struct stat st;
+  return Adopt(detail::OpenRegularFile(hostPath_, O_WRONLY | O_APPEND | O_NOFOLLOW, st), "ab",
+               true);
 }
 
 bool TextFile::CreateNew(unsigned permissions) {
@@ -79,17 +88,12 @@ bool TextFile::CreateNew(unsigned permissions) {
   hostPath_ = HostPath(name_);
   CountFileOperation(detail::ReportName(name_, hostPath_));
   if (hostPath_.empty()) return false;
-  int fd = open(hostPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, permissions);
+  int fd =
+      open(hostPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions);
   if (fd < 0) return false;
   // The umask may have taken bits away, never added any; set exactly these.
   fchmod(fd, permissions);
-  file_ = fdopen(fd, "wb");
-  if (file_ == nullptr) {
-    close(fd);
-    return false;
-  }
-  writing_ = true;
-  return true;
+  return Adopt(fd, "wb", true);
 }
 
 bool TextFile::ReadLine(std::string& line) {

@@ -17,12 +17,22 @@ class TextFile {
   void Assign(const std::string& dosName);
   const std::string& Name() const { return name_; }
 
-  bool Reset();    // open for reading; false when it cannot be opened
-  void Rewrite();  // create or truncate for writing; IoError on failure
-  bool Append();   // open for appending; false when it cannot be opened
-  // Creates the file for writing only when no file of that name exists, in
-  // one step, with the given permission bits (a secret gets 0600). False when
-  // it exists or cannot be created.
+  // Opens a regular file for reading (a link is judged by its target); false
+  // when it cannot be opened or is a directory, a FIFO or a device, which is
+  // never waited on.
+  bool Reset();
+  // Creates the file anew for writing: a stale file or symbolic link of the
+  // name is removed first (never written through), anything else of the name
+  // is refused. IoError on failure.
+  void Rewrite();
+  // Opens for appending a regular file that is there under the name itself:
+  // false when it is missing or cannot be opened, and for a symbolic link, a
+  // directory, a FIFO or a device (whose target or reader is never written to
+  // or waited on).
+  bool Append();
+  // Creates the file for writing only when nothing of that name exists (a
+  // dangling link included), in one step, with the given permission bits (a
+  // secret gets 0600). False when the name is taken or it cannot be created.
   bool CreateNew(unsigned permissions);
   bool IsOpen() const { return file_ != nullptr; }
 
@@ -45,6 +55,7 @@ class TextFile {
   bool lastLineCut_ = false;
   std::string hostPath_;
   [[noreturn]] void Fail(int dosError) const;
+  bool Adopt(int fd, const char* mode, bool writing);
   void RequireOpen(bool forWriting) const;
 };
 

@@ -7,11 +7,13 @@
 
 #include <cstdlib>
 #include <functional>
+#include <tuple>
 
 #include "converter/converter_run.h"
 #include "formats/user_record.h"
 #include "kit/keys.h"
 #include "site_fixture.h"
+#include "test-support/special_files.h"
 
 namespace converter::testing {
 namespace {
@@ -62,12 +64,15 @@ class PbtavoRun : public ::testing::Test {
     WriteBytes(Prog() / "PBTAVO.CFG", {settings_.bytes.begin(), settings_.bytes.end()});
   }
 
+  // A run that hangs is killed after a minute, and fails the test.
   RunResult Run(const std::string& program = "", const std::string& arguments = "") {
     fs::path out = dir_.path() / "stdout", err = dir_.path() / "stderr";
-    std::string command =
-        "cd " + Quoted(Work().string()) + " && env -u TAVO_SITEKEYS -u PB " + env_ + " " +
-        Quoted(program.empty() ? (Prog() / "pbtavo").string() : program) + " " + arguments + " > " +
-        Quoted(out.string()) + " 2> " + Quoted(err.string()) + " < /dev/null";
+    std::string command = "cd " + Quoted(Work().string()) + " && env -u TAVO_SITEKEYS -u PB " +
+                          env_ + " timeout -s KILL 60 " +
+                          Quoted(program.empty() ? (Prog() / "pbtavo").string() : program) + " " +
+                          arguments;
+    if (!readOnly_.empty()) command = testsupport::WithReadOnlyFiles(readOnly_, command);
+    command += " > " + Quoted(out.string()) + " 2> " + Quoted(err.string()) + " < /dev/null";
     int status = std::system(command.c_str());
     RunResult r;
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -80,6 +85,8 @@ class PbtavoRun : public ::testing::Test {
   settings::ConverterSettings settings_;
   std::vector<TvoUser> users_;
   std::string env_;
+  // Files and directories the run finds on a read-only mount.
+  std::vector<std::string> readOnly_;
 };
 
 bool Contains(const std::string& text, const std::string& part) {
@@ -195,6 +202,113 @@ TEST_F(PbtavoRun, MissingLogPathIsReportedAfterACompleteConversion) {
   EXPECT_TRUE(Contains(r.out, "\n1 New users were added to database.\n"));
   EXPECT_EQ(ReadBbsUsers(Users()).size(), 4u);
 }
+
+// A site may keep its settings, ProBoard's configuration and the database it
+// receives where the converter cannot write: it only reads them. On a
+// read-only mount any opening for writing fails, even for root.
+TEST_F(PbtavoRun, ConvertsWithSettingsConfigAndDatabaseThatCannotBeWritten) {
+  if (!testsupport::ReadOnlyMountsAvailable()) GTEST_SKIP() << "no read-only bind mounts here";
+  readOnly_ = {Prog().string(), (Pb() / "CONFIG.PRO").string(), (Work() / "USERS.TVO").string()};
+  const std::string before = testsupport::DirectoryContents(Prog().string());
+  RunResult r = Run();
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_TRUE(Contains(r.out, "\n1 New users were added to database.\n")) << r.out;
+  EXPECT_EQ(ReadBbsUsers(Users()).size(), 4u);
+  EXPECT_EQ(testsupport::DirectoryContents(Prog().string()), before);
+}
+
+// The log grows only as a file of its own: a link of its name is left as it
+// is, and so is its target (a dangling one's never comes into being). The
+// conversion is done by then; the run says that it could not log it.
+class PbtavoLinkAtTheLog : public PbtavoRun, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(PbtavoLinkAtTheLog, IsNeverAppendedThrough) {
+  const bool dangling = GetParam();
+  const fs::path victim = dir_.path() / "victim";
+  if (!dangling) WriteText(victim, "someone else's");
+  fs::create_symlink(victim, Work() / "PBTAVO.LOG");
+  RunResult r = Run();
+  EXPECT_EQ(r.code, 1) << r.out << r.err;
+  EXPECT_TRUE(Contains(r.out, kNoLogPath)) << r.out;
+  EXPECT_TRUE(Contains(r.out, "\n1 New users were added to database.\n")) << r.out;
+  if (dangling) {
+    EXPECT_FALSE(fs::exists(fs::symlink_status(victim)));
+  } else {
+    EXPECT_EQ(ReadText(victim), "someone else's");
+  }
+  EXPECT_TRUE(fs::is_symlink(Work() / "PBTAVO.LOG"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Links, PbtavoLinkAtTheLog, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Dangling" : "ToAFile"; });
+
+// A name the converter reads, where a FIFO, a directory or a device may
+// stand instead of the file.
+struct ReadName {
+  const char* name;
+  fs::path (PbtavoRun::*directory)() const;
+  std::string message;
+  bool afterConversion;  // the log, which is opened once the users are in
+};
+
+void PrintTo(const ReadName& name, std::ostream* out) {
+  *out << name.name;
+}
+
+class PbtavoSpecialFiles
+    : public PbtavoRun,
+      public ::testing::WithParamInterface<std::tuple<ReadName, testsupport::SpecialFile>> {};
+
+TEST_P(PbtavoSpecialFiles, EndAtOnceWithTheConvertersLineForTheFile) {
+  const auto& [file, kind] = GetParam();
+  const fs::path path = (this->*file.directory)() / file.name;
+  fs::remove(path);
+  if (!testsupport::MakeSpecialFile(path.string(), kind)) {
+    GTEST_SKIP() << "no " << testsupport::SpecialFileName(kind) << " can be made here";
+  }
+  const std::string entry = testsupport::EntryDescription(path.string());
+  // The site's files, read without opening what is not a file.
+  const auto site = [this] {
+    return testsupport::DirectoryContents(Prog().string()) +
+           testsupport::DirectoryContents(Pb().string()) +
+           testsupport::DirectoryContents(Work().string());
+  };
+  const std::string before = site();
+  RunResult r = Run();
+  EXPECT_EQ(r.code, 1) << r.out << r.err;
+  const std::string all = r.out + r.err;
+  const std::size_t first = all.find(file.message);
+  EXPECT_NE(first, std::string::npos) << all;
+  EXPECT_EQ(all.find(file.message, first + 1), std::string::npos) << all;
+  EXPECT_TRUE(r.err.empty()) << r.err;
+  EXPECT_EQ(testsupport::EntryDescription(path.string()), entry);
+  if (file.afterConversion) {
+    EXPECT_EQ(ReadBbsUsers(Users()).size(), 4u);
+  } else {
+    EXPECT_EQ(site(), before);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ReadNames, PbtavoSpecialFiles,
+    ::testing::Combine(
+        ::testing::Values(ReadName{"PBTAVO.CFG", &PbtavoRun::Prog, kNoSettings, false},
+                          ReadName{"SITEKEYS.CFG", &PbtavoRun::Prog, "SITEKEYS.CFG", false},
+                          ReadName{"CONFIG.PRO", &PbtavoRun::Pb, kNoProBoard, false},
+                          ReadName{"USERS.TVO", &PbtavoRun::Work, kCannotOpen, false},
+                          ReadName{"USERS.BBS", &PbtavoRun::Users, kCannotOpen, false},
+                          ReadName{"USERSPB.BBS", &PbtavoRun::Users, kCannotOpen, false},
+                          ReadName{"USERSIDX.BBS", &PbtavoRun::Users, kCannotOpen, false},
+                          ReadName{"USERSXI.BBS", &PbtavoRun::Users, kCannotOpen, false},
+                          ReadName{"LASTREAD.BBS", &PbtavoRun::Users, kCannotOpen, false},
+                          ReadName{"PBTAVO.LOG", &PbtavoRun::Work, kNoLogPath, true}),
+        ::testing::Values(testsupport::SpecialFile::kFifo, testsupport::SpecialFile::kDirectory,
+                          testsupport::SpecialFile::kDevice)),
+    [](const auto& info) {
+      std::string name = std::get<0>(info.param).name;
+      std::erase(name, '.');
+      return name + "_" + testsupport::SpecialFileName(std::get<1>(info.param));
+    });
 
 // Each refusal: its one line, its exit code, and not one byte of the
 // ProBoard files changed, no log.

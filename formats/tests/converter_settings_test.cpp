@@ -1,12 +1,16 @@
 #include "formats/converter_settings.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "kit/keys.h"
 #include "platform/io_error.h"
+#include "test-support/special_files.h"
 #include "test-support/temp_directory.h"
 
 namespace settings {
@@ -90,6 +94,57 @@ TEST_F(SettingsFileTest, ExistingFileThatCannotBeOpenedIsNeverReplaced) {
   platform::RecordFile file;
   EXPECT_THROW(LoadOrCreateSettings(file, file_), platform::IoError);
   EXPECT_TRUE(fs::is_directory(file_));
+}
+
+// A link of the settings' name is read through but replaced, never written
+// through, when the settings are saved: its target stays as it was.
+TEST_F(SettingsFileTest, SavingReplacesALinkAndLeavesItsTarget) {
+  const fs::path target = fs::path(tree_.Path()) / "elsewhere.cfg";
+  const std::vector<std::uint8_t> theirs(135, 0x21);
+  {
+    std::ofstream out(target, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(theirs.data()), std::streamsize(theirs.size()));
+  }
+  fs::create_symlink(target, file_);
+  platform::RecordFile file;
+  ConverterSettings s = LoadOrCreateSettings(file, file_);
+  s.SetSiteNumber(12);
+  SaveSettings(file, s);
+  EXPECT_EQ(testsupport::EntryDescription(target.string()), "file");
+  std::ifstream in(target, std::ios::binary);
+  EXPECT_EQ(std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {}), theirs);
+  EXPECT_EQ(testsupport::EntryDescription(file_), "file");
+  EXPECT_EQ(Bytes(), std::vector<std::uint8_t>(s.bytes.begin(), s.bytes.end()));
+  EXPECT_FALSE(fs::exists(fs::path(tree_.Path()) / "~PBTAVO.CFG"));
+}
+
+TEST_F(SettingsFileTest, SavingKeepsTheModeOfTheFile) {
+  Write(std::vector<std::uint8_t>(135, 0));
+  chmod(file_.c_str(), 0640);
+  platform::RecordFile file;
+  ConverterSettings s = LoadOrCreateSettings(file, file_);
+  SaveSettings(file, s);
+  struct stat st {};
+  ASSERT_EQ(stat(file_.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// Only a free name is created: a dangling link's target never comes into
+// being, and a FIFO or a device of the name is neither waited on nor replaced.
+TEST_F(SettingsFileTest, WhatTakesTheNameWithoutBeingAFileIsNeverReplaced) {
+  const std::string before = "link to " + (fs::path(tree_.Path()) / "nowhere").string();
+  fs::create_symlink(fs::path(tree_.Path()) / "nowhere", file_);
+  platform::RecordFile file;
+  EXPECT_THROW(LoadOrCreateSettings(file, file_), platform::IoError);
+  EXPECT_EQ(testsupport::EntryDescription(file_), before);
+  EXPECT_FALSE(fs::exists(fs::path(tree_.Path()) / "nowhere"));
+  for (testsupport::SpecialFile kind :
+       {testsupport::SpecialFile::kFifo, testsupport::SpecialFile::kDevice}) {
+    fs::remove(file_);
+    if (!testsupport::MakeSpecialFile(file_, kind)) continue;
+    EXPECT_THROW(LoadOrCreateSettings(file, file_), platform::IoError);
+    EXPECT_EQ(testsupport::EntryDescription(file_), testsupport::SpecialFileName(kind));
+  }
 }
 
 TEST(ConverterSettings, FieldsLieAtTheirOffsets) {

@@ -3,6 +3,7 @@
 // into a site's ProBoard files. Runs the built programs as a user would.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "formats/bbs_user.h"
@@ -19,6 +21,7 @@
 #include "import_fixture.h"
 #include "kit/keys.h"
 #include "kit/site_keys.h"
+#include "test-support/special_files.h"
 #include "test-support/temp_directory.h"
 
 namespace importer::testing {
@@ -172,6 +175,138 @@ TEST_F(Ra2tavoEndToEnd, ImportedUsersLogOnAtTheSiteWithTheirSitePassword) {
   }
   EXPECT_EQ(added, expected);
 }
+
+// ra2tavo alone, in a directory of its own with USERS.TDB and USERS.BBS.
+class Ra2tavoRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(Program())) GTEST_SKIP() << "ra2tavo is not built";
+    const manager::UserRecord admin = MakeStoredUser("Kept Admin", 1500000, 90, 1);
+    WriteBytes(At("USERS.TDB"), {admin.bytes().begin(), admin.bytes().end()});
+    const converter::BbsUser bbs = MakeBbsUser("Active One", "12-31-49", 20);
+    WriteBytes(At("USERS.BBS"), {bbs.bytes.begin(), bbs.bytes.end()});
+  }
+
+  static fs::path Program() { return fs::path(TAVO_BIN_DIR) / "ra2tavo"; }
+  std::string At(const std::string& name) const { return dir_ / name; }
+  std::string Contents() const { return testsupport::DirectoryContents(dir_.Path()); }
+
+  testsupport::CommandOutcome Run() {
+    std::string command = "cd " + Quoted(dir_.Path()) + " && " + Quoted(Program());
+    if (!readOnly_.empty()) command = testsupport::WithReadOnlyFiles(readOnly_, command);
+    return testsupport::RunCommand(command);
+  }
+
+  testsupport::TempDirectory dir_;
+  std::vector<std::string> readOnly_;  // on a read-only mount during the run
+};
+
+// The importer only reads USERS.TDB and USERS.BBS, so a BBS share mounted
+// read-only serves; there any opening for writing fails, even for root.
+TEST_F(Ra2tavoRun, ImportsFromFilesThatCannotBeWritten) {
+  if (!testsupport::ReadOnlyMountsAvailable()) GTEST_SKIP() << "no read-only bind mounts here";
+  readOnly_ = {At("USERS.TDB"), At("USERS.BBS")};
+  const testsupport::CommandOutcome run = Run();
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("\nDone!\n1 users were converted.\n"), std::string::npos) << run.out;
+  EXPECT_EQ(ReadBytes(At("USERS.NEW")).size(), 2 * manager::kUserRecordSize);
+}
+
+// A link planted where the importer writes is replaced, never followed: its
+// target stays as it was (a dangling one's never comes into being).
+struct PlantedLink {
+  const char* name;
+  bool withBbsUsers;  // without USERS.BBS only the empty USERS.NEW is written
+  bool dangling;
+};
+
+void PrintTo(const PlantedLink& link, std::ostream* out) {
+  *out << link.name << (link.withBbsUsers ? "" : " without USERS.BBS")
+       << (link.dangling ? " dangling" : "");
+}
+
+class Ra2tavoPlantedLinks : public Ra2tavoRun, public ::testing::WithParamInterface<PlantedLink> {};
+
+TEST_P(Ra2tavoPlantedLinks, AreNeverWrittenThrough) {
+  const PlantedLink& link = GetParam();
+  if (!link.withBbsUsers) fs::remove(At("USERS.BBS"));
+  if (!link.dangling) testsupport::WriteFileBytes(At("victim"), "someone else's");
+  fs::create_symlink(At("victim"), At(link.name));
+  const testsupport::CommandOutcome run = Run();
+  EXPECT_FALSE(run.hung);
+  EXPECT_EQ(run.exitCode, link.withBbsUsers ? 0 : 1) << run.out << run.err;
+  if (link.dangling) {
+    EXPECT_EQ(testsupport::EntryDescription(At("victim")), "missing");
+  } else {
+    EXPECT_EQ(testsupport::ReadFileBytes(At("victim")), "someone else's");
+  }
+  EXPECT_EQ(testsupport::EntryDescription(At("USERS.NEW")), "file");
+  EXPECT_EQ(ReadBytes(At("USERS.NEW")).size(),
+            (link.withBbsUsers ? 2 : 0) * manager::kUserRecordSize);
+  EXPECT_EQ(testsupport::EntryDescription(At("USERSNEW.TMP")), "missing");
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, Ra2tavoPlantedLinks,
+                         ::testing::Values(PlantedLink{"USERSNEW.TMP", true, false},
+                                           PlantedLink{"USERSNEW.TMP", true, true},
+                                           PlantedLink{"USERS.NEW", true, false},
+                                           PlantedLink{"USERS.NEW", true, true},
+                                           PlantedLink{"USERS.NEW", false, false},
+                                           PlantedLink{"USERS.NEW", false, true}));
+
+TEST_F(Ra2tavoRun, AnEarlierUsersNewKeepsItsMode) {
+  WriteBytes(At("USERS.NEW"), {});
+  chmod(At("USERS.NEW").c_str(), 0600);
+  const testsupport::CommandOutcome run = Run();
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  struct stat st {};
+  ASSERT_EQ(stat(At("USERS.NEW").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(ReadBytes(At("USERS.NEW")).size(), 2 * manager::kUserRecordSize);
+}
+
+// In the place of a file the importer reads: a FIFO, a directory or a device.
+// The run ends at once with the importer's line for that file. A USERS.TDB
+// that cannot be read is never taken for a missing one; an unreadable
+// USERS.BBS leaves the empty USERS.NEW that a missing one leaves.
+class Ra2tavoSpecialFiles
+    : public Ra2tavoRun,
+      public ::testing::WithParamInterface<std::tuple<const char*, testsupport::SpecialFile>> {};
+
+TEST_P(Ra2tavoSpecialFiles, EndAtOnceWithTheImportersLine) {
+  const auto& [name, kind] = GetParam();
+  fs::remove(At(name));
+  if (!testsupport::MakeSpecialFile(At(name), kind)) {
+    GTEST_SKIP() << "no " << testsupport::SpecialFileName(kind) << " can be made here";
+  }
+  const std::string before = Contents();
+  const testsupport::CommandOutcome run = Run();
+  EXPECT_FALSE(run.hung);
+  EXPECT_EQ(run.exitCode, 1) << run.out << run.err;
+  const std::string line = std::string("ERROR: Can not open the file ") + name + ".";
+  const std::size_t first = run.out.find(line);
+  EXPECT_NE(first, std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find(line, first + 1), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("users were converted"), std::string::npos) << run.out;
+  EXPECT_TRUE(run.err.empty()) << run.err;
+  if (std::string(name) == "USERS.BBS") {
+    EXPECT_EQ(ReadBytes(At("USERS.NEW")).size(), 0u);
+    fs::remove(At("USERS.NEW"));
+  }
+  EXPECT_EQ(Contents(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(ReadNames, Ra2tavoSpecialFiles,
+                         ::testing::Combine(::testing::Values("USERS.TDB", "USERS.BBS"),
+                                            ::testing::Values(testsupport::SpecialFile::kFifo,
+                                                              testsupport::SpecialFile::kDirectory,
+                                                              testsupport::SpecialFile::kDevice)),
+                         [](const auto& info) {
+                           std::string name = std::get<0>(info.param);
+                           std::erase(name, '.');
+                           return name + "_" +
+                                  testsupport::SpecialFileName(std::get<1>(info.param));
+                         });
 
 }  // namespace
 }  // namespace importer::testing

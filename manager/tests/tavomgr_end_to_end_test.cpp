@@ -2,6 +2,7 @@
 // inside tmux. The interactive cases are skipped where tmux is missing.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "manager_fixture.h"
+#include "test-support/special_files.h"
 
 namespace manager {
 namespace {
@@ -78,6 +80,125 @@ TEST(TavomgrBatch, InteractiveRunWithoutATerminalSaysSoAndExitsOne) {
   EXPECT_EQ(run.exitCode, 1);
   EXPECT_EQ(std::count(run.output.begin(), run.output.end(), '\n'), 1) << run.output;
   EXPECT_NE(run.output.find("terminal"), std::string::npos) << run.output;
+}
+
+using testsupport::CommandOutcome;
+using testsupport::DirectoryContents;
+using testsupport::EntryDescription;
+using testsupport::MakeSpecialFile;
+using testsupport::RunCommand;
+using testsupport::SpecialFile;
+using testsupport::SpecialFileName;
+namespace fs = std::filesystem;
+
+std::string Text(const std::vector<std::uint8_t>& bytes) {
+  return {bytes.begin(), bytes.end()};
+}
+
+// What "/C" writes for the one user Ann, in a directory of its own (its
+// scrambling differs from run to run, its size does not).
+std::string CompiledAnn() {
+  testing::TempDirectory dir;
+  testing::WriteBytes("USERS.TDB", testing::RecordBytes({testing::StoredUser("Ann")}));
+  EXPECT_EQ(Shell(Quote(kProgram) + " /C").exitCode, 0);
+  return Text(testing::ReadBytes("USERS.TVO"));
+}
+
+// A link planted where the compile writes is replaced, never followed: its
+// target stays as it was (a dangling one's never comes into being), and
+// USERS.TVO comes out a file of its own.
+TEST(TavomgrBatch, CompileNeverWritesThroughAPlantedLink) {
+  const std::string compiled = CompiledAnn();
+  for (const char* name : {"~USERS.TVO", "USERS.TVO"}) {
+    for (bool dangling : {false, true}) {
+      testing::TempDirectory dir;
+      testing::WriteBytes("USERS.TDB", testing::RecordBytes({testing::StoredUser("Ann")}));
+      const fs::path victim = dir.path() / "victim";
+      if (!dangling) testing::WriteText("victim", "someone else's");
+      fs::create_symlink(victim, name);
+      const std::string what = std::string(name) + (dangling ? " dangling" : "");
+      const CommandOutcome run = RunCommand(Quote(kProgram) + " /C");
+      EXPECT_EQ(run.out + run.err, "Compiling File...\nDone!\n") << what;
+      EXPECT_EQ(run.exitCode, 0) << what;
+      if (dangling) {
+        EXPECT_EQ(EntryDescription(victim.string()), "missing") << what;
+      } else {
+        EXPECT_EQ(Text(testing::ReadBytes("victim")), "someone else's") << what;
+      }
+      EXPECT_EQ(EntryDescription("USERS.TVO"), "file") << what;
+      EXPECT_EQ(testing::ReadBytes("USERS.TVO").size(), compiled.size()) << what;
+      EXPECT_EQ(EntryDescription("~USERS.TVO"), "missing") << what;
+    }
+  }
+}
+
+TEST(TavomgrBatch, ADanglingLinkAtTheDatabaseIsNotCreatedThrough) {
+  testing::TempDirectory dir;
+  const fs::path victim = dir.path() / "victim";
+  fs::create_symlink(victim, "USERS.TDB");
+  const CommandOutcome run = RunCommand(Quote(kProgram) + " /C");
+  EXPECT_EQ(run.out + run.err, "ERROR: File can not be opend\n");
+  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(EntryDescription(victim.string()), "missing");
+  EXPECT_EQ(EntryDescription("USERS.TVO"), "missing");
+}
+
+TEST(TavomgrBatch, CompileKeepsTheModeOfUsersTvo) {
+  testing::TempDirectory dir;
+  testing::WriteBytes("USERS.TDB", testing::RecordBytes({testing::StoredUser("Ann")}));
+  testing::WriteText("USERS.TVO", "last week's");
+  chmod("USERS.TVO", 0600);
+  ASSERT_EQ(Shell(Quote(kProgram) + " /C").exitCode, 0);
+  struct stat st {};
+  ASSERT_EQ(stat("USERS.TVO", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_NE(Text(testing::ReadBytes("USERS.TVO")), "last week's");
+}
+
+TEST(TavomgrBatch, AFailedCompileLeavesNoTemporaryFile) {
+  testing::TempDirectory dir;
+  testing::WriteBytes("USERS.TDB", testing::RecordBytes({testing::StoredUser("Ann")}));
+  fs::create_directories("USERS.TVO/kept");  // a directory cannot be renamed over
+  const Outcome run = Shell(Quote(kProgram) + " /C");
+  EXPECT_GT(run.exitCode, 1) << run.output;
+  EXPECT_NE(run.output.find("Runtime error "), std::string::npos) << run.output;
+  EXPECT_EQ(EntryDescription("~USERS.TVO"), "missing");
+  EXPECT_TRUE(fs::is_directory("USERS.TVO/kept"));
+}
+
+// In the place of a file the manager reads: a FIFO, a directory or a device.
+// The run ends at once with the manager's own line for that file and changes
+// nothing.
+TEST(TavomgrBatch, AFifoADirectoryOrADeviceInPlaceOfAFileIsRefusedInOneLine) {
+  struct Case {
+    const char* name;
+    const char* arguments;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"USERS.TDB", "/C", "ERROR: File can not be opend\n"},
+      {"USERS.TDB", "", "ERROR: File can not be opend\n"},
+      {"TAVOMGR.CFG", "", "Can't find the file TAVOMGR.CFG\n"},
+  };
+  for (SpecialFile kind : {SpecialFile::kFifo, SpecialFile::kDirectory, SpecialFile::kDevice}) {
+    for (const Case& c : cases) {
+      testing::TempDirectory dir;
+      testing::WriteBytes("USERS.TDB", testing::RecordBytes({testing::StoredUser("Ann")}));
+      testing::WriteText("TAVOMGR.CFG", "TNUM=4\r\n");
+      fs::remove(c.name);
+      if (!MakeSpecialFile(c.name, kind)) {
+        std::cout << "no " << SpecialFileName(kind) << " can be made here; not tried\n";
+        break;
+      }
+      const std::string what = SpecialFileName(kind) + " at " + c.name + " " + c.arguments;
+      const std::string before = DirectoryContents(dir.path().string());
+      const CommandOutcome run = RunCommand(Quote(kProgram) + " " + c.arguments);
+      EXPECT_FALSE(run.hung) << what;
+      EXPECT_EQ(run.out + run.err, c.line) << what;
+      EXPECT_EQ(run.exitCode, 1) << what;
+      EXPECT_EQ(DirectoryContents(dir.path().string()), before) << what;
+    }
+  }
 }
 
 class TavomgrInTmux : public ::testing::Test {

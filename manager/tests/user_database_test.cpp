@@ -1,6 +1,10 @@
 #include "manager/user_database.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <functional>
 
 #include "kit/keys.h"
 #include "manager/manager_state.h"
@@ -206,6 +210,8 @@ void ExpectOldOrNewAtEveryFailure(const std::vector<UserRecord>& start,
     UserFile.Close();
     const auto now = ReadBytes(kUserFileName);
     EXPECT_TRUE(now == old || now == expected) << "failing operation " << n;
+    EXPECT_FALSE(testing::Exists(kInsertTempName) || testing::Exists(kDeleteTempName))
+        << "a temporary file outlived failing operation " << n;
     if (completed) {
       EXPECT_EQ(now, expected) << "after " << n - 1 << " operations";
     }
@@ -230,6 +236,71 @@ TEST_F(UserDatabaseTest, DeleteLeavesOldOrNewDatabaseWhereverItFails) {
     MarkedSet marked{0, 2};
     DeleteMarkedUsers(marked);
   });
+}
+
+// The two ways the database is rewritten, each through its own temporary file.
+struct Rewrite {
+  const char* temp;
+  std::function<void()> change;
+  std::vector<std::string> expected;
+};
+
+const Rewrite kRewrites[] = {
+    {kInsertTempName, [] { ASSERT_TRUE(InsertUser(NewUser("Bob"))); }, {"Ann", "Bob", "Carl"}},
+    {kDeleteTempName,
+     [] {
+       MarkedSet marked{1};
+       DeleteMarkedUsers(marked);
+     },
+     {"Ann"}},
+};
+
+TEST_F(UserDatabaseTest, ALinkPlantedAtATemporaryNameIsNeverWrittenThrough) {
+  namespace fs = std::filesystem;
+  for (const Rewrite& rewrite : kRewrites) {
+    for (bool dangling : {false, true}) {
+      const fs::path victim = directory_.path() / "victim";
+      fs::remove(victim);
+      if (!dangling) testing::WriteText("victim", "not the database's");
+      MakeDatabase({StoredUser("Ann"), StoredUser("Carl")});
+      fs::create_symlink(victim, rewrite.temp);
+      rewrite.change();
+      EXPECT_EQ(StoredNames(), rewrite.expected) << rewrite.temp;
+      if (dangling) {
+        EXPECT_FALSE(fs::exists(fs::symlink_status(victim))) << rewrite.temp;
+      } else {
+        const std::vector<std::uint8_t> bytes = ReadBytes("victim");
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "not the database's") << rewrite.temp;
+      }
+      EXPECT_FALSE(fs::exists(fs::symlink_status(rewrite.temp))) << rewrite.temp;
+    }
+  }
+}
+
+TEST_F(UserDatabaseTest, ARewrittenDatabaseKeepsItsMode) {
+  for (const Rewrite& rewrite : kRewrites) {
+    for (unsigned mode : {0600u, 0640u}) {
+      MakeDatabase({StoredUser("Ann"), StoredUser("Carl")});
+      chmod(kUserFileName, mode);
+      rewrite.change();
+      struct stat st {};
+      ASSERT_EQ(stat(kUserFileName, &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, mode) << rewrite.temp;
+    }
+  }
+}
+
+// Whatever takes the database's name without being a file of its own stays
+// as it is: the manager says it cannot open the database.
+TEST_F(UserDatabaseTest, OnlyAFreeNameIsCreated) {
+  namespace fs = std::filesystem;
+  fs::create_symlink(directory_.path() / "elsewhere", kUserFileName);
+  EXPECT_FALSE(OpenUserFile());
+  EXPECT_FALSE(fs::exists(directory_.path() / "elsewhere"));
+  fs::remove(kUserFileName);
+  fs::create_directory(kUserFileName);
+  EXPECT_FALSE(OpenUserFile());
+  EXPECT_TRUE(fs::is_directory(kUserFileName));
 }
 
 }  // namespace

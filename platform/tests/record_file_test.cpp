@@ -181,10 +181,10 @@ TEST_F(RecordFileTest, FailuresCarryTheirDosNumbers) {
 }
 
 TEST_F(RecordFileTest, FullDiskIsDiskWriteError) {
-  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
   RecordFile f;
-  f.Assign("/dev/full");
+  f.Assign(dir / "FULL.DAT");
   f.Rewrite(kSize);
+  testing::FileSizeLimit full(3 * kSize);
   int code = ErrorOf([&] {
     for (int i = 0; i < 10; ++i) f.Write(Filled(1));
     f.Close();
@@ -341,6 +341,95 @@ TEST_F(ReplaceFileTest, AnInterruptionLeavesOldOrNewWhole) {
   Prepare();
   EXPECT_EQ(ErrorOf([&] { ReplaceFile(dir / "NONE.TMP", dir / "USERS.TDB"); }), kFileNotFound);
   EXPECT_EQ(ReadBytes(dir / "USERS.TDB"), std::string(3 * kSize, 'o'));
+}
+
+struct Attributes {
+  unsigned mode;
+  uid_t owner;
+  gid_t group;
+};
+
+Attributes AttributesOf(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(lstat(path.c_str(), &st), 0) << path;
+  return {unsigned(st.st_mode & 07777), st.st_uid, st.st_gid};
+}
+
+// Who may read the database is the administrator's choice; a rewrite of it
+// keeps that choice.
+TEST_F(ReplaceFileTest, TheNewFileKeepsTheModeOwnerAndGroupOfTheOld) {
+  const bool root = geteuid() == 0;
+  for (unsigned mode : {0600u, 0640u, 0664u, 0444u}) {
+    Prepare();
+    chmod((dir / "USERS.TDB").c_str(), mode);
+    if (root) {
+      ASSERT_EQ(chown((dir / "USERS.TDB").c_str(), 4321, 4322), 0);
+    }
+    const Attributes old = AttributesOf(dir / "USERS.TDB");
+    ReplaceFile(dir / "USERS.TMP", dir / "USERS.TDB");
+    const Attributes now = AttributesOf(dir / "USERS.TDB");
+    EXPECT_EQ(now.mode, mode);
+    EXPECT_EQ(now.owner, old.owner) << "mode " << std::oct << mode;
+    EXPECT_EQ(now.group, old.group) << "mode " << std::oct << mode;
+    EXPECT_EQ(ReadBytes(dir / "USERS.TDB"), std::string(5 * kSize, 'n'));
+  }
+}
+
+TEST_F(ReplaceFileTest, AFileWithoutAPredecessorGetsTheUsualModeOfANewFile) {
+  const mode_t previous = umask(027);
+  WriteBytes(dir / "USERS.TMP", "x");
+  chmod((dir / "USERS.TMP").c_str(), 0600);
+  ReplaceFile(dir / "USERS.TMP", dir / "USERS.TVO");
+  umask(previous);
+  EXPECT_EQ(AttributesOf(dir / "USERS.TVO").mode, 0640u);
+}
+
+TEST_F(ReplaceFileTest, AFailedReplacementLeavesNoTemporaryFile) {
+  for (long n = 1; n <= 3; ++n) {  // the operations before the rename
+    Prepare();
+    FailFileOperationAfter(n, kDiskWriteError);
+    EXPECT_EQ(ErrorOf([&] { ReplaceFile(dir / "USERS.TMP", dir / "USERS.TDB"); }), kDiskWriteError);
+    EXPECT_FALSE(std::filesystem::exists(dir / "USERS.TMP")) << "operation " << n;
+    EXPECT_EQ(ReadBytes(dir / "USERS.TDB"), std::string(3 * kSize, 'o'));
+  }
+  FailFileOperationAfter(0);
+  Prepare();
+  std::filesystem::create_directory(dir / "TAKEN");  // cannot be renamed over
+  std::filesystem::create_directory(dir / "TAKEN/x");
+  EXPECT_NE(ErrorOf([&] { ReplaceFile(dir / "USERS.TMP", dir / "TAKEN"); }), 0);
+  EXPECT_FALSE(std::filesystem::exists(dir / "USERS.TMP"));
+}
+
+TEST_F(ReplaceFileTest, AReplacementIsPrivateUntilCommittedAndGoneUnlessCommitted) {
+  Prepare();
+  chmod((dir / "USERS.TDB").c_str(), 0644);
+  {
+    FileReplacement r(dir / "FRESH.TMP", dir / "USERS.TDB", kSize);
+    r.File().Write(Filled(7));
+    EXPECT_EQ(AttributesOf(dir / "FRESH.TMP").mode, 0600u);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "FRESH.TMP"));
+  EXPECT_EQ(ReadBytes(dir / "USERS.TDB"), std::string(3 * kSize, 'o'));
+
+  for (long n = 1; n <= 4; ++n) {  // sync and close, then the replacement
+    {
+      FileReplacement r(dir / "FRESH.TMP", dir / "USERS.TDB", kSize);
+      r.File().Write(Filled(7));
+      FailFileOperationAfter(n, kDiskWriteError);
+      EXPECT_EQ(ErrorOf([&] { r.Commit(); }), kDiskWriteError) << "operation " << n;
+      FailFileOperationAfter(0);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "FRESH.TMP")) << "operation " << n;
+    EXPECT_EQ(ReadBytes(dir / "USERS.TDB"), std::string(3 * kSize, 'o')) << "operation " << n;
+  }
+
+  {
+    FileReplacement r(dir / "FRESH.TMP", dir / "USERS.TDB", kSize);
+    r.File().Write(Filled(7));
+    r.Commit();
+  }
+  EXPECT_EQ(ReadBytes(dir / "USERS.TDB"), std::string(kSize, 7));
+  EXPECT_EQ(AttributesOf(dir / "USERS.TDB").mode, 0644u);
 }
 
 }  // namespace

@@ -116,10 +116,11 @@ TEST(TextFileTest, CreateNewNeverOverwritesAndSetsThePermissions) {
 }
 
 TEST(TextFileTest, FullDiskIsDiskWriteError) {
-  if (access("/dev/full", W_OK) != 0) GTEST_SKIP() << "no /dev/full";
+  TempDirectory dir;
   TextFile f;
-  f.Assign("/dev/full");
+  f.Assign(dir / "FULL.TXT");
   f.Rewrite();
+  testing::FileSizeLimit full(8);
   try {
     f.WriteLine("this line has nowhere to go");
     f.Close();
