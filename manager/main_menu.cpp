@@ -6,6 +6,7 @@
 
 #include "kit/screen.h"
 #include "kit/text_dates.h"
+#include "manager/add_user_screen.h"
 #include "manager/compile_database.h"
 #include "manager/message_boxes.h"
 #include "manager/user_database.h"
@@ -29,13 +30,16 @@ void ShowUserCount() {
 // True when the user asked to leave.
 bool RunMenuChoice(const kit::Menu& menu) {
   switch (menu.chosen) {
+    case kAddUserItem:
+      AddUserScreen();
+      return false;
     case kCompileItem:
       CompileDatabase(true);
       return false;
     case kExitItem:
       return true;
     default:
-      // Adding users and the users list open their own screens.
+      // The users list opens its own screen.
       return false;
   }
 }

@@ -8,6 +8,7 @@
 #include "manager/desktop.h"
 #include "manager/exit_screen.h"
 #include "manager/main_menu.h"
+#include "manager/manager_settings.h"
 #include "manager/manager_state.h"
 #include "manager/user_database.h"
 #include "platform/system.h"
@@ -37,6 +38,7 @@ RunResult InteractiveRun() {
     UserFile.Close();
     return {kExpectedFailure, 0};
   }
+  ReadManagerSettings();
   Build = kit::UnpackBuildInfo(kit::BuildInfo());
   Desktop();
   RunMainMenu();

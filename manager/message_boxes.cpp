@@ -1,5 +1,6 @@
 #include "manager/message_boxes.h"
 
+#include <algorithm>
 #include <string>
 
 #include "kit/screen.h"
@@ -40,6 +41,22 @@ void ShowRecordUpdated() {
   kit::PutText(21, 10, "Record was updated, Press Any Key...");
   kit::RestoreScreen(kit::OffScreen);
   WaitForKey();
+  kit::RestoreScreen(saved);
+}
+
+void ShowMessageBox(std::string_view text) {
+  kit::ScreenBuffer saved;
+  kit::SaveScreen(saved);
+  const std::uint8_t attribute = platform::TextAttr();
+  kit::DrawBox(17, 8, 60, 12, 12, 4, 0, 1);
+  platform::TextColor(15);
+  platform::TextBackground(4);
+  // A text wider than the box starts left of it, never left of the screen.
+  const int room = 43 - static_cast<int>(text.size());
+  const int column = 17 + (room >= 0 ? room / 2 : (room - 1) / 2);
+  kit::WriteColorTextAt(std::max(1, column), 10, text.substr(0, 80));
+  WaitForKey();
+  platform::SetTextAttr(attribute);
   kit::RestoreScreen(saved);
 }
 

@@ -16,6 +16,10 @@ void ShowRecordUpdated();
 // InsertUser's refusal; leaves the console window on the add-user screen.
 void ShowDuplicateName();
 
+// A red box with the text centred in it, until a key; the screen comes back.
+// The passwords report tells its outcome in it.
+void ShowMessageBox(std::string_view text);
+
 // Waits for one key, an extended key with its second code, so that no half of
 // it is left for the next reader.
 void WaitForKey();

@@ -258,13 +258,11 @@ bool Printer::Open() {
   return true;
 }
 
-void Printer::WriteLine(std::string_view text) {
+void Printer::Write(std::string_view text) {
   if (fd_ < 0 || failed_) return;
-  std::string line(text);
-  line += '\n';
   std::size_t done = 0;
-  while (done < line.size()) {
-    ssize_t w = write(fd_, line.data() + done, line.size() - done);
+  while (done < text.size()) {
+    ssize_t w = write(fd_, text.data() + done, text.size() - done);
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) {
       failed_ = true;
@@ -272,6 +270,12 @@ void Printer::WriteLine(std::string_view text) {
     }
     done += static_cast<std::size_t>(w);
   }
+}
+
+void Printer::WriteLine(std::string_view text) {
+  std::string line(text);
+  line += '\n';
+  Write(line);
 }
 
 bool Printer::Close() {

@@ -79,6 +79,7 @@ class Printer {
   Printer(const Printer&) = delete;
   Printer& operator=(const Printer&) = delete;
   bool Open();
+  void Write(std::string_view text);
   void WriteLine(std::string_view text);
   // True when the spooler took the job.
   bool Close();

@@ -1,0 +1,81 @@
+#include "manager/level_select.h"
+
+#include <string>
+
+#include "kit/forms.h"
+#include "kit/screen.h"
+#include "kit/text_dates.h"
+#include "manager/levels_list.h"
+#include "manager/manager_settings.h"
+#include "manager/manager_state.h"
+#include "manager/message_boxes.h"
+#include "manager/screen_state.h"
+#include "manager/typed_values.h"
+#include "platform/console.h"
+
+namespace manager {
+namespace {
+
+constexpr int kLevelWidth = 6;
+
+// The level a text names, or the one before it when the text names none
+// that a level number can be; a refusal is said on the status line.
+std::int16_t TakeLevel(std::string& text, std::int16_t before) {
+  if (const std::optional<std::int16_t> level = TypedLevel(text)) return *level;
+  StatusLine(RefusedText("Level", text, "-32768..32767"));
+  text = kit::NumberText(before);
+  return before;
+}
+
+}  // namespace
+
+void LevelSelect(UserRecord& record) {
+  KeepWindow window;
+  KeepEditSets editSets;
+  {
+    KeepScreen screen;
+    kit::DrawBox(38, 11, 65, 13, 11, 3, 1, 1);
+    StatusLine("Press ENTER for a list with the first 39 levels");
+    platform::Window(1, 1, 80, 25);
+    platform::TextBackground(3);
+    platform::TextColor(11);
+    platform::GotoXY(47, 11);
+    platform::Write("\xB4 ");
+    platform::TextColor(9);
+    platform::Write("Level Select ");
+    platform::TextColor(11);
+    platform::Write("\xC3");
+    platform::TextColor(15);
+    platform::GotoXY(40, 12);
+    platform::Write("Level: 0");
+    platform::GotoXY(45, 13);
+    platform::Write(" F10 - Change ");
+
+    UserRecord local = record;
+    std::int16_t level = 0;
+    kit::ExitKeys.reset();
+    kit::ExitKeys.set(platform::key::kF10);
+    kit::InputChars = kit::CharsOf("-0123456789");
+    kit::EditResult r;
+    do {
+      kit::SetCursorShape(1, 5);
+      platform::GotoXY(47, 12);
+      std::string t = kit::NumberText(level);
+      r = kit::EditText(t, kLevelWidth);
+      level = TakeLevel(t, level);
+      const LevelValues values = LookupLevel(level);
+      local.SetSecurity(values.security);
+      local.SetSubDate(kit::AddDays(StartDate, values.days));
+      kit::SetCursorShape(0, 0);
+      if (r == kit::kEditEnter) {
+        LevelsList(t);
+        level = TakeLevel(t, level);
+      }
+    } while (r != kit::kEditAbandon && r != kit::kEditFunction);
+    if (r == kit::kEditFunction && kit::LastExitKey == platform::key::kF10) record = local;
+  }
+  platform::TextColor(0);
+  platform::TextBackground(7);
+}
+
+}  // namespace manager

@@ -1,0 +1,86 @@
+#include "manager/levels_list.h"
+
+#include <cstdint>
+
+#include "kit/menus.h"
+#include "kit/screen.h"
+#include "kit/text_dates.h"
+#include "manager/manager_settings.h"
+#include "manager/manager_state.h"
+#include "manager/message_boxes.h"
+#include "manager/screen_state.h"
+#include "platform/console.h"
+#include "platform/text_file.h"
+
+namespace manager {
+namespace {
+
+constexpr int kFirstRow = 4;
+constexpr int kEndRow = 23;  // the first row below the window's entries
+constexpr std::size_t kEntryMax = 34;
+
+std::string EntryText(const LevelLine& line) {
+  std::string entry = "Level " + line.number + " (Sec " + kit::NumberText(line.values.security) +
+                      " for " + kit::NumberText(line.values.days) + " days)";
+  if (entry.size() > kEntryMax) entry.resize(kEntryMax);
+  return entry;
+}
+
+// Adds an item and writes its entry for every level line that has room.
+void AddLevelItems(kit::Menu& menu) {
+  platform::TextFile file;
+  file.Assign(kSettingsFileName);
+  if (!file.Reset()) return;
+  int row = kFirstRow;
+  bool secondColumn = false;
+  std::string line;
+  while (file.ReadLine(line)) {
+    if (!IsLevelLine(line)) continue;
+    if (row >= kEndRow) continue;  // read, but beyond the window's 38 entries
+    const auto left = static_cast<std::uint8_t>(secondColumn ? 41 : 4);
+    const auto right = static_cast<std::uint8_t>(secondColumn ? 76 : 39);
+    kit::MenuAddItem({left, static_cast<std::uint8_t>(row), right, 0x70, 0x5E}, kit::kAutoNumber,
+                     menu);
+    platform::GotoXY(secondColumn ? 42 : 5, row);
+    platform::Write(EntryText(DescribeLevelLine(line)));
+    ++row;
+    if (row == kEndRow && !secondColumn) {
+      row = kFirstRow;
+      secondColumn = true;
+    }
+  }
+}
+
+}  // namespace
+
+void LevelsList(std::string& text) {
+  KeepWindow window;
+  platform::Window(1, 1, 80, 25);
+  kit::CaptureScreen();
+  kit::DrawBox(3, 3, 77, 23, 15, 5, 1, 1);
+  platform::TextBackground(5);
+  platform::TextColor(15);
+  platform::GotoXY(57, 3);
+  platform::Write("\xB4 ");
+  platform::TextColor(13);
+  platform::Write("Levels ");
+  platform::TextColor(15);
+  platform::Write("\xC3");
+
+  kit::Menu menu;
+  kit::MenuInit(menu);
+  platform::SetTextAttr(0x5E);
+  AddLevelItems(menu);
+  if (menu.current != nullptr) {
+    kit::MenuRun(menu);
+    if (!menu.escaped) LevelNumberAt(menu.chosen, text);
+  } else {
+    platform::GotoXY(18, 11);
+    platform::Write("no levels defined in the configuration file.");
+    WaitForKey();
+  }
+  kit::MenuDone(menu);
+  kit::RestoreScreen(kit::OffScreen);
+}
+
+}  // namespace manager

@@ -1,0 +1,73 @@
+#include "manager/passwords_list.h"
+
+#include <algorithm>
+#include <string>
+
+#include "kit/screen.h"
+#include "manager/message_boxes.h"
+#include "manager/screen_state.h"
+#include "manager/site_passwords.h"
+#include "platform/console.h"
+
+namespace manager {
+namespace {
+
+constexpr int kVisibleRows = 11;
+constexpr int kPerRow = 5;
+
+void DrawPasswords(const kit::ScreenBuffer& emptyBox, kit::UserKey baseKey, int top) {
+  kit::OffScreen = emptyBox;
+  platform::GotoXY(1, 1);
+  const int sites = kit::SiteCount;
+  const int last = std::min(top * kPerRow + kVisibleRows * kPerRow, sites);
+  int c = 1, r = 1;
+  for (int i = top * kPerRow + 1; i <= last; ++i) {
+    std::string entry = PasswordEntry(baseKey, i);
+    if (i % kPerRow == 0) entry.resize(entry.size() - 3);
+    const std::string text = kit::Fg(15) + entry.substr(0, 5) + kit::FgReset() + entry.substr(5);
+    kit::PutColorText(c + 3, r + 8, text);
+    c += kit::ColorTextLength(text);
+    if (i % kPerRow == 0 && i != last) {
+      ++r;
+      c = 1;
+      platform::GotoXY(1, platform::WhereY() + 1);
+    }
+  }
+  kit::RestoreScreen(kit::OffScreen);
+}
+
+}  // namespace
+
+void PasswordsList(kit::UserKey baseKey) {
+  if (!SiteKeysReady()) return;
+  KeepScreen screen;
+  KeepWindow window;
+  kit::DrawBox(2, 8, 78, 20, 11, 3, 0, 1);
+  kit::WriteColorTextAt(
+      50, 8,
+      kit::Bg(3) + kit::Fg(11) + "\xB4 " + kit::Fg(9) + "Passwords List " + kit::Fg(11) + "\xC3");
+  kit::ScreenBuffer emptyBox;
+  kit::SaveScreen(emptyBox);
+  platform::Window(3, 9, 77, 19);
+  platform::TextBackground(3);
+  platform::TextColor(0);
+
+  const int sites = kit::SiteCount;
+  const int rows = sites / kPerRow + (sites % kPerRow != 0 ? 1 : 0);
+  const int lowestTop = rows - kVisibleRows;
+  int top = 0;
+  for (;;) {
+    DrawPasswords(emptyBox, baseKey, top);
+    const int ch = platform::ReadKey();
+    if (ch == platform::key::kEsc) break;
+    if (ch != 0) continue;
+    const int code = platform::ReadKey();
+    if (code == platform::key::kUp && top > 0) --top;
+    if (code == platform::key::kDown && top < lowestTop) ++top;
+    if (code == platform::key::kPgDn && top < lowestTop)
+      top = std::min(top + kVisibleRows, lowestTop);
+    if (code == platform::key::kPgUp && top > 0) top = std::max(top - kVisibleRows, 0);
+  }
+}
+
+}  // namespace manager

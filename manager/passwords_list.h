@@ -1,0 +1,13 @@
+#pragma once
+// The "Passwords List" window: a user's password for every site from 1 to
+// SiteCount, eleven rows of five, scrolled with Up, Down, PgUp and PgDn until
+// Esc. Changes nothing.
+
+#include "kit/keys.h"
+
+namespace manager {
+
+// `baseKey`: BaseUserKey of the user's decoded key.
+void PasswordsList(kit::UserKey baseKey);
+
+}  // namespace manager

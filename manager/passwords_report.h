@@ -1,0 +1,40 @@
+#pragma once
+// The passwords report: REPORT.TXT filled in for one user and written to a
+// file named after him in the current directory, then copied to the printer.
+// The outcome is told in a message box.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kit/keys.h"
+
+namespace manager {
+
+inline constexpr char kReportTemplateName[] = "REPORT.TXT";
+inline constexpr char kReportTempName[] = "~REPORT.TMP";
+
+// The first word of the name (at most 5 characters) and the first 3 of the
+// second, upper-cased, then ".TXT": JOHN SMITH gives JOHNSMI.TXT. The name
+// comes from a user, so only ASCII letters and digits are kept and every
+// other byte becomes "_" (an empty result is "_"): the report never leaves
+// the current directory and is never a hidden file.
+std::string ReportFileName(std::string_view name);
+
+// The report lines for a template's lines: "{NAME}", "{SUBDATE}" or
+// "{PASSWORDS}" (in any case, one per line, looked for in that order)
+// replaced, the password block framed by as many template lines as it has
+// rows. `subDate` is canonical text, shown in European order when asked.
+std::vector<std::string> FillReport(const std::vector<std::string>& templateLines,
+                                    std::string_view name, std::string_view subDate,
+                                    kit::UserKey baseKey, bool europeanOrder);
+
+// `name` without site tag, `subDate` canonical text (DateToText), `baseKey`
+// BaseUserKey of the decoded key. The report holds every password of the
+// user: it is created readable by its owner only, under a temporary name
+// that is renamed over an older report, so a link planted at the report's
+// name is replaced, never written through.
+void PasswordsReport(std::string_view name, std::string_view subDate, kit::UserKey baseKey,
+                     bool europeanOrder);
+
+}  // namespace manager

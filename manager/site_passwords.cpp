@@ -1,0 +1,43 @@
+#include "manager/site_passwords.h"
+
+#include "kit/site_keys.h"
+#include "kit/text_dates.h"
+#include "manager/message_boxes.h"
+#include "manager/typed_values.h"
+
+namespace manager {
+namespace {
+
+bool loaded = false;
+
+}  // namespace
+
+bool SiteKeysReady() {
+  if (loaded) return true;
+  std::string error;
+  if (kit::LoadSiteKeyTable(kit::SiteKeyPath(""), error)) {
+    loaded = true;
+    return true;
+  }
+  PostStatusNotice(error);
+  ShowMessageBox("No passwords: the site keys are refused");
+  return false;
+}
+
+std::string ShownPassword(kit::UserKey baseKey, int site) {
+  std::string password = kit::SitePassword(baseKey, site);
+  return password.empty() ? std::string(7, '-') : password;
+}
+
+std::string PasswordEntry(kit::UserKey baseKey, int site) {
+  std::string number = kit::NumberText(site);
+  if (number.size() < 3) number.insert(0, 3 - number.size(), ' ');
+  return number + ": " + ShownPassword(baseKey, site) + "   ";
+}
+
+void ForgetSiteKeys() {
+  loaded = false;
+  kit::SiteKeyTable = {};
+}
+
+}  // namespace manager

@@ -1,0 +1,343 @@
+#include "manager/user_information_screen.h"
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+#include <utility>
+
+#include "kit/forms.h"
+#include "kit/keys.h"
+#include "kit/menus.h"
+#include "kit/screen.h"
+#include "kit/text_dates.h"
+#include "manager/level_select.h"
+#include "manager/message_boxes.h"
+#include "manager/passwords_list.h"
+#include "manager/passwords_report.h"
+#include "manager/screen_state.h"
+#include "manager/typed_values.h"
+#include "manager/user_database.h"
+#include "manager/user_form_parts.h"
+#include "platform/console.h"
+
+namespace manager {
+namespace {
+
+enum Field : int { kSubDateField = 1, kAttributeField = 2, kSecurityField = 3, kSiteField = 4 };
+
+void WriteAt(int x, int y, std::string_view text) {
+  platform::GotoXY(x, y);
+  platform::Write(text);
+}
+
+void Colours(int fg, int bg) {
+  platform::TextColor(fg);
+  platform::TextBackground(bg);
+}
+
+bool Expired(kit::PackedDate subDate) {
+  return kit::DateSortKey(subDate) < kit::DateSortKey(kit::Today());
+}
+
+// "EXPIRED" and the row in light green on red; `clear` blanks the row of a
+// subscription that runs.
+void ExpiryMark(kit::PackedDate subDate, bool clear) {
+  if (Expired(subDate)) {
+    WriteAt(20, 14, "EXPIRED");
+    Colours(10, 4);
+    kit::ColorRow(1, 48, 14, 1);
+    Colours(0, 7);
+  } else if (clear) {
+    platform::TextBackground(7);
+    WriteAt(1, 14, std::string(48, ' '));
+  }
+}
+
+kit::FormField SiteField(int site) {
+  return MakeField(kit::NumberText(site), 9, 13, 3, 4, false, kit::CharsOf("0123456789"), "1..999");
+}
+
+class UserForm : public kit::Form {
+ public:
+  bool sysop = false;
+  bool saved = false;
+  UserRecord working;  // key decoded, Name without its tag
+  UserRecord savedRecord;
+  std::int16_t site = 0;
+
+  kit::UserKey Key() const { return working.UserKey(); }
+
+  // The fields into the working record.
+  void Collect() {
+    working.SetSubDate(kit::TextToDate(kit::SwapDateOrder(FieldText(*this, kSubDateField))));
+    working.SetAttribute(
+        static_cast<std::uint8_t>(kit::TextToNumber(FieldText(*this, kAttributeField))));
+    if (const auto security = TypedSecurity(FieldText(*this, kSecurityField))) {
+      working.SetSecurity(*security);
+    }
+    if (sysop) site = static_cast<std::int16_t>(kit::TextToNumber(FieldText(*this, kSiteField)));
+  }
+
+  void OnEnterField() override {
+    refusedNow_ = false;
+    if (Current() != nullptr) enteredText_ = Current()->field.text;
+    ShowFieldHelp(*this);
+  }
+
+  void OnLeaveField() override {
+    if (Current() != nullptr && Current()->number == kSecurityField) {
+      refusedNow_ = RefuseBadSecurity(*this, kSecurityField, enteredText_);
+    }
+  }
+
+  void OnFunctionKey() override {
+    KeepWindow window;
+    // A key pressed to leave a refused value does not act on the old one.
+    if (refusedNow_) return;
+    switch (kit::LastExitKey) {
+      case platform::key::kF2:
+        ChangeLevel();
+        break;
+      case platform::key::kF3:
+        sysop ? SysopOff() : SysopOn();
+        break;
+      case platform::key::kF4:
+        PrintPasswords();
+        break;
+      case platform::key::kF5:
+        StatusLine("Up/Down keys");
+        PasswordsList(kit::BaseUserKey(Key()));
+        break;
+      case platform::key::kF10:
+        Save();
+        break;
+      default:
+        break;
+    }
+  }
+
+  void OnEnterKey() override {
+    if (Current() == nullptr || Current()->number != kAttributeField) return;
+    UserOptions();
+  }
+
+ private:
+  void ChangeLevel() {
+    LevelSelect(working);
+    platform::TextBackground(7);
+    const std::string date = kit::DisplayDate(working.SubDate());
+    WriteAt(11, 7, date);
+    WriteAt(11, 11, "     ");
+    const std::string security = kit::NumberText(working.Security());
+    WriteAt(11, 11, security);
+    ShowFieldText(*this, kSubDateField, date);
+    ShowFieldText(*this, kSecurityField, security);
+  }
+
+  void SysopOff() {
+    platform::TextBackground(7);
+    WriteAt(33, 1, std::string(kBannerWidth, ' '));
+    sysop = false;
+    site = 0;
+    platform::TextColor(8);
+    WriteAt(1, 13, "Site #: 0   ");
+    // Only a key that carries the mark loses it: the passwords come from the
+    // key without it and must stay as they are.
+    if (Key() / kSysopMark == 2) working.SetUserKey(Key() - kSysopMark);
+    if (Current() != nullptr && Current()->number == kSiteField) current = std::prev(current);
+    kit::FormRemoveLastField(*this);
+  }
+
+  void SysopOn() {
+    if (!SiteTagFits(working.Name(), 0)) {
+      PostStatusNotice(NoRoomForTag(0));
+      return;
+    }
+    platform::GotoXY(33, 1);
+    kit::WriteColorText(SysopBanner());
+    Colours(0, 7);
+    sysop = true;
+    site = 0;
+    WriteAt(1, 13, "Site #:    ");
+    WriteAt(9, 13, "0");
+    if (Key() / kSysopMark == 1) working.SetUserKey(AddSysopMark(Key()));
+    kit::FormAddField(SiteField(0), *this);
+  }
+
+  void PrintPasswords() {
+    // The report shows what the fields hold now, saved or not.
+    UserRecord shown = working;
+    shown.SetSubDate(kit::TextToDate(kit::SwapDateOrder(FieldText(*this, kSubDateField))));
+    shown.SetAttribute(
+        static_cast<std::uint8_t>(kit::TextToNumber(FieldText(*this, kAttributeField))));
+    if (shown.Attribute() >= kDeleteUser) return;
+    PasswordsReport(kit::StripSiteTag(shown.Name()), kit::DateToText(shown.SubDate()),
+                    kit::BaseUserKey(Key()), kit::EuropeanDates);
+  }
+
+  void Save() {
+    Collect();
+    if (sysop && !SiteTagFits(working.Name(), site)) {
+      PostStatusNotice(NoRoomForTag(site));
+      return;
+    }
+    if (!sysop && working.Attribute() > kRegisteredNormalUpdate && Key() / kSysopMark == 2) {
+      working.SetUserKey(Key() - kSysopMark);
+    }
+    savedRecord = working;
+    // The working Name stays untagged, so a second F10 tags it once only.
+    if (sysop) savedRecord.SetName(WithSiteTag(working.Name(), site));
+    ShowRecordUpdated();
+    saved = true;
+    ExpiryMark(working.SubDate(), true);
+  }
+
+  void UserOptions() {
+    KeepWindow window;
+    platform::Window(1, 1, 80, 25);
+    kit::CaptureScreen();
+    kit::DrawBox(26, 11, 56, 18, 15, 5, 0, 0);
+    kit::Menu menu;
+    kit::MenuInit(menu);
+    for (const auto& [number, row] : {std::pair{0, 12}, {1, 13}, {3, 15}, {5, 17}}) {
+      kit::MenuAddItem({27, static_cast<std::uint8_t>(row), 55, 0x70, 0x5E}, number, menu);
+    }
+    platform::SetTextAttr(0x5E);
+    for (int value = 0; value <= kDeleteUser; ++value) {
+      const bool offered = value != kRegisteredNormalUpdate && value != kRegisteredRenewUser;
+      platform::SetTextAttr(offered ? 0x5E : 0x58);
+      WriteAt(28, 12 + value, UpdateActionText(value));
+    }
+    menu.chosen = static_cast<std::uint8_t>(kit::TextToNumber(FieldText(*this, kAttributeField)));
+    kit::MenuRun(menu);
+    kit::FormField field;
+    kit::FormGetField(kAttributeField, field, *this);
+    field.text = kit::NumberText(menu.chosen);
+    kit::FormSetField(kAttributeField, field, *this);
+    kit::MenuDone(menu);
+    kit::RestoreScreen(kit::OffScreen);
+  }
+
+  std::string enteredText_;
+  bool refusedNow_ = false;
+};
+
+void DrawFrame() {
+  kit::DrawBox(15, 4, 70, 19, 15, 7, 0, 1);
+  platform::Window(1, 1, 80, 25);
+  platform::TextBackground(7);
+  platform::TextColor(15);
+  WriteAt(43, 4, "\xB4 ");
+  platform::TextColor(14);
+  platform::Write("User Information ");
+  platform::TextColor(15);
+  platform::Write("\xC3");
+}
+
+void DrawNameHeader(const std::string& name) {
+  platform::Window(15, 5, 70, 18);
+  platform::TextColor(15);
+  const int n = static_cast<int>(name.size());
+  const int c = (51 - n) / 2;
+  WriteAt(c, 1, "\xD5" + std::string(n + 2, '\xCD') + "\xB8");
+  WriteAt(2, 2, std::string(std::max(0, c - 2), '\xC4') + "\xB4 " + name + " \xC3");
+  const int after = platform::WhereX();
+  platform::Write(std::string(std::max(0, 56 - after), '\xC4'));
+  WriteAt(c, 3, "\xD4" + std::string(n + 2, '\xCD') + "\xBE");
+}
+
+void DrawLabels(const UserForm& form) {
+  const UserRecord& r = form.working;
+  platform::TextColor(8);
+  WriteAt(1, 5, "Last Update: " + kit::DisplayDate(r.LastUpdate()));
+  platform::TextColor(0);
+  WriteAt(1, 7, "Sub Date: " + kit::DisplayDate(r.SubDate()));
+  WriteAt(1, 9, "Attribute: " + kit::NumberText(r.Attribute()));
+  WriteAt(1, 11, "Security: " + kit::NumberText(r.Security()));
+  if (!form.sysop) platform::TextColor(8);
+  WriteAt(1, 13, "Site #: " + kit::NumberText(form.site));
+  platform::TextColor(0);
+  const struct {
+    int x, y;
+    const char *key, *text;
+  } keys[] = {{29, 5, "F2", " - Change Level"},
+              {29, 7, "F3", " - SYSOP"},
+              {29, 9, "F4", " - Print Passwords"},
+              {29, 11, "F5", " - Show Passwords"},
+              {28, 13, "F10", " - Save"}};
+  for (const auto& k : keys) {
+    platform::GotoXY(k.x, k.y);
+    kit::WriteColorText(KeyText(k.key, k.text));
+  }
+}
+
+}  // namespace
+
+void UserInformationScreen(UserRecord& record) {
+  struct LeaveAsTheListWants {
+    ~LeaveAsTheListWants() {
+      platform::Window(3, 4, 76, 21);
+      platform::TextColor(15);
+      kit::InputChars = kit::CharRange(32, 255);
+    }
+  } leave;
+  KeepScreen screen;
+  DrawFrame();
+
+  UserForm form;
+  form.working = record;
+  form.working.SetUserKey(record.DecodedUserKey());
+  kit::InputChars = kit::CharsOf("0123456789");
+  platform::Window(19, 5, 69, 18);
+  ExpiryMark(record.SubDate(), false);
+
+  const SiteOperatorView view = ReadSiteOperator(record);
+  if (HasSiteOperatorMark(record.DecodedUserKey(), record.Attribute())) {
+    platform::GotoXY(33, 1);
+    kit::WriteColorText(SysopBanner());
+    form.working.SetName(view.userName);
+    form.sysop = view.siteOperator;
+    form.site = static_cast<std::int16_t>(view.site);
+  }
+  const UserRecord reference = form.working;
+  const std::int16_t referenceSite = form.site;
+
+  kit::FormInit(form);
+  form.enterHookOn = true;
+  form.exitKeys.set(platform::key::kF2);
+  form.exitKeys.set(platform::key::kF3);
+  form.exitKeys.set(platform::key::kF4);
+  form.exitKeys.set(platform::key::kF5);
+  form.exitKeys.set(platform::key::kF10);
+  const UserRecord& w = form.working;
+  kit::FormAddField(MakeField(kit::DisplayDate(w.SubDate()), 11, 7, 10, 11, true, {}, DateHint()),
+                    form);
+  kit::FormAddField(MakeField(kit::NumberText(w.Attribute()), 12, 9, 1, 2, false,
+                              kit::CharsOf("0135"), "Press ENTER for options"),
+                    form);
+  kit::FormAddField(MakeField(kit::NumberText(w.Security()), 11, 11, 5, 6, false,
+                              kit::CharsOf("0123456789"), "0..65535"),
+                    form);
+  if (form.sysop) kit::FormAddField(SiteField(form.site), form);
+
+  DrawNameHeader(form.working.Name());
+  platform::Window(19, 5, 69, 18);
+  DrawLabels(form);
+
+  for (;;) {
+    kit::FormRun(form);
+    form.Collect();
+    if (form.saved) {
+      SaveUserRecord(form.savedRecord);
+      record = form.savedRecord;
+      break;
+    }
+    const bool changed =
+        !kit::SameBytes(form.working.bytes().data(), reference.bytes().data(), kUserRecordSize) ||
+        form.site != referenceSite;
+    if (!changed || kit::AskYesNo("Exit without save ?")) break;
+  }
+  kit::FormClear(form);
+}
+
+}  // namespace manager

@@ -1,0 +1,17 @@
+#pragma once
+// "User Information": one user of USERS.TDB shown and edited in place - his
+// subscription date, update action and security, site operator or not, a
+// level from TAVOMGR.CFG, his passwords shown or printed - and saved back
+// over his record when the administrator pressed F10.
+
+#include "manager/user_record.h"
+
+namespace manager {
+
+// `record` is the record read last from UserFile (key encoded), the file
+// standing just behind it. On return it holds the record as the file now has
+// it. Leaves the console window on the users list's (3, 4)-(76, 21) in white
+// and InputChars as all characters 32 to 255.
+void UserInformationScreen(UserRecord& record);
+
+}  // namespace manager
