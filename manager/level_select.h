@@ -3,7 +3,7 @@
 // window with Enter; F10 gives the record the level's Security and a
 // subscription that runs the level's days from the day the run began.
 
-#include "manager/user_record.h"
+#include "formats/user_record.h"
 
 namespace manager {
 

@@ -3,7 +3,7 @@
 #include "kit/screen.h"
 #include "kit/text_dates.h"
 #include "manager/typed_values.h"
-#include "manager/user_record.h"
+#include "formats/user_record.h"
 #include "platform/console.h"
 
 namespace manager {

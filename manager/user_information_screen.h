@@ -4,7 +4,7 @@
 // level from TAVOMGR.CFG, his passwords shown or printed - and saved back
 // over his record when the administrator pressed F10.
 
-#include "manager/user_record.h"
+#include "formats/user_record.h"
 
 namespace manager {
 
