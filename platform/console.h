@@ -130,6 +130,10 @@ class ScriptedConsole {
   // Called at every delay, before it is recorded: lets a test look at the
   // screen between the steps of an animation.
   void OnDelay(std::function<void(int ms)> observer);
+  // Called when the program waits for a key and none is queued, before the
+  // failure: lets a test look at a screen while it waits, and queue more
+  // keys to go on.
+  void OnKeysExhausted(std::function<void()> observer);
   int CursorStart() const;
   int CursorEnd() const;
   int Presents() const;  // how often the screen was shown

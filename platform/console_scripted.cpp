@@ -13,10 +13,12 @@ struct ScriptedConsole::Impl final : detail::ConsoleBackend {
   std::vector<int> delays;
   int presents = 0;
   std::function<void(int)> delayObserver;
+  std::function<void()> waitObserver;
   detail::ConsoleBackend* previous = nullptr;
 
   void Present() override { ++presents; }
   int ReadByte() override {
+    if (keys.empty() && waitObserver) waitObserver();
     if (keys.empty()) throw ScriptedKeysExhausted();
     const int b = keys.front();
     keys.pop_front();
@@ -92,6 +94,10 @@ const std::vector<int>& ScriptedConsole::Delays() const {
 }
 void ScriptedConsole::OnDelay(std::function<void(int)> observer) {
   impl_->delayObserver = std::move(observer);
+}
+
+void ScriptedConsole::OnKeysExhausted(std::function<void()> observer) {
+  impl_->waitObserver = std::move(observer);
 }
 
 int ScriptedConsole::CursorStart() const {
