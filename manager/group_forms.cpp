@@ -151,13 +151,17 @@ std::vector<std::int32_t> RecordsWithin(const MarkRanges& r) {
   RecordBlocks blocks(UserFile.FileSize());
   while (blocks.ReadNext()) {
     for (std::size_t i = 0; i < blocks.Count(); ++i) {
-      const auto name = UserRecord::NameBytes(blocks.Bytes(i));
-      if (ComparePrefix(name, r.nameFrom) < 0 || ComparePrefix(name, r.nameUntil) > 0) continue;
-      const UserRecord& record = blocks.Record(i);
-      const std::int32_t date = dateKey(record.SubDate());
+      // Straight from the block's bytes: a million users must not cost a
+      // million copies of their records.
+      const auto bytes = blocks.Bytes(i);
+      const std::uint8_t attribute = UserRecord::AttributeBytes(bytes)[0];
+      if (attribute < r.attributeFrom || attribute > r.attributeUntil) continue;
+      const std::uint16_t security = formats::U16::Get(UserRecord::SecurityBytes(bytes), 0);
+      if (security < r.securityFrom || security > r.securityUntil) continue;
+      const std::int32_t date = dateKey(formats::I32::Get(UserRecord::SubDateBytes(bytes), 0));
       if (date < r.dateFrom || date > r.dateUntil) continue;
-      if (record.Security() < r.securityFrom || record.Security() > r.securityUntil) continue;
-      if (record.Attribute() < r.attributeFrom || record.Attribute() > r.attributeUntil) continue;
+      const auto name = UserRecord::NameBytes(bytes);
+      if (ComparePrefix(name, r.nameFrom) < 0 || ComparePrefix(name, r.nameUntil) > 0) continue;
       found.push_back(static_cast<std::int32_t>(blocks.First() + static_cast<std::int64_t>(i)));
     }
   }
