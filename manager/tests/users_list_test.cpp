@@ -621,6 +621,11 @@ TEST_F(GroupFormsTest, MarkRecordsWithTheInitialValues) {
              EXPECT_FALSE(MarkedSign(3));
              EXPECT_TRUE(MarkedSign(2));
              EXPECT_TRUE(MarkedSign(5));
+             // Marked by both runs, and still once.
+             Keys({key::kUp, key::kIns});
+           },
+           [&] {
+             EXPECT_FALSE(MarkedSign(2));
              console_.Key(key::kEsc);
            }});
 }
@@ -630,6 +635,11 @@ TEST_F(GroupFormsTest, MarkRecordsByTypedRanges) {
     const char* what;
     std::function<void(GroupFormsTest&)> type;  // from the first field
     std::vector<bool> marked;                   // Ann, Bob, Carl, Cy, Dora
+    // A value above its range: the status line's notice, and where the field
+    // shows the value it had, given back.
+    std::string refusal = {};
+    int refusedRow = 0, refusedColumn = 0;
+    std::string givenBack = {};
   };
   auto field = [](int n) {
     return [n](GroupFormsTest& t) {
@@ -666,7 +676,18 @@ TEST_F(GroupFormsTest, MarkRecordsByTypedRanges) {
        {false, false, true, false, true}},
       {"security until 99999 is refused and stays 65535",
        seq({field(6), retype("99999")}),
-       {true, true, true, true, true}},
+       {true, true, true, true, true},
+       "Security 99999 refused: 0..65535",
+       11,
+       47,
+       "65535"},
+      {"attribute from 7 is refused and stays 0",
+       seq({field(7), retype("7")}),
+       {true, true, true, true, true},
+       "Attribute 7 refused: 0..5",
+       13,
+       17,
+       "0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -681,17 +702,17 @@ TEST_F(GroupFormsTest, MarkRecordsByTypedRanges) {
       }
       console_.Key(key::kEsc);
     };
-    const bool refused = std::string(c.what).find("refused") != std::string::npos;
     std::vector<std::function<void()>> steps = {[&] {
       Keys({key::kF1});
       c.type(*this);
       Keys({key::kF10});
     }};
-    if (refused) {
+    if (!c.refusal.empty()) {
       // The form stays open to show the value given back.
       steps.push_back([&] {
-        EXPECT_EQ(Status(), "Security 99999 refused: 0..65535");
-        EXPECT_EQ(console_.Row(11).substr(46, 5), "65535");
+        EXPECT_EQ(Status(), c.refusal);
+        EXPECT_EQ(console_.Row(c.refusedRow).substr(c.refusedColumn - 1, c.givenBack.size()),
+                  c.givenBack);
         Keys({key::kF10});
       });
     }
