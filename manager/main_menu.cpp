@@ -12,6 +12,7 @@
 #include "manager/compile_database.h"
 #include "manager/message_boxes.h"
 #include "manager/user_database.h"
+#include "manager/users_list.h"
 #include "platform/console.h"
 
 namespace manager {
@@ -37,13 +38,15 @@ bool RunMenuChoice(const kit::Menu& menu) {
     case kAddUserItem:
       AddUserScreen();
       return false;
+    case kUsersInformationItem:
+      UsersList();
+      return false;
     case kCompileItem:
       CompileDatabase(true);
       return false;
     case kExitItem:
       return true;
     default:
-      // The users list opens its own screen.
       return false;
   }
 }

@@ -2,56 +2,17 @@
 
 #include <algorithm>
 #include <span>
-#include <vector>
 
 #include "kit/text_dates.h"
 #include "manager/manager_state.h"
 #include "manager/message_boxes.h"
+#include "manager/record_blocks.h"
 #include "platform/io_error.h"
 #include "platform/paths.h"
 #include "platform/record_file.h"
 
 namespace manager {
 namespace {
-
-// UserFile from its current position, read in blocks of whole records into
-// one reused buffer: a rewrite of the database costs a few large reads, not a
-// call per record.
-class RecordBlocks {
- public:
-  explicit RecordBlocks(std::int64_t count)
-      : left_(count), bytes_(kRecordsPerBlock * kUserRecordSize) {}
-
-  bool ReadNext() {
-    first_ += static_cast<std::int64_t>(count_);
-    count_ = static_cast<std::size_t>(std::min<std::int64_t>(left_, kRecordsPerBlock));
-    if (count_ == 0) return false;
-    UserFile.ReadBlock(Records(0, count_));
-    left_ -= static_cast<std::int64_t>(count_);
-    return true;
-  }
-  // Record number of the block's first record.
-  std::int64_t First() const { return first_; }
-  std::size_t Count() const { return count_; }
-  const UserRecord& Record(std::size_t n) {
-    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(n * kUserRecordSize), kUserRecordSize,
-                record_.bytes().begin());
-    return record_;
-  }
-  // Records from .. to-1 of the block.
-  std::span<std::uint8_t> Records(std::size_t from, std::size_t to) {
-    return std::span<std::uint8_t>(bytes_).subspan(from * kUserRecordSize,
-                                                   (to - from) * kUserRecordSize);
-  }
-
- private:
-  static constexpr std::size_t kRecordsPerBlock = 4096;
-  std::int64_t left_;
-  std::int64_t first_ = 0;
-  std::size_t count_ = 0;
-  std::vector<std::uint8_t> bytes_;
-  UserRecord record_;
-};
 
 void WriteRecords(platform::RecordFile& file, std::span<const std::uint8_t> records) {
   if (!records.empty()) file.WriteBlock(records);
@@ -85,6 +46,11 @@ bool OpenUserFile() {
     return false;
   }
   return UserFile.Reset(kUserRecordSize);
+}
+
+void ReopenUserFile() {
+  UserFile.Close();
+  Reopen();
 }
 
 std::int64_t UserCount() {
@@ -136,15 +102,17 @@ void DeleteMarkedUsers(MarkedSet& marked) {
   platform::FileReplacement replacement(kDeleteTempName, kUserFileName, kUserRecordSize);
   platform::RecordFile& temp = replacement.File();
   UserFile.Seek(0);
-  RecordBlocks blocks(UserFile.FileSize());
+  const std::int64_t count = UserFile.FileSize();
+  auto next = marked.begin();  // the first number not yet met
+  RecordBlocks blocks(count);
   while (blocks.ReadNext()) {
     std::size_t kept = 0;  // first record of the run still to be written
     for (std::size_t i = 0; i < blocks.Count(); ++i) {
       const std::int64_t n = blocks.First() + static_cast<std::int64_t>(i);
       // A number below the current record names nothing that is left to meet.
-      while (!marked.empty() && marked.front() < n) marked.pop_front();
-      if (!marked.empty() && marked.front() == n) {
-        marked.pop_front();
+      while (next != marked.end() && *next < n) ++next;
+      if (next != marked.end() && *next == n) {
+        ++next;
         WriteRecords(temp, blocks.Records(kept, i));
         kept = i + 1;
       }
@@ -152,6 +120,32 @@ void DeleteMarkedUsers(MarkedSet& marked) {
     WriteRecords(temp, blocks.Records(kept, blocks.Count()));
   }
   ReplaceUserFile(replacement);
+  marked.EraseBelow(count);
+}
+
+void UpdateMarkedUsers(const MarkedSet& marked, const GroupUpdate& update) {
+  const std::int64_t position = UserFile.FilePos();
+  platform::FileReplacement replacement(kDeleteTempName, kUserFileName, kUserRecordSize);
+  platform::RecordFile& temp = replacement.File();
+  UserFile.Seek(0);
+  auto next = marked.begin();
+  RecordBlocks blocks(UserFile.FileSize());
+  while (blocks.ReadNext()) {
+    const std::int64_t first = blocks.First();
+    const std::int64_t end = first + static_cast<std::int64_t>(blocks.Count());
+    while (next != marked.end() && *next < first) ++next;
+    for (; next != marked.end() && *next < end; ++next) {
+      UserRecord record(blocks.Record(static_cast<std::size_t>(*next - first)));
+      if (update.subDate != 0) record.SetSubDate(update.subDate);
+      if (update.security) record.SetSecurity(*update.security);
+      if (update.attribute) record.SetAttribute(*update.attribute);
+      std::ranges::copy(record.bytes(),
+                        blocks.Bytes(static_cast<std::size_t>(*next - first)).begin());
+    }
+    WriteRecords(temp, blocks.Records(0, blocks.Count()));
+  }
+  ReplaceUserFile(replacement);
+  UserFile.Seek(std::min(position, UserFile.FileSize()));
 }
 
 }  // namespace manager

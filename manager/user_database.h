@@ -1,13 +1,15 @@
 #pragma once
 // Changes to USERS.TDB. The records stay in name order with unique names; an
-// insert or a delete writes the whole new file beside the old one and swaps
-// it in atomically, so an interruption leaves the old or the complete new
-// database. The file is read and written record by record, never loaded.
+// insert, a delete or a group update writes the whole new file beside the old
+// one and swaps it in atomically, so an interruption leaves the old or the
+// complete new database. The file is read and written record by record, never
+// loaded.
 
 #include <cstdint>
-#include <forward_list>
+#include <optional>
 
 #include "formats/user_record.h"
+#include "manager/marked_set.h"
 
 namespace manager {
 
@@ -18,6 +20,10 @@ inline constexpr char kDeleteTempName[] = "~USERS.TMP";
 // the file can be neither opened nor created; an existing file that cannot be
 // opened is never truncated.
 bool OpenUserFile();
+
+// UserFile closed and opened again at its start: the file as it now stands
+// on the disk, even when another program has put a new one in its place.
+void ReopenUserFile();
 
 // Whole records in USERS.TDB; a partial record at the end does not count.
 std::int64_t UserCount();
@@ -32,9 +38,19 @@ bool InsertUser(UserRecord user);
 // LastUpdate = StartDate.
 void SaveUserRecord(UserRecord& record);
 
-// The marked record numbers, ascending, each once. Every number met is taken
-// out of the list; numbers behind the last record stay.
-using MarkedSet = std::forward_list<std::int32_t>;
+// Every marked user is taken out of the file, and his number out of the
+// set; numbers behind the last record stay.
 void DeleteMarkedUsers(MarkedSet& marked);
+
+// What a group update gives every marked user; the rest of each record, its
+// LastUpdate and key included, stays as it is.
+struct GroupUpdate {
+  kit::PackedDate subDate = 0;  // 0 leaves SubDate alone
+  std::optional<std::uint16_t> security;
+  std::optional<std::uint8_t> attribute;
+};
+// All marked users or none: the changed database is written beside the old
+// one and swapped in, as an insert is. UserFile stands where it stood.
+void UpdateMarkedUsers(const MarkedSet& marked, const GroupUpdate& update);
 
 }  // namespace manager

@@ -16,7 +16,10 @@
 #include <thread>
 #include <vector>
 
+#include "formats/compiled_file.h"
+#include "kit/scrambler.h"
 #include "manager_fixture.h"
+#include "platform/record_file.h"
 #include "test-support/special_files.h"
 
 namespace manager {
@@ -206,14 +209,15 @@ class TavomgrInTmux : public ::testing::Test {
   void SetUp() override {
     if (std::system("command -v tmux >/dev/null 2>&1") != 0) GTEST_SKIP() << "tmux is missing";
     session_ = "tavomgr-e2e-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++);
-    testing::WriteText("TAVOMGR.CFG", "TNUM=4\r\n");
+    Prepare();
+    if (::testing::Test::IsSkipped() || ::testing::Test::HasFatalFailure()) return;
     // After the manager the pane keeps a shell, to show the terminal is usable.
     const std::string inner =
         Environment() + " " + Quote(kProgram) + "; echo exit=$? >rc.txt; exec sh";
     // A server of its own, without the user's configuration or sessions.
     tmux_ = "tmux -L " + session_ + " -f /dev/null ";
     const std::string command = tmux_ + "new-session -d -s " + session_ + " -x 80 -y 25 -c " +
-                                Quote(dir_.path().string()) + " " + Quote(inner);
+                                Quote(WorkDirectory()) + " " + Quote(inner);
     ASSERT_EQ(std::system(command.c_str()), 0);
     started_ = true;
   }
@@ -221,8 +225,10 @@ class TavomgrInTmux : public ::testing::Test {
     if (started_) std::system((tmux_ + "kill-server 2>/dev/null").c_str());
   }
 
-  // What the manager is started with.
+  // What the manager is started with, and where.
   virtual std::string Environment() const { return "LANG=C.UTF-8"; }
+  virtual void Prepare() { testing::WriteText("TAVOMGR.CFG", "TNUM=4\r\n"); }
+  virtual std::string WorkDirectory() const { return dir_.path().string(); }
   std::string Capture() { return Shell(tmux_ + "capture-pane -p -t " + session_).output; }
   void Send(const std::string& keys) {
     std::system((tmux_ + "send-keys -t " + session_ + " " + keys).c_str());
@@ -247,7 +253,7 @@ class TavomgrInTmux : public ::testing::Test {
   }
   std::string ExitLine() {
     for (int i = 0; i < 100; ++i) {
-      std::ifstream in("rc.txt");
+      std::ifstream in(WorkDirectory() + "/rc.txt");
       std::string line;
       if (std::getline(in, line)) return line;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -319,6 +325,107 @@ TEST_F(TavomgrInDumbTerminal, IsRefusedLikeAnUnknownTerminalType) {
   EXPECT_EQ(ExitLine(), "exit=1");
   EXPECT_TRUE(WaitFor("TAVOMGR: this program cannot use the terminal type \"dumb\"; set TERM"))
       << Capture();
+}
+
+// The demo directory of tools/make_demo.sh: settings, site keys and a few
+// dozen users inserted by the manager's own insert.
+class TavomgrOnTheDemo : public TavomgrInTmux {
+ protected:
+  void Prepare() override {
+    const std::string build = std::string(TAVO_BIN_DIR) + "/..";
+    if (!testing::Exists(build + "/bench/insert_users"))
+      GTEST_SKIP() << "insert_users is not built";
+    const Outcome made = Shell("TAVO_BUILD_DIR=" + Quote(build) + " " +
+                               Quote(std::string(TAVO_SOURCE_DIR) + "/tools/make_demo.sh") + " " +
+                               Quote(WorkDirectory()));
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+  }
+  std::string WorkDirectory() const override { return dir_.path().string() + "/demo"; }
+  std::string Database() const { return WorkDirectory() + "/USERS.TDB"; }
+  std::vector<UserRecord> Records() const {
+    const auto bytes = testing::ReadBytes(Database());
+    std::vector<UserRecord> records;
+    for (std::size_t at = 0; at + kUserRecordSize <= bytes.size(); at += kUserRecordSize) {
+      UserRecord::Bytes record{};
+      std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), kUserRecordSize, record.begin());
+      records.emplace_back(record);
+    }
+    return records;
+  }
+  // Row `row` of the list as tmux shows it.
+  std::string ListRow(int row) {
+    std::istringstream lines(Capture());
+    std::string line;
+    for (int y = 0; y <= row + 2 && std::getline(lines, line); ++y) {
+    }
+    return line;
+  }
+};
+
+TEST_F(TavomgrOnTheDemo, SearchEditAndCompileThenDeleteThreeMarkedUsers) {
+  ASSERT_TRUE(WaitFor("users in database")) << Capture();
+  const auto before = Records();
+  ASSERT_GT(before.size(), 10u);
+  const auto jon = std::find_if(before.begin(), before.end(),
+                                [](const UserRecord& r) { return r.Name() == "Jon Doe"; });
+  ASSERT_NE(jon, before.end());
+  const auto jonAt = static_cast<std::size_t>(jon - before.begin());
+
+  // Open the list, find him, give him security 333 and come back to the list.
+  Send("Down Enter");
+  ASSERT_TRUE(WaitFor("Users List")) << Capture();
+  Send("j o");
+  ASSERT_TRUE(WaitFor("\u2524 jo \u251C")) << Capture();
+  EXPECT_EQ(ListRow(1).substr(0, 14), "\u2593\u2502Jon Doe ") << Capture();
+  Send("Enter");
+  ASSERT_TRUE(WaitFor("User Information")) << Capture();
+  Send("Down Down BSpace BSpace BSpace BSpace BSpace 3 3 3 F10");
+  ASSERT_TRUE(WaitFor("Record was updated")) << Capture();
+  Send("Space Escape");
+  for (int i = 0; i < 100 && Capture().find("User Information") != std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(Capture().find("User Information"), std::string::npos) << Capture();
+  EXPECT_EQ(ListRow(1).substr(0, 14), "\u2593\u2502Jon Doe ") << Capture();
+  auto changed = Records();
+  ASSERT_EQ(changed.size(), before.size());
+  EXPECT_EQ(changed[jonAt].Security(), 333);
+
+  // Mark the first, third and fourth users and delete them.
+  Send("Home Insert Down Down Insert Down Insert F3");
+  ASSERT_TRUE(WaitFor("Delete users ?")) << Capture();
+  Send("Enter");
+  for (int i = 0; i < 100 && Records().size() == before.size(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  Send("Escape");
+  ASSERT_TRUE(WaitFor("users in database")) << Capture();
+  Send("Escape");
+  ExpectExitScreenAndUsableTerminal();
+
+  std::vector<UserRecord> expected = changed;
+  expected.erase(expected.begin() + 3);
+  expected.erase(expected.begin() + 2);
+  expected.erase(expected.begin());
+  EXPECT_EQ(Records(), expected);
+
+  // The change reaches the compiled file.
+  const Outcome compiled = Shell("cd " + Quote(WorkDirectory()) + " && " + Quote(kProgram) + " /C");
+  ASSERT_EQ(compiled.exitCode, 0) << compiled.output;
+  platform::RecordFile file;
+  file.Assign(WorkDirectory() + "/USERS.TVO");
+  ASSERT_TRUE(file.Reset(1));
+  for (int i = 0; i < 3; ++i) ReadPacket(file, 0, {});
+  FixedPart fixed;
+  bool found = false;
+  while (!file.Eof()) {
+    const Packet user = ReadPacket(file, kFixedPartSize, fixed.bytes());
+    if (kit::UnscrambleText(PacketText(user, 1)) == "Jon Doe") {
+      found = true;
+      EXPECT_EQ(fixed.Security(), 333);
+    }
+  }
+  EXPECT_TRUE(found);
 }
 
 }  // namespace

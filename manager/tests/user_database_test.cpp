@@ -303,5 +303,32 @@ TEST_F(UserDatabaseTest, OnlyAFreeNameIsCreated) {
   EXPECT_TRUE(fs::is_directory(kUserFileName));
 }
 
+TEST_F(UserDatabaseTest, GroupUpdateLeavesOldOrNewDatabaseWhereverItFails) {
+  const std::vector<UserRecord> start = {StoredUser("Ann"), StoredUser("Bob"), StoredUser("Carl"),
+                                         StoredUser("Dora")};
+  std::vector<UserRecord> changed = start;
+  for (int n : {1, 3}) {
+    changed[n].SetSecurity(500);
+    changed[n].SetAttribute(kRenewUser);
+  }
+  ExpectOldOrNewAtEveryFailure(start, RecordBytes(changed), [] {
+    UserFile.Seek(2);
+    UpdateMarkedUsers(MarkedSet{1, 3}, {.subDate = 0, .security = 500, .attribute = kRenewUser});
+    EXPECT_EQ(UserFile.FilePos(), 2);
+  });
+}
+
+TEST_F(UserDatabaseTest, GroupUpdateChangesOnlyTheGivenFieldsOfTheMarkedRecords) {
+  MakeFive();
+  const kit::PackedDate date = kit::TextToDate("12-31-1999");
+  UpdateMarkedUsers(MarkedSet{0, 4, 9}, {.subDate = date, .security = {}, .attribute = {}});
+  std::vector<UserRecord> expected = {StoredUser("Ann"), StoredUser("Bob"), StoredUser("Carl"),
+                                      StoredUser("Dora"), StoredUser("Eve")};
+  expected[0].SetSubDate(date);
+  expected[4].SetSubDate(date);
+  EXPECT_EQ(ReadBytes(kUserFileName), RecordBytes(expected));
+  EXPECT_FALSE(testing::Exists(kDeleteTempName));
+}
+
 }  // namespace
 }  // namespace manager
