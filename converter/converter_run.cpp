@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "converter/batch_journal.h"
 #include "converter/convert_user.h"
 #include "converter/dos_names.h"
 #include "converter/name_index.h"
@@ -19,6 +20,7 @@
 #include "kit/text_dates.h"
 #include "manager/compiled_file.h"
 #include "platform/console.h"
+#include "platform/io_error.h"
 #include "platform/paths.h"
 #include "platform/record_file.h"
 #include "platform/system.h"
@@ -146,9 +148,8 @@ struct RunFiles {
     users.Close();
     settings.Close();
   }
-  // After a run-time error: what was written so far goes to disk, short of
-  // the users of a batch that was not committed; the first error is the one
-  // reported.
+  // After a run-time error: the batches committed so far stay, the one under
+  // way is undone; the first error is the one reported.
   void CloseQuietly() noexcept {
     try {
       database.Close();
@@ -172,10 +173,17 @@ std::size_t BatchUsers(std::int64_t indexEntries) {
 }
 
 // A batch reaches the files whole: a signal to stop takes effect only once
-// every change of it is written and the five files are in step again.
+// every change of it is committed. A run that stops at a record missing from
+// the files (a damaged index) keeps what it converted before, as it keeps
+// the users before a cut packet; any other failure undoes the batch.
 void ConvertAndCommit(ConversionContext& context, const std::vector<PacketUser>& batch) {
   platform::DeferTermination whole;
-  ConvertUsers(context, batch);
+  try {
+    ConvertUsers(context, batch);
+  } catch (const platform::IoError&) {
+    if (context.files.MissingRecord()) context.files.Commit();
+    throw;
+  }
   context.files.Commit();
 }
 
@@ -231,6 +239,20 @@ int Run(RunFiles& files) {
   kit::BuildTexts build = kit::UnpackBuildInfo(kit::BuildInfo());
   ShowTitle(build);
 
+  // Before anything that could refuse the run: the files must not be left
+  // out of step until a run gets through.
+  std::string journal = platform::ProgramDirectory() + kJournalFileName;
+  switch (PlayBackJournal(journal)) {
+    case Playback::kNone:
+      break;
+    case Playback::kRolledBack:
+      Say(kRolledBack);
+      break;
+    case Playback::kMismatch:
+      Say(kJournalMismatch, kLightRed);
+      return 1;
+  }
+
   files.settings.Assign(platform::ProgramDirectory() + settings::kSettingsFileName);
   if (!files.settings.Reset(settings::kConverterSettingsSize)) {
     Say(kNoSettings);
@@ -252,7 +274,7 @@ int Run(RunFiles& files) {
 
   files.database.Assign(InDirectory(settings.DatabasePath(), "USERS.TVO"));
   bool opened = files.database.Reset(1);
-  opened = files.users.Open(userFilesPath) && opened;
+  opened = files.users.Open(userFilesPath, journal) && opened;
   if (!opened) {
     Say(kCannotOpen, kLightRed);
     return 1;

@@ -1,8 +1,11 @@
 #include "platform/file_operations.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 
 #include "platform/io_error.h"
 #include "platform/record_file.h"
@@ -24,6 +27,15 @@ namespace detail {
 void CountFileOperation(const std::string& file) {
   if (OperationsUntilFailure == 0) return;
   if (--OperationsUntilFailure == 0) throw IoError(PlannedError, file);
+}
+
+void CountWriteCall() {
+  static long remaining = [] {
+    const char* n = std::getenv("TAVO_EXIT_AT_WRITE");
+    return n == nullptr ? 0L : std::max(0L, std::strtol(n, nullptr, 10));
+  }();
+  if (remaining == 0) return;
+  if (--remaining == 0) _exit(kExitAtWriteStatus);
 }
 
 int OpenErrorCode(const std::string& hostPath, int err) {

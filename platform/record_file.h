@@ -30,11 +30,18 @@ class RecordFile {
   bool Reset(std::size_t recordSize);
   // Creates or truncates the file. Throws IoError on failure.
   void Rewrite(std::size_t recordSize);
+  // Creates the file anew, for its owner alone (mode 600): whatever had the
+  // name before - a stale file, a link - is removed, and the new file is made
+  // in one step that neither follows a link nor opens a file someone else
+  // made meanwhile. Throws IoError on failure.
+  void CreatePrivate(std::size_t recordSize);
   bool IsOpen() const { return fd_ >= 0; }
 
   std::size_t RecordSize() const { return recordSize_; }
   // Whole records in the file; a partial record at the end is not counted.
   std::int64_t FileSize();
+  // In bytes, a partial record at the end included.
+  std::int64_t ByteSize();
   std::int64_t FilePos() const { return pos_; }
   bool Eof();
   void Seek(std::int64_t record);
@@ -59,6 +66,12 @@ class RecordFile {
   bool WritesLost() const { return writesLost_; }
   // Flushes buffers and forces the data to the disk (fsync).
   void Sync();
+  // Flushes buffers and starts the writing of the data to the disk without
+  // waiting for it, so that a Sync to come has less to wait for.
+  void StartWriteBack();
+  // For a file that is to be synced: from now on what is written is handed
+  // to the disk in slices as it goes, as for a file made by Rewrite.
+  void WriteBehind();
   // Flushes and closes; harmless on a file that is not open.
   void Close();
 
@@ -104,6 +117,14 @@ class RecordFile {
 // `target` in one atomic step and the directory is synced, so an interruption
 // leaves either the old or the whole new file. Both are DOS names.
 void ReplaceFile(const std::string& tempDosName, const std::string& targetDosName);
+
+// Forces the directory entry of the file (its creation, renaming or
+// removal) to the disk.
+void SyncDirectoryOf(const std::string& dosName);
+
+// The exit status of a process ended by the TAVO_EXIT_AT_WRITE test seam,
+// which ends it at the nth system call that changes a file.
+inline constexpr int kExitAtWriteStatus = 86;
 
 // Test seam: the Nth file operation from now on (open, read, write, sync,
 // rename, erase; counted from 1) throws IoError with `dosError`. 0 clears it.

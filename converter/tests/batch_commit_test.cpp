@@ -43,7 +43,8 @@ bool ConvertInBatches(const fs::path& dir, const std::vector<TvoUser>& packets) 
   settings::ConverterSettings s = TestSettings();
   UserFiles files;
   try {
-    if (!files.Open(dir.string())) throw platform::IoError(platform::kFileNotFound, "open");
+    if (!files.Open(dir.string(), (dir / "PBTAVO.JNL").string()))
+      throw platform::IoError(platform::kFileNotFound, "open");
     NameIndex index;
     index.Load(files.Index());
     ConversionCounts counts;
