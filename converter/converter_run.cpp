@@ -163,13 +163,14 @@ struct RunFiles {
   }
 };
 
-// Users converted together in record order. As many as the site has users
-// (so that each part of its files is read and written once), which keeps
-// memory in proportion to the index, never to the size of USERS.TVO; and no
+// Users converted together in record order and committed together. Each
+// commit syncs the five files, which takes about as long for a few users as
+// for many, so even a small site takes them in large batches; yet a batch is
+// a few MiB at most, never in proportion to the size of USERS.TVO, and no
 // more than a fraction of a second's work, because a request to stop waits
 // for the batch to be committed.
-std::size_t BatchUsers(std::int64_t indexEntries) {
-  return std::size_t(std::clamp<std::int64_t>(indexEntries, 4096, 1 << 16));
+std::size_t BatchUsers() {
+  return std::size_t(1) << 16;
 }
 
 // A batch reaches the files whole: a signal to stop takes effect only once
@@ -207,7 +208,7 @@ ConversionCounts ConvertAll(RunFiles& files, const settings::ConverterSettings& 
                             index,    files.users, counts};
   std::array<std::uint8_t, manager::kFixedPartSize> fixed{};
   std::vector<PacketUser> batch;
-  std::size_t batchUsers = BatchUsers(index.Count());
+  std::size_t batchUsers = BatchUsers();
   // The count packet is only a hint, so it never reserves more than a batch.
   batch.reserve(std::min(batchUsers, std::size_t(std::max(userCount, 0)) + 1));
   std::int64_t packets = 0;

@@ -15,7 +15,12 @@ namespace platform {
 namespace {
 long OperationsUntilFailure = 0;
 int PlannedError = kDiskWriteError;
+long WritesUntilExit = -1;  // until the environment is read
 }  // namespace
+
+void ExitAtWriteCall(long n) {
+  WritesUntilExit = n > 0 ? n : 0;
+}
 
 void FailFileOperationAfter(long n, int dosError) {
   OperationsUntilFailure = n > 0 ? n : 0;
@@ -30,12 +35,12 @@ void CountFileOperation(const std::string& file) {
 }
 
 void CountWriteCall() {
-  static long remaining = [] {
+  if (WritesUntilExit < 0) {
     const char* n = std::getenv("TAVO_EXIT_AT_WRITE");
-    return n == nullptr ? 0L : std::max(0L, std::strtol(n, nullptr, 10));
-  }();
-  if (remaining == 0) return;
-  if (--remaining == 0) _exit(kExitAtWriteStatus);
+    WritesUntilExit = n == nullptr ? 0L : std::max(0L, std::strtol(n, nullptr, 10));
+  }
+  if (WritesUntilExit == 0) return;
+  if (--WritesUntilExit == 0) _exit(kExitAtWriteStatus);
 }
 
 int OpenErrorCode(const std::string& hostPath, int err) {

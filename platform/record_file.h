@@ -125,6 +125,8 @@ void SyncDirectoryOf(const std::string& dosName);
 // The exit status of a process ended by the TAVO_EXIT_AT_WRITE test seam,
 // which ends it at the nth system call that changes a file.
 inline constexpr int kExitAtWriteStatus = 86;
+// The same seam set from a test, for the Nth write from now on (0 clears it).
+void ExitAtWriteCall(long n);
 
 // Test seam: the Nth file operation from now on (open, read, write, sync,
 // rename, erase; counted from 1) throws IoError with `dosError`. 0 clears it.
