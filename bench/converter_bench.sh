@@ -17,7 +17,8 @@ chmod 600 "$work/site/prog/SITEKEYS.CFG"
 ln -s "$build/bin/pbtavo" "$work/site/prog/pbtavo"
 cp -r "$work/site/pb/users" "$work/pristine"
 
-restore() { rm -rf "$work/site/pb/users" && cp -r "$work/pristine" "$work/site/pb/users"; }
+# The copy is synced: its writing out is no part of the run that follows.
+restore() { rm -rf "$work/site/pb/users" && cp -r "$work/pristine" "$work/site/pb/users" && sync; }
 inputs=("$work/site/work/USERS.TVO" "$work/site/prog/PBTAVO.CFG" "$work/site/pb/CONFIG.PRO"
         "$work/site/pb/users/"*.BBS)
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "converter/batch_journal.h"
 #include "converter/convert_user.h"
 #include "converter/dos_names.h"
 #include "converter/name_index.h"
@@ -23,6 +24,7 @@
 #include "kit/text_dates.h"
 #include "kit/title_box.h"
 #include "platform/console.h"
+#include "platform/io_error.h"
 #include "platform/paths.h"
 #include "platform/record_file.h"
 #include "platform/system.h"
@@ -142,9 +144,8 @@ struct RunFiles {
     users.Close();
     settings.Close();
   }
-  // After a run-time error: what was written so far goes to disk, short of
-  // the users of a batch that was not committed; the first error is the one
-  // reported.
+  // After a run-time error: the batches committed so far stay, the one under
+  // way is undone; the first error is the one reported.
   void CloseQuietly() noexcept {
     try {
       database.Close();
@@ -158,20 +159,28 @@ struct RunFiles {
   }
 };
 
-// Users converted together in record order. As many as the site has users
-// (so that each part of its files is read and written once), which keeps
-// memory in proportion to the index, never to the size of USERS.TVO; and no
+// Users converted together in record order and committed together. Each
+// commit syncs the five files, which takes about as long for a few users as
+// for many, so even a small site takes them in large batches; yet a batch is
+// a few MiB at most, never in proportion to the size of USERS.TVO, and no
 // more than a fraction of a second's work, because a request to stop waits
 // for the batch to be committed.
-std::size_t BatchUsers(std::int64_t indexEntries) {
-  return std::size_t(std::clamp<std::int64_t>(indexEntries, 4096, 1 << 16));
+std::size_t BatchUsers() {
+  return std::size_t(1) << 16;
 }
 
 // A batch reaches the files whole: a signal to stop takes effect only once
-// every change of it is written and the five files are in step again.
+// every change of it is committed. A run that stops at a record missing from
+// the files (a damaged index) keeps what it converted before, as it keeps
+// the users before a cut packet; any other failure undoes the batch.
 void ConvertAndCommit(ConversionContext& context, const std::vector<PacketUser>& batch) {
   platform::DeferTermination whole;
-  ConvertUsers(context, batch);
+  try {
+    ConvertUsers(context, batch);
+  } catch (const platform::IoError&) {
+    if (context.files.MissingRecord()) context.files.Commit();
+    throw;
+  }
   context.files.Commit();
 }
 
@@ -198,7 +207,7 @@ ConversionCounts ConvertAll(RunFiles& files, const settings::ConverterSettings& 
                             index,    files.users, counts};
   std::array<std::uint8_t, manager::kFixedPartSize> fixed{};
   std::vector<PacketUser> batch;
-  std::size_t batchUsers = BatchUsers(index.Count());
+  std::size_t batchUsers = BatchUsers();
   // The count packet is only a hint, so it never reserves more than a batch.
   batch.reserve(std::min(batchUsers, std::size_t(std::max(userCount, 0)) + 1));
   std::int64_t packets = 0;
@@ -230,6 +239,20 @@ int Run(RunFiles& files) {
   kit::BuildTexts build = kit::UnpackBuildInfo(kit::BuildInfo());
   ShowTitle(build);
 
+  // Before anything that could refuse the run: the files must not be left
+  // out of step until a run gets through.
+  std::string journal = platform::ProgramDirectory() + kJournalFileName;
+  switch (PlayBackJournal(journal)) {
+    case Playback::kNone:
+      break;
+    case Playback::kRolledBack:
+      Say(kRolledBack);
+      break;
+    case Playback::kMismatch:
+      Say(kJournalMismatch, kLightRed);
+      return 1;
+  }
+
   files.settings.Assign(platform::ProgramDirectory() + settings::kSettingsFileName);
   if (!files.settings.Reset(settings::kConverterSettingsSize, platform::FileAccess::kReadOnly)) {
     Say(kNoSettings);
@@ -251,7 +274,7 @@ int Run(RunFiles& files) {
 
   files.database.Assign(InDirectory(settings.DatabasePath(), "USERS.TVO"));
   bool opened = files.database.Reset(1, platform::FileAccess::kReadOnly);
-  opened = files.users.Open(userFilesPath) && opened;
+  opened = files.users.Open(userFilesPath, journal) && opened;
   if (!opened) {
     Say(kCannotOpen, kLightRed);
     return 1;

@@ -13,6 +13,11 @@ inline constexpr const char* kCannotOpen =
 inline constexpr const char* kIncorrectDatabase = "Incorrect PBTAVO database file";
 inline constexpr const char* kNotEnoughMemory = " WORNING! Not enough memory ";
 inline constexpr const char* kNoLogPath = "ERROR: LOG path does not exist";
+// A journal left by a run that ended in the middle of a batch.
+inline constexpr const char* kRolledBack =
+    "The unfinished batch of an interrupted run was rolled back (PBTAVO.JNL)";
+inline constexpr const char* kJournalMismatch =
+    "ERROR: PBTAVO.JNL does not fit the user files it names; nothing was changed";
 
 // Returns the exit code: 0 after a complete run, 1 after any of the messages
 // above (a refused run must not look like success to a script). Run-time

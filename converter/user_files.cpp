@@ -37,7 +37,7 @@ void AppendRecord(platform::RecordFile& file, std::span<const std::uint8_t> reco
 
 }  // namespace
 
-bool UserFiles::Open(const std::string& userFilesPath) {
+bool UserFiles::Open(const std::string& userFilesPath, const std::string& journalName) {
   // Every opening is tried, so that all of them are judged at once.
   bool ok = OpenOne(users_, userFilesPath, "USERS.BBS", kBbsUserSize);
   ok = OpenOne(index_, userFilesPath, "USERSIDX.BBS", kBbsIndexEntrySize) && ok;
@@ -47,9 +47,22 @@ bool UserFiles::Open(const std::string& userFilesPath) {
   if (ok) {
     usersAtOpen_ = users_.FileSize();
     pbAtOpen_ = pb_.FileSize();
-    NoteCommitted();
+    // In the order of kUserFileNames.
+    journal_.Attach(journalName, userFilesPath, {&users_, &pb_, &index_, &xi_, &lastRead_});
+    // Each batch ends in a sync of all five.
+    for (platform::RecordFile* file : AppendOrder()) file->WriteBehind();
+    usersPages_.Attach(&journal_, 0);
+    pbPages_.Attach(&journal_, 1);
   }
   return ok;
+}
+
+// The rewrites kept back in both files go together, after one sync of the
+// journal.
+void UserFiles::WriteHeldWhenFull() {
+  if (usersPages_.HeldBytes() + pbPages_.HeldBytes() < RecordPages::kHeldBytes) return;
+  usersPages_.WriteHeld(users_);
+  pbPages_.WriteHeld(pb_);
 }
 
 void UserFiles::FlushPages() {
@@ -60,47 +73,44 @@ void UserFiles::FlushPages() {
 void UserFiles::Commit() {
   try {
     FlushPages();
+    // Nothing was written since the last commit.
+    if (!journal_.Begun()) return;
     for (platform::RecordFile* file : {&users_, &pb_, &xi_, &lastRead_}) file->Flush();
     // After a failed write since the files were opened (reported then) some
-    // users appended since the last commit may be missing from a file.
+    // of the batch may be missing from a file.
     for (platform::RecordFile* file : {&users_, &pb_, &xi_, &lastRead_}) {
-      if (file->WritesLost()) {
-        RollBack();
-        return;
-      }
+      if (file->WritesLost()) throw platform::IoError(platform::kDiskWriteError, file->Name());
     }
     if (!pendingIndex_.empty()) {
       index_.Seek(index_.FileSize());
       index_.WriteBlock(pendingIndex_);
       pendingIndex_.clear();
     }
-    index_.Flush();
+    // Written out side by side, then waited for one by one.
+    for (platform::RecordFile* file : AppendOrder()) file->StartWriteBack();
+    for (platform::RecordFile* file : AppendOrder()) file->Sync();
+    journal_.Finish();
   } catch (...) {
     RollBack();
     throw;
   }
-  NoteCommitted();
 }
 
-void UserFiles::NoteCommitted() {
-  std::size_t i = 0;
-  for (platform::RecordFile* file : AppendOrder()) committed_[i++] = file->FileSize();
-}
-
-// The users appended since the last commit leave all five files again, so
-// that record k of each is the same user; what cannot be cut stays.
+// The batch leaves the files whole, through its journal on the disk, once
+// the files are closed; what cannot be undone now is undone by the next run.
 void UserFiles::RollBack() noexcept {
   pendingIndex_.clear();
-  std::size_t i = 0;
-  for (platform::RecordFile* file : AppendOrder()) {
-    std::int64_t records = committed_[i++];
-    try {
-      if (file->IsOpen() && file->FileSize() > records) {
-        file->Seek(records);
-        file->Truncate();
-      }
-    } catch (...) {
-    }
+  usersPages_.Forget();
+  pbPages_.Forget();
+  bool written = journal_.Abandon();
+  try {
+    CloseFiles();
+  } catch (...) {
+  }
+  if (!written) return;
+  try {
+    PlayBackJournal(journal_.Name());
+  } catch (...) {
   }
 }
 
@@ -117,44 +127,22 @@ bool UserFiles::AllOpen() {
 }
 
 void UserFiles::Close() {
-  if (!AllOpen()) {
-    CloseFiles();
-    return;
-  }
-  try {
-    Commit();
-  } catch (...) {
-    CloseAfterFailure();
-    throw;
-  }
+  // A commit that fails has closed the files already.
+  if (AllOpen()) Commit();
   CloseFiles();
 }
 
 void UserFiles::CloseAfterFailure() noexcept {
-  if (!AllOpen()) {
-    try {
-      CloseFiles();
-    } catch (...) {
-    }
+  if (AllOpen()) {
+    RollBack();
     return;
   }
-  // The known users' records are whole each, and what the run did to them
-  // stays, as a run that stops keeps the users before.
-  try {
-    FlushPages();
-  } catch (...) {
-  }
-  usersPages_.Forget();
-  pbPages_.Forget();
-  RollBack();
   try {
     CloseFiles();
   } catch (...) {
   }
 }
 
-// In the order of AppendUser, so that what is still buffered reaches the
-// index last: an entry must not name a user whose records are not there.
 void UserFiles::CloseFiles() {
   CloseInOrder({&users_, &pb_, &xi_, &lastRead_, &index_});
 }
@@ -165,26 +153,37 @@ void UserFiles::ReadUser(std::int32_t k, BbsUser& bbs, PbUser& pb) {
 }
 
 void UserFiles::ReadBbsUser(std::int32_t k, BbsUser& bbs) {
-  if (k < 1 || k > usersAtOpen_) throw platform::IoError(platform::kDiskReadError, users_.Name());
+  if (k < 1 || k > usersAtOpen_) {
+    missingRecord_ = true;
+    throw platform::IoError(platform::kDiskReadError, users_.Name());
+  }
   usersPages_.Read(users_, k, bbs.bytes);
+  WriteHeldWhenFull();
 }
 
 void UserFiles::ReadPbUser(std::int32_t k, PbUser& pb) {
-  if (k < 1 || k > pbAtOpen_) throw platform::IoError(platform::kDiskReadError, pb_.Name());
+  if (k < 1 || k > pbAtOpen_) {
+    missingRecord_ = true;
+    throw platform::IoError(platform::kDiskReadError, pb_.Name());
+  }
   pbPages_.Read(pb_, k, pb.bytes);
+  WriteHeldWhenFull();
 }
 
 void UserFiles::WriteBbsUser(std::int32_t k, const BbsUser& bbs) {
   usersPages_.Write(users_, k, bbs.bytes);
+  WriteHeldWhenFull();
 }
 
 void UserFiles::WritePbUser(std::int32_t k, const PbUser& pb) {
   pbPages_.Write(pb_, k, pb.bytes);
+  WriteHeldWhenFull();
 }
 
 void UserFiles::AppendUser(const BbsUser& bbs, const PbUser& pb, const BbsIndexEntry& entry) {
   static const std::array<std::uint8_t, kBbsUserXiSize> kXi{};
   static const std::array<std::uint8_t, kBbsLastReadSize> kLastRead{};
+  journal_.Begin();
   AppendRecord(users_, bbs.bytes);
   AppendRecord(pb_, pb.bytes);
   AppendRecord(xi_, kXi);

@@ -1,13 +1,15 @@
 #pragma once
 // The five parallel ProBoard user files. Record k (from 1) of each belongs to
 // the same user; known users are read and rewritten by that number, new ones
-// are appended to all five.
+// are appended to all five. What is written between two commits is a batch,
+// which the files take whole or not at all, through a rollback journal.
 
 #include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "converter/batch_journal.h"
 #include "converter/record_pages.h"
 #include "formats/bbs_user.h"
 #include "platform/record_file.h"
@@ -17,13 +19,15 @@ namespace converter {
 class UserFiles {
  public:
   // Names the five files in `userFilesPath` and opens each for reading and
-  // writing; none is created. True when all of them opened.
-  bool Open(const std::string& userFilesPath);
+  // writing; none is created. True when all of them opened. `journalName`
+  // is the DOS name of the journal of their batches.
+  bool Open(const std::string& userFilesPath, const std::string& journalName);
   // Commits what is still held and closes the five files.
   void Close();
-  // After a failure: the rewritten known records are written as far as they
-  // can be, the users appended since the last Commit are taken out of the
-  // files again, and the files are closed.
+  // After a failure: the files are closed and the batch since the last
+  // Commit is undone in them - the users appended and the known users'
+  // records rewritten. When even that fails, its journal is left for the
+  // next run.
   void CloseAfterFailure() noexcept;
 
   platform::RecordFile& Index() { return index_; }
@@ -36,21 +40,21 @@ class UserFiles {
   // Record k of USERS.BBS and of USERSPB.BBS; a record that did not exist
   // when the files were opened throws IoError 100 before either is changed
   // (a damaged index must not reach a user added during the run). Rewritten
-  // records reach the files when the run moves on to another part of them,
-  // and at Commit at the latest.
+  // records reach the files some time after the run moves on to another part
+  // of them, and at Commit at the latest.
   void ReadUser(std::int32_t k, BbsUser& bbs, PbUser& pb);
+  // Whether a read was refused so: the files are sound, and what was
+  // converted before may still be committed.
+  bool MissingRecord() const { return missingRecord_; }
   void ReadBbsUser(std::int32_t k, BbsUser& bbs);
   void ReadPbUser(std::int32_t k, PbUser& pb);
   void WriteBbsUser(std::int32_t k, const BbsUser& bbs);
   void WritePbUser(std::int32_t k, const PbUser& pb);
-  // Puts every change held so far into the files, in the order that keeps
-  // them in step however it is cut short: the rewritten records of USERS.BBS
-  // and USERSPB.BBS, then the appends to USERS.BBS, USERSPB.BBS, USERSXI.BBS
-  // and LASTREAD.BBS, and only once all of those are written the new index
-  // entries. When a write fails (here, or earlier since the files were
-  // opened), the users appended since the last Commit are taken out of all
-  // five files again (the next run adds them), so that no index entry names
-  // a user who is not there and record k of every file stays the same user.
+  // Puts every change held so far into the files and syncs them, which ends
+  // the batch: from then on it stays, whatever happens. When a write fails
+  // (here, or earlier since the files were opened), the batch is undone as
+  // by CloseAfterFailure (the next run converts its users again) and the
+  // error is thrown.
   void Commit();
   // The records of USERS.BBS and of USERSPB.BBS (each ascending) that the
   // reads to come will ask for, so that neighbours are read together.
@@ -70,16 +74,16 @@ class UserFiles {
   void CloseFiles();
   void FlushPages();
   bool AllOpen();
-  void NoteCommitted();
   void RollBack() noexcept;
+  void WriteHeldWhenFull();
   std::array<platform::RecordFile*, 5> AppendOrder() {
     return {&users_, &pb_, &xi_, &lastRead_, &index_};
   }
-  // Records of each file, in AppendOrder, at the last Commit.
-  std::array<std::int64_t, 5> committed_{};
+  BatchJournal journal_;
   // Index entries of users appended since the last Commit.
   std::vector<std::uint8_t> pendingIndex_;
   std::int64_t usersAtOpen_ = 0, pbAtOpen_ = 0;
+  bool missingRecord_ = false;
   RecordPages usersPages_;
   RecordPages pbPages_;
 };

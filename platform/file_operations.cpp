@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 
 #include "platform/io_error.h"
 #include "platform/record_file.h"
@@ -14,7 +16,12 @@ namespace platform {
 namespace {
 long OperationsUntilFailure = 0;
 int PlannedError = kDiskWriteError;
+long WritesUntilExit = -1;  // until the environment is read
 }  // namespace
+
+void ExitAtWriteCall(long n) {
+  WritesUntilExit = n > 0 ? n : 0;
+}
 
 void FailFileOperationAfter(long n, int dosError) {
   OperationsUntilFailure = n > 0 ? n : 0;
@@ -69,6 +76,15 @@ int CreateFresh(const std::string& hostPath, unsigned permissions) {
     if (unlink(hostPath.c_str()) != 0 && errno != ENOENT) return -1;
   }
   return open(hostPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions);
+}
+
+void CountWriteCall() {
+  if (WritesUntilExit < 0) {
+    const char* n = std::getenv("TAVO_EXIT_AT_WRITE");
+    WritesUntilExit = n == nullptr ? 0L : std::max(0L, std::strtol(n, nullptr, 10));
+  }
+  if (WritesUntilExit == 0) return;
+  if (--WritesUntilExit == 0) _exit(kExitAtWriteStatus);
 }
 
 int OpenErrorCode(const std::string& hostPath, int err) {

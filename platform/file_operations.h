@@ -25,6 +25,14 @@ int CreateFresh(const std::string& hostPath, unsigned permissions);
 // is the operation FailFileOperationAfter chose.
 void CountFileOperation(const std::string& file);
 
+// Counts one system call that changes a file or a directory (write,
+// allocate, truncate, sync, create, rename, unlink), just before it is made.
+// With TAVO_EXIT_AT_WRITE=n in the environment the nth of them is
+// never made: the process ends there with status kExitAtWriteStatus, as a
+// kill or a power cut would end it, so that tests can see what a run leaves
+// behind at every step.
+void CountWriteCall();
+
 // The DOS error for a failed open or create of `hostPath` with `err`: a
 // missing directory on the way is "path not found", an unmapped drive letter
 // (empty host path) an invalid drive.

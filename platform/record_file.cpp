@@ -15,6 +15,7 @@
 namespace platform {
 
 using detail::CountFileOperation;
+using detail::CountWriteCall;
 
 namespace {
 
@@ -67,6 +68,7 @@ void SyncDirectoryOf(const std::string& target, const std::string& targetName) {
   CountFileOperation(targetName);
   int dir = open(Parent(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dir < 0) throw IoError(detail::OpenErrorCode(Parent(target), errno), targetName);
+  CountWriteCall();
   int synced = fsync(dir);
   int err = errno;
   close(dir);
@@ -164,6 +166,7 @@ void RecordFile::Rewrite(std::size_t recordSize, unsigned permissions) {
   hostPath_ = HostPath(name_);
   CountFileOperation(detail::ReportName(name_, hostPath_));
   if (hostPath_.empty()) Fail(kInvalidDrive);
+  CountWriteCall();
   int fd = detail::CreateFresh(hostPath_, permissions);
   if (fd < 0) Fail(detail::OpenErrorCode(hostPath_, errno));
   fd_ = fd;
@@ -172,9 +175,35 @@ void RecordFile::Rewrite(std::size_t recordSize, unsigned permissions) {
   created_ = true;
 }
 
+void RecordFile::CreatePrivate(std::size_t recordSize) {
+  Close();
+  hostPath_ = HostPath(name_);
+  CountFileOperation(detail::ReportName(name_, hostPath_));
+  if (hostPath_.empty()) Fail(kInvalidDrive);
+  if (EntryExists(hostPath_)) {
+    CountWriteCall();
+    if (unlink(hostPath_.c_str()) != 0 && errno != ENOENT) {
+      Fail(detail::OpenErrorCode(hostPath_, errno));
+    }
+  }
+  CountWriteCall();
+  int fd = open(hostPath_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0) Fail(detail::OpenErrorCode(hostPath_, errno));
+  // The umask may have taken bits away, never added any; set exactly these.
+  fchmod(fd, 0600);
+  fd_ = fd;
+  recordSize_ = std::max<std::size_t>(recordSize, 1);
+  Forget();
+}
+
 std::int64_t RecordFile::FileSize() {
   RequireOpen();
   return sizeBytes_ / static_cast<std::int64_t>(recordSize_);
+}
+
+std::int64_t RecordFile::ByteSize() {
+  RequireOpen();
+  return sizeBytes_;
 }
 
 bool RecordFile::Eof() {
@@ -281,6 +310,7 @@ bool RecordFile::AllocateZeros(const std::uint8_t* data, std::size_t n, std::int
   if (at != diskBytes_ || n == 0 || data[0] != 0 || std::memcmp(data, data + 1, n - 1) != 0) {
     return false;
   }
+  CountWriteCall();
   if (fallocate(fd_, 0, static_cast<off_t>(at), static_cast<off_t>(n)) != 0) return false;
   diskBytes_ = at + static_cast<std::int64_t>(n);
   return true;
@@ -290,6 +320,7 @@ void RecordFile::WriteAll(const std::uint8_t* data, std::size_t n, std::int64_t 
   if (AllocateZeros(data, n, at)) return;
   std::size_t done = 0;
   while (done < n) {
+    CountWriteCall();
     ssize_t w = pwrite(fd_, data + done, n - done,
                        static_cast<off_t>(at + static_cast<std::int64_t>(done)));
     if (w < 0 && errno == EINTR) continue;
@@ -381,6 +412,7 @@ void RecordFile::Truncate() {
   }
   readBuf_.clear();
   FlushWrites();
+  CountWriteCall();
   if (ftruncate(fd_, static_cast<off_t>(at)) != 0) Fail(detail::TransferErrorCode(errno, true));
   sizeBytes_ = diskBytes_ = at;
 }
@@ -389,7 +421,19 @@ void RecordFile::Sync() {
   RequireOpen();
   CountFileOperation(hostPath_);
   FlushWrites();
+  CountWriteCall();
   if (fsync(fd_) != 0) Fail(detail::TransferErrorCode(errno, true));
+}
+
+void RecordFile::WriteBehind() {
+  created_ = true;
+}
+
+void RecordFile::StartWriteBack() {
+  RequireOpen();
+  FlushWrites();
+  // Only a start of write-out; a refusal changes nothing.
+  sync_file_range(fd_, 0, 0, SYNC_FILE_RANGE_WRITE);
 }
 
 void RecordFile::Close() {
@@ -411,6 +455,7 @@ void RecordFile::Erase() {
   hostPath_ = HostPath(name_);
   CountFileOperation(detail::ReportName(name_, hostPath_));
   if (hostPath_.empty()) Fail(kInvalidDrive);
+  CountWriteCall();
   if (unlink(hostPath_.c_str()) != 0) Fail(detail::OpenErrorCode(hostPath_, errno));
 }
 
@@ -422,6 +467,7 @@ void RecordFile::Rename(const std::string& newDosName) {
   if (hostPath_.empty() || target.empty()) Fail(kInvalidDrive);
   // DOS never renamed over an existing file; callers erase first when they mean it.
   if (EntryExists(target) && !SameEntry(hostPath_, target)) Fail(kAccessDenied);
+  CountWriteCall();
   if (rename(hostPath_.c_str(), target.c_str()) != 0) {
     Fail(detail::OpenErrorCode(hostPath_, errno));
   }
@@ -450,6 +496,7 @@ void ReplaceFile(const std::string& tempDosName, const std::string& targetDosNam
       close(fd);
       throw;
     }
+    CountWriteCall();
     if (fsync(fd) != 0) {
       int err = errno;
       close(fd);
@@ -458,6 +505,7 @@ void ReplaceFile(const std::string& tempDosName, const std::string& targetDosNam
     close(fd);
 
     CountFileOperation(targetName);
+    CountWriteCall();
     if (rename(temp.c_str(), target.c_str()) != 0) {
       throw IoError(detail::OpenErrorCode(target, errno), targetName);
     }
@@ -493,6 +541,26 @@ void FileReplacement::Commit() {
   // From here on ReplaceFile removes the temporary file itself when it fails.
   committed_ = true;
   ReplaceFile(file_.Name(), target_);
+}
+
+}  // namespace platform
+
+namespace platform {
+
+void SyncDirectoryOf(const std::string& dosName) {
+  std::string path = HostPath(dosName);
+  std::string name = detail::ReportName(dosName, path);
+  CountFileOperation(name);
+  if (path.empty()) throw IoError(kInvalidDrive, name);
+  std::string parent = Parent(path);
+  int dir = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir < 0) throw IoError(detail::OpenErrorCode(parent, errno), name);
+  CountWriteCall();
+  int synced = fsync(dir);
+  int err = errno;
+  close(dir);
+  // Some file systems cannot sync a directory; there the entry is as safe as it gets.
+  if (synced != 0 && err != EINVAL) throw IoError(detail::TransferErrorCode(err, true), name);
 }
 
 }  // namespace platform

@@ -43,11 +43,18 @@ class RecordFile {
   // removed first (a link is never written through), anything else of the
   // name is refused. Throws IoError on failure.
   void Rewrite(std::size_t recordSize, unsigned permissions = kNewFileMode);
+  // Creates the file anew, for its owner alone (mode 600): whatever had the
+  // name before - a stale file, a link - is removed, and the new file is made
+  // in one step that neither follows a link nor opens a file someone else
+  // made meanwhile. Throws IoError on failure.
+  void CreatePrivate(std::size_t recordSize);
   bool IsOpen() const { return fd_ >= 0; }
 
   std::size_t RecordSize() const { return recordSize_; }
   // Whole records in the file; a partial record at the end is not counted.
   std::int64_t FileSize();
+  // In bytes, a partial record at the end included.
+  std::int64_t ByteSize();
   std::int64_t FilePos() const { return pos_; }
   bool Eof();
   void Seek(std::int64_t record);
@@ -72,6 +79,12 @@ class RecordFile {
   bool WritesLost() const { return writesLost_; }
   // Flushes buffers and forces the data to the disk (fsync).
   void Sync();
+  // Flushes buffers and starts the writing of the data to the disk without
+  // waiting for it, so that a Sync to come has less to wait for.
+  void StartWriteBack();
+  // For a file that is to be synced: from now on what is written is handed
+  // to the disk in slices as it goes, as for a file made by Rewrite.
+  void WriteBehind();
   // Flushes and closes; harmless on a file that is not open.
   void Close();
 
@@ -147,6 +160,16 @@ class FileReplacement {
   std::string target_;
   bool committed_ = false;
 };
+
+// Forces the directory entry of the file (its creation, renaming or
+// removal) to the disk.
+void SyncDirectoryOf(const std::string& dosName);
+
+// The exit status of a process ended by the TAVO_EXIT_AT_WRITE test seam,
+// which ends it at the nth system call that changes a file.
+inline constexpr int kExitAtWriteStatus = 86;
+// The same seam set from a test, for the Nth write from now on (0 clears it).
+void ExitAtWriteCall(long n);
 
 // Test seam: the Nth file operation from now on (open, read, write, sync,
 // rename, erase; counted from 1) throws IoError with `dosError`. 0 clears it.

@@ -158,6 +158,7 @@ void TextFile::Close() {
   bool failed = false;
   int err = 0;
   if (writing_) {
+    detail::CountWriteCall();
     failed = std::fflush(file_) != 0;
     err = errno;
   }

@@ -118,7 +118,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   s.SetBasicSecurity(data[0]);
   s.SetAttributes1(data[0]);
   converter::UserFiles files;
-  if (!files.Open(SiteDirectory().string())) __builtin_trap();
+  if (!files.Open(SiteDirectory().string(), (SiteDirectory() / "PBTAVO.JNL").string()))
+    __builtin_trap();
   converter::NameIndex index;
   index.Load(files.Index());
   converter::ConversionCounts counts;

@@ -1,9 +1,13 @@
 // Batches of users committed to the five files so that a failure at any file
 // operation leaves all five in step: as many records in each, and no index
-// entry without its user.
+// entry without its user; and so that a process that ends at any write,
+// killed or out of power, leaves what the next run undoes.
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include "converter/batch_journal.h"
 #include "converter/convert_user.h"
 #include "converter/user_files.h"
 #include "kit/keys.h"
@@ -43,7 +47,8 @@ bool ConvertInBatches(const fs::path& dir, const std::vector<TvoUser>& packets) 
   settings::ConverterSettings s = TestSettings();
   UserFiles files;
   try {
-    if (!files.Open(dir.string())) throw platform::IoError(platform::kFileNotFound, "open");
+    if (!files.Open(dir.string(), (dir / "PBTAVO.JNL").string()))
+      throw platform::IoError(platform::kFileNotFound, "open");
     NameIndex index;
     index.Load(files.Index());
     ConversionCounts counts;
@@ -81,6 +86,51 @@ TEST(BatchCommit, AFailureAtAnyFileOperationLeavesTheFilesInStep) {
   }
   EXPECT_TRUE(completed);
   EXPECT_GT(n, 20) << "the run needs more file operations than that";
+}
+
+// A process ended at each write system call in turn, in any of eight
+// batches: the next run plays back the journal it left and converts again,
+// and the files end byte for byte as after a run never cut short.
+TEST(BatchCommit, EndedAtAnyWriteTheNextRunEndsAsAnUninterruptedOne) {
+  StartKit();
+  std::vector<TvoUser> packets = Packets();
+  std::vector<std::vector<std::uint8_t>> uninterrupted;
+  {
+    TempDir dir;
+    WriteProBoardFiles(dir.path(), Site());
+    ASSERT_TRUE(ConvertInBatches(dir.path(), packets));
+    uninterrupted = ProBoardFileBytes(dir.path());
+  }
+  bool completed = false, playedBack = false;
+  long n = 1;
+  for (; !completed && n < 5000; ++n) {
+    SCOPED_TRACE("ended at write " + std::to_string(n));
+    TempDir dir;
+    WriteProBoardFiles(dir.path(), Site());
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      platform::ExitAtWriteCall(n);
+      _exit(ConvertInBatches(dir.path(), packets) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    completed = WEXITSTATUS(status) == 0;
+    ASSERT_TRUE(completed || WEXITSTATUS(status) == platform::kExitAtWriteStatus);
+
+    fs::path journal = dir.path() / kJournalFileName;
+    Playback playback = PlayBackJournal(journal.string());
+    ASSERT_NE(playback, Playback::kMismatch);
+    playedBack = playedBack || playback == Playback::kRolledBack;
+    EXPECT_FALSE(fs::exists(journal));
+    EXPECT_TRUE(FilesInStep(dir.path(), true));
+    ASSERT_TRUE(ConvertInBatches(dir.path(), packets));
+    EXPECT_TRUE(ProBoardFileBytes(dir.path()) == uninterrupted);
+  }
+  EXPECT_TRUE(completed);
+  EXPECT_TRUE(playedBack);
+  EXPECT_GT(n, 40) << "eight batches need more writes than that";
 }
 
 }  // namespace

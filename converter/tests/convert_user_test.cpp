@@ -56,7 +56,7 @@ class Site {
 
  private:
   void Open() {
-    ASSERT_TRUE(files_.Open(dir_.path().string()));
+    ASSERT_TRUE(files_.Open(dir_.path().string(), dir_ / "PBTAVO.JNL"));
     index_.Load(files_.Index());
   }
   TempDir dir_;
@@ -415,7 +415,7 @@ TEST(ConvertUser, IndexEntryBeyondUsersBbsIsARunTimeErrorWithoutWrites) {
 
   settings::ConverterSettings s = TestSettings();
   UserFiles files;
-  ASSERT_TRUE(files.Open(dir.path().string()));
+  ASSERT_TRUE(files.Open(dir.path().string(), dir / "PBTAVO.JNL"));
   NameIndex names;
   names.Load(files.Index());
   ConversionCounts counts;
@@ -507,7 +507,7 @@ TEST(ConvertUser, IndexEntryBeyondTheFilesNeverReachesAUserAddedThisRun) {
 
   settings::ConverterSettings s = TestSettings();
   UserFiles files;
-  ASSERT_TRUE(files.Open(dir.path().string()));
+  ASSERT_TRUE(files.Open(dir.path().string(), dir / "PBTAVO.JNL"));
   NameIndex names;
   names.Load(files.Index());
   ConversionCounts counts;

@@ -205,10 +205,12 @@ TEST_F(PbtavoRun, MissingLogPathIsReportedAfterACompleteConversion) {
 
 // A site may keep its settings, ProBoard's configuration and the database it
 // receives where the converter cannot write: it only reads them. On a
-// read-only mount any opening for writing fails, even for root.
+// read-only mount any opening for writing fails, even for root. (The
+// program directory itself stays writable: the batch journal lives there.)
 TEST_F(PbtavoRun, ConvertsWithSettingsConfigAndDatabaseThatCannotBeWritten) {
   if (!testsupport::ReadOnlyMountsAvailable()) GTEST_SKIP() << "no read-only bind mounts here";
-  readOnly_ = {Prog().string(), (Pb() / "CONFIG.PRO").string(), (Work() / "USERS.TVO").string()};
+  readOnly_ = {(Prog() / "PBTAVO.CFG").string(), (Prog() / "SITEKEYS.CFG").string(),
+               (Pb() / "CONFIG.PRO").string(), (Work() / "USERS.TVO").string()};
   const std::string before = testsupport::DirectoryContents(Prog().string());
   RunResult r = Run();
   EXPECT_EQ(r.code, 0) << r.out << r.err;

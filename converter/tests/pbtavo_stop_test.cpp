@@ -1,12 +1,20 @@
-// The built pbtavo cut short - by a signal to stop, or by a file that can
-// grow no further - leaves the five ProBoard files in step, and a run that
+// The built pbtavo cut short - by a signal to stop, by a file that can grow
+// no further, killed at any moment or ended at any of its writes as a power
+// loss would end it - leaves the five ProBoard files so that the next run
+// ends them byte for byte as a run that was never cut short, and a run that
 // failed is neither counted nor logged.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <random>
 
+#include "converter/batch_journal.h"
+#include "converter/converter_run.h"
+#include "platform/record_file.h"
 #include "site_fixture.h"
 
 namespace converter::testing {
@@ -79,9 +87,146 @@ class PbtavoStop : public ::testing::Test {
   }
   std::string Out() const { return ReadText(dir_.path() / "stdout"); }
   std::string Err() const { return ReadText(dir_.path() / "stderr"); }
+  fs::path Journal() const { return Prog() / kJournalFileName; }
+
+  // The five files as a run from the pristine site leaves them, kept in
+  // users.done/.
+  fs::path Uninterrupted() {
+    Restore();
+    EXPECT_EQ(Run("exec"), 0) << Err();
+    EXPECT_FALSE(fs::exists(Journal()));
+    fs::path done = dir_.path() / "users.done";
+    fs::copy(Users(), done);
+    return done;
+  }
+
+  // After a run cut short: the next run (itself ended at its write
+  // `againAt` first, unless 0) must end the site as `uninterrupted`. True
+  // when it found a journal to play back.
+  bool RerunEndsAs(const fs::path& uninterrupted, long againAt = 0) {
+    if (againAt > 0) Run("TAVO_EXIT_AT_WRITE=" + std::to_string(againAt) + " exec");
+    bool leftBehind = fs::exists(Journal());
+    EXPECT_EQ(Run("exec"), 0) << Out() << Err();
+    bool rolledBack = Out().find(kRolledBack) != std::string::npos;
+    EXPECT_TRUE(leftBehind || !rolledBack);
+    EXPECT_FALSE(fs::exists(Journal()));
+    EXPECT_TRUE(FilesInStep(Users(), true));
+    EXPECT_TRUE(SameFiles(Users(), uninterrupted));
+    return rolledBack;
+  }
+
+  // The five files of both directories byte for byte, read a piece at a
+  // time: a large site's are hundreds of MiB.
+  static ::testing::AssertionResult SameFiles(const fs::path& a, const fs::path& b) {
+    for (const char* name : kUserFileNames) {
+      std::ifstream x(a / name, std::ios::binary), y(b / name, std::ios::binary);
+      std::vector<char> p(1 << 20), q(1 << 20);
+      while (x && y) {
+        x.read(p.data(), std::streamsize(p.size()));
+        y.read(q.data(), std::streamsize(q.size()));
+        if (x.gcount() != y.gcount() || !std::equal(p.begin(), p.begin() + x.gcount(), q.begin())) {
+          return ::testing::AssertionFailure() << name << " differs";
+        }
+      }
+      if (bool(x) != bool(y)) return ::testing::AssertionFailure() << name << " differs";
+    }
+    return ::testing::AssertionSuccess();
+  }
 
   TempDir dir_;
 };
+
+// Ended at each write system call of the run in turn - the writes of the
+// journal, of the five files, their syncs, the journal's removal - and once
+// more during the playback of what it left: a site of two batches (the
+// first committed before the second begins) ends as if nothing happened.
+TEST_F(PbtavoStop, EndedAtEveryWriteTheNextRunEndsAsAnUninterruptedOne) {
+  Build(30, 4500);
+  fs::path uninterrupted = Uninterrupted();
+  bool completed = false, playedBack = false;
+  for (long n = 1; !completed && n < 2000; ++n) {
+    SCOPED_TRACE("ended at write " + std::to_string(n));
+    Restore();
+    int code = Run("TAVO_EXIT_AT_WRITE=" + std::to_string(n) + " exec");
+    completed = code == 0;
+    ASSERT_TRUE(completed || code == platform::kExitAtWriteStatus) << code << Err();
+    playedBack = RerunEndsAs(uninterrupted, n % 3 == 0 ? n % 7 + 1 : 0) || playedBack;
+  }
+  EXPECT_TRUE(completed);
+  EXPECT_TRUE(playedBack);
+}
+
+// The same at writes picked at random over a run of 150000 packets in three
+// batches.
+TEST_F(PbtavoStop, EndedAtRandomWritesOfALargeRunTheNextRunEndsAsAnUninterruptedOne) {
+  Build(2000, 150000);
+  fs::path uninterrupted = Uninterrupted();
+  unsigned seed = std::random_device()();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  // Some 1100 writes from start to end.
+  std::uniform_int_distribution<long> write(1, 1200);
+  for (int i = 0; i < 8; ++i) {
+    long n = write(random);
+    SCOPED_TRACE("ended at write " + std::to_string(n));
+    Restore();
+    int code = Run("TAVO_EXIT_AT_WRITE=" + std::to_string(n) + " exec");
+    ASSERT_TRUE(code == 0 || code == platform::kExitAtWriteStatus) << code << Err();
+    RerunEndsAs(uninterrupted);
+  }
+}
+
+// Real kills, at random moments of a run of some 200 ms.
+TEST_F(PbtavoStop, KilledAtRandomMomentsTheNextRunEndsAsAnUninterruptedOne) {
+  Build(2000, 150000);
+  fs::path uninterrupted = Uninterrupted();
+  unsigned seed = std::random_device()();
+  SCOPED_TRACE("seed " + std::to_string(seed));
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<int> milliseconds(1, 220);
+  for (int i = 0; i < 24; ++i) {
+    int after = milliseconds(random);
+    SCOPED_TRACE("killed after " + std::to_string(after) + " ms");
+    Restore();
+    char seconds[16];
+    std::snprintf(seconds, sizeof seconds, "%d.%03d", after / 1000, after % 1000);
+    int code = Run(std::string("exec timeout -s KILL ") + seconds);
+    ASSERT_TRUE(code == 0 || code == 128 + SIGKILL || code == 137) << code << Err();
+    RerunEndsAs(uninterrupted);
+  }
+}
+
+// A journal whose files are not there, or shorter than it says, is not
+// played back onto them: the run stops before it changes anything.
+TEST_F(PbtavoStop, AJournalThatDoesNotFitTheFilesStopsTheRun) {
+  Build(30, 200);
+  Restore();
+  ASSERT_EQ(Run("TAVO_EXIT_AT_WRITE=6 exec"), platform::kExitAtWriteStatus);
+  ASSERT_TRUE(fs::exists(Journal()));
+  std::vector<std::uint8_t> journal = ReadBytes(Journal());
+  for (const char* change : {"shorter", "missing"}) {
+    SCOPED_TRACE(change);
+    Restore();
+    if (std::string(change) == "shorter") {
+      fs::resize_file(Users() / "USERSXI.BBS", kBbsUserXiSize);
+    } else {
+      fs::remove(Users() / "LASTREAD.BBS");
+    }
+    WriteBytes(Journal(), journal);
+    std::vector<std::vector<std::uint8_t>> before;
+    for (const char* name : {"USERS.BBS", "USERSPB.BBS", "USERSIDX.BBS"}) {
+      before.push_back(ReadBytes(Users() / name));
+    }
+    EXPECT_EQ(Run("exec"), 1);
+    EXPECT_NE(Out().find(kJournalMismatch), std::string::npos) << Out();
+    EXPECT_EQ(ReadBytes(Journal()), journal);
+    std::vector<std::vector<std::uint8_t>> after;
+    for (const char* name : {"USERS.BBS", "USERSPB.BBS", "USERSIDX.BBS"}) {
+      after.push_back(ReadBytes(Users() / name));
+    }
+    EXPECT_TRUE(after == before);
+  }
+}
 
 // SIGTERM at moments from the start of the run to its end: whatever was
 // converted by then is in all five files, each index entry on its user.
@@ -100,9 +245,9 @@ TEST_F(PbtavoStop, TerminatedAtAnyMomentLeavesTheFilesInStep) {
 
 // USERS.BBS that cannot grow beyond a limit, reached in the last commit of
 // the run or halfway through a batch: the run stops with the write error,
-// shows no counts and logs nothing; the batch's new users leave all five
-// files again, and the next run ends the site exactly as one that was never
-// stopped.
+// shows no counts and logs nothing; the batch leaves all five files again,
+// its known users' changes with it, and the next run ends the site exactly
+// as one that was never stopped.
 struct SizeLimit {
   const char* name;
   int newcomers;
@@ -115,6 +260,7 @@ TEST_P(PbtavoFileLimit, StopsWithTheWriteErrorAndLeavesTheFilesInStep) {
   const SizeLimit& limit = GetParam();
   Build(20, limit.newcomers * 3 / 2);
   Restore();
+  std::vector<std::vector<std::uint8_t>> original = ProBoardFileBytes(Users());
   ASSERT_EQ(Run("exec"), 0) << Err();
   std::vector<std::vector<std::uint8_t>> uninterrupted = ProBoardFileBytes(Users());
 
@@ -128,6 +274,9 @@ TEST_P(PbtavoFileLimit, StopsWithTheWriteErrorAndLeavesTheFilesInStep) {
   EXPECT_EQ(Out().find("New users were added"), std::string::npos) << Out();
   EXPECT_FALSE(fs::exists(Work() / "PBTAVO.LOG"));
   EXPECT_TRUE(FilesInStep(Users(), true));
+  // The run is one batch: undone whole, the known users' changes with it.
+  EXPECT_TRUE(ProBoardFileBytes(Users()) == original);
+  EXPECT_FALSE(fs::exists(Journal()));
 
   ASSERT_EQ(Run("exec"), 0) << Err();
   EXPECT_TRUE(ProBoardFileBytes(Users()) == uninterrupted);

@@ -21,7 +21,7 @@ TEST(UserFiles, RewritesReachTheFilesAcrossWindowsAndAtClose) {
   WriteProBoardFiles(dir.path(), Callers(200));
   {
     UserFiles files;
-    ASSERT_TRUE(files.Open(dir.path().string()));
+    ASSERT_TRUE(files.Open(dir.path().string(), dir / "PBTAVO.JNL"));
     for (std::int32_t k : {3, 70, 5, 200, 1}) {
       BbsUser bbs;
       PbUser pb;
@@ -56,7 +56,7 @@ TEST(UserFiles, RecordBeyondTheEndIsReadError100) {
   TempDir dir;
   WriteProBoardFiles(dir.path(), Callers(3));
   UserFiles files;
-  ASSERT_TRUE(files.Open(dir.path().string()));
+  ASSERT_TRUE(files.Open(dir.path().string(), dir / "PBTAVO.JNL"));
   BbsUser bbs;
   for (std::int32_t k : {4, 100}) {
     try {
@@ -75,7 +75,7 @@ TEST(UserFiles, OpenJudgesAllFiveAndCreatesNone) {
   WriteProBoardFiles(dir.path(), Callers(1));
   fs::remove(dir.path() / "LASTREAD.BBS");
   UserFiles files;
-  EXPECT_FALSE(files.Open(dir.path().string()));
+  EXPECT_FALSE(files.Open(dir.path().string(), dir / "PBTAVO.JNL"));
   EXPECT_FALSE(fs::exists(dir.path() / "LASTREAD.BBS"));
 }
 

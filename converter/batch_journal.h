@@ -1,0 +1,79 @@
+#pragma once
+// The rollback journal of a batch. Before a batch writes to the five user
+// files, the journal beside the converter's settings holds their sizes, and
+// before a record is rewritten in place it holds the bytes the rewrite
+// covers; each part is on the disk before the files change. Once the batch
+// is in the files and they are synced, the journal goes. A run that ends in
+// between - killed, out of memory, out of power - leaves it behind, and the
+// next run plays it back before anything else, which undoes the batch whole:
+// no user is ever half converted, and no index entry names another user's
+// records.
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/record_file.h"
+
+namespace converter {
+
+inline constexpr const char* kJournalFileName = "PBTAVO.JNL";
+
+// The five files, by their number in the journal.
+inline constexpr std::size_t kUserFileCount = 5;
+inline constexpr std::array<const char*, kUserFileCount> kUserFileNames = {
+    "USERS.BBS", "USERSPB.BBS", "USERSIDX.BBS", "USERSXI.BBS", "LASTREAD.BBS"};
+
+class BatchJournal {
+ public:
+  // `files` are the open files of `directory`, in the order of kUserFileNames;
+  // `journalName` is the DOS name of the journal.
+  void Attach(const std::string& journalName, const std::string& directory,
+              std::array<platform::RecordFile*, kUserFileCount> files);
+  const std::string& Name() const { return name_; }
+
+  // Whether the batch may have written to the files.
+  bool Begun() const { return begun_; }
+  // Called before each write of a batch to the files; the first makes the
+  // journal, with the files' sizes, and puts it on the disk.
+  void Begin();
+  // The bytes at `offset` of file `file` that a rewrite is about to cover, as
+  // they are now. They reach the journal at SyncNotes.
+  void Note(std::size_t file, std::int64_t offset, std::span<const std::uint8_t> before);
+  // Every noted before-image is on the disk once this returns: the rewrites
+  // they belong to may go to the files.
+  void SyncNotes();
+  // After the five files are synced: the batch is in them for good.
+  void Finish();
+  // After a failure: the journal file is closed, left behind when the batch
+  // may have written to the files (played back by the caller, or else by the
+  // next run) and removed when it cannot have. True in the first case.
+  bool Abandon() noexcept;
+
+ private:
+  std::string name_;
+  std::string directory_;
+  std::array<platform::RecordFile*, kUserFileCount> files_{};
+  void WriteNotes();
+  platform::RecordFile journal_;
+  bool created_ = false;  // made in this batch
+  bool begun_ = false;
+  std::vector<std::uint8_t> notes_;  // noted since the last SyncNotes
+};
+
+enum class Playback {
+  kNone,        // no journal, or one cut short before the batch began
+  kRolledBack,  // the files are back as they were before the batch
+  kMismatch,    // the user files it names are gone or smaller than it says
+};
+
+// A journal left by a run that ended in the middle of a batch: the five
+// files are cut back to the sizes it holds and the rewritten bytes are put
+// back, all of it synced, and then the journal is removed. After kMismatch
+// the journal stays and the files are as they were; an IoError leaves the
+// journal too, so that the next run tries again.
+Playback PlayBackJournal(const std::string& journalName);
+
+}  // namespace converter
