@@ -173,7 +173,14 @@ std::optional<SiteKeys> LoadSiteKeys(const std::string& path, std::string& error
   file.Assign(path);
   try {
     if (!file.Reset()) {
-      error = Refusal(path, 0, "cannot be read; make it readable by its owner (chmod 600)");
+      // Only a table of root's gets here unread by someone else; chmod
+      // cannot help him then.
+      const unsigned user = platform::UserId();
+      error = platform::GetFileInfo(path).owner != user
+                  ? Refusal(path, 0,
+                            "cannot be read by this user; run chown " + std::to_string(user) + " " +
+                                path)
+                  : Refusal(path, 0, "cannot be read; make it readable by its owner (chmod 600)");
       return std::nullopt;
     }
     SiteKeys keys;

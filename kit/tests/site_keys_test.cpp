@@ -128,6 +128,43 @@ TEST(SiteKeysTest, RefusesATableOwnedByAnotherUser) {
   }
 }
 
+// A site's converter run by its own account while root made the table (sudo
+// tavokeys): the table passes the owner rule, but "chmod 600" would change
+// nothing, so the message must name the owner change. Needs a process that may
+// become another user (root, as in CI); the child does so and reports back.
+TEST(SiteKeysTest, ARootTableThatThisUserCannotReadNamesTheOwnerChange) {
+  KeyFileDirectory dir;
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to read as another user";
+  std::filesystem::permissions(dir.Path(), std::filesystem::perms(0755));
+  const std::string path = dir.Write("SITEKEYS.CFG", "SITE1=1357924680\r\n");
+  const uid_t other = 65534;
+
+  int pipeEnds[2];
+  ASSERT_EQ(pipe(pipeEnds), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(pipeEnds[0]);
+    if (setgid(other) != 0 || setuid(other) != 0) _exit(2);
+    std::string error;
+    const bool loaded = LoadSiteKeys(path, error).has_value();
+    if (write(pipeEnds[1], error.data(), error.size()) < 0) _exit(3);
+    _exit(loaded ? 1 : 0);
+  }
+  close(pipeEnds[1]);
+  std::string error;
+  char chunk[256];
+  for (ssize_t got; (got = read(pipeEnds[0], chunk, sizeof chunk)) > 0;) error.append(chunk, got);
+  close(pipeEnds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0) << "the table was read or the child could not start";
+  EXPECT_EQ(error, path + ": cannot be read by this user; run chown " + std::to_string(other) +
+                       " " + path);
+  EXPECT_EQ(error.find(kSecret), std::string::npos);
+}
+
 // In a child, which starts dumpable and, where the process may still raise
 // it, with a core limit: the test process keeps its own state. The table is
 // private from the first read on, whether it is accepted or refused part way.
