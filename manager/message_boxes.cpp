@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "kit/colors.h"
 #include "kit/screen.h"
@@ -47,19 +48,65 @@ void ShowRecordUpdated() {
   kit::RestoreScreen(saved);
 }
 
-void ShowMessageBox(std::string_view text) {
+namespace {
+
+constexpr std::size_t kDetailWidth = 40;
+constexpr std::size_t kDetailRows = 10;
+
+// Words onto rows of at most kDetailWidth; a word longer than a row is cut
+// into rows of its own.
+std::vector<std::string> WrapDetail(std::string_view detail) {
+  std::vector<std::string> rows;
+  std::string row;
+  std::size_t at = 0;
+  while (at < detail.size() && rows.size() < kDetailRows) {
+    while (at < detail.size() && detail[at] == ' ') ++at;
+    std::size_t end = detail.find(' ', at);
+    if (end == std::string_view::npos) end = detail.size();
+    std::string_view word = detail.substr(at, end - at);
+    at = end;
+    while (!word.empty()) {
+      const std::size_t room = row.empty() ? kDetailWidth : kDetailWidth - row.size() - 1;
+      if (word.size() <= room) {
+        if (!row.empty()) row += ' ';
+        row += word;
+        word = {};
+      } else if (!row.empty()) {
+        rows.push_back(row);
+        row.clear();
+      } else {
+        rows.push_back(std::string(word.substr(0, kDetailWidth)));
+        word.remove_prefix(kDetailWidth);
+      }
+    }
+  }
+  if (!row.empty() && rows.size() < kDetailRows) rows.push_back(row);
+  return rows;
+}
+
+int CentredColumn(std::size_t width) {
+  // A text wider than the box starts left of it, never left of the screen.
+  const int room = 43 - static_cast<int>(width);
+  return std::max(1, 17 + (room >= 0 ? room / 2 : (room - 1) / 2));
+}
+
+}  // namespace
+
+void ShowMessageBox(std::string_view text, std::string_view detail) {
   kit::ScreenBuffer saved;
   kit::SaveScreen(saved);
-  const std::uint8_t attribute = platform::TextAttr();
-  kit::DrawBox(17, 8, 60, 12, kLightRed, kRed, 0, 1);
+  const kit::AttributeGuard attribute;
+  const std::vector<std::string> rows = WrapDetail(detail);
+  const int bottom = rows.empty() ? 12 : 13 + static_cast<int>(rows.size());
+  kit::DrawBox(17, 8, 60, bottom, kLightRed, kRed, 0, 1);
   platform::TextColor(kWhite);
   platform::TextBackground(kRed);
-  // A text wider than the box starts left of it, never left of the screen.
-  const int room = 43 - static_cast<int>(text.size());
-  const int column = 17 + (room >= 0 ? room / 2 : (room - 1) / 2);
-  kit::WriteColorTextAt(std::max(1, column), 10, text.substr(0, 80));
+  kit::WriteColorTextAt(CentredColumn(text.size()), 10, text.substr(0, 80));
+  platform::TextColor(kYellow);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    kit::WriteColorTextAt(CentredColumn(rows[i].size()), 12 + static_cast<int>(i), rows[i]);
+  }
   WaitForKey();
-  platform::SetTextAttr(attribute);
   kit::RestoreScreen(saved);
 }
 

@@ -21,8 +21,10 @@ void ShowRecordUpdated();
 void ShowDuplicateName(const platform::WindowCorners& back);
 
 // A red box with the text centred in it, until a key; the screen comes back.
-// The passwords report tells its outcome in it.
-void ShowMessageBox(std::string_view text);
+// The passwords report tells its outcome in it. A `detail` (the reason of a
+// refusal, with its fix) is wrapped below the text in as many rows as it
+// needs, so that no part of it is cut.
+void ShowMessageBox(std::string_view text, std::string_view detail = {});
 
 // Waits for one key, an extended key with its second code, so that no half of
 // it is left for the next reader.

@@ -19,8 +19,9 @@ bool SiteKeysReady() {
     loaded = true;
     return true;
   }
-  PostStatusNotice(error);
-  ShowMessageBox("No passwords: the site keys are refused");
+  // The whole reason, with its fix, in the box: the status line is too
+  // narrow for the file's path and the command that mends it.
+  ShowMessageBox("No passwords: the site keys are refused", error);
   return false;
 }
 

@@ -73,13 +73,27 @@ class PasswordsTest : public testing::ScreensTest {
     fs::create_directories(empty);
     ::setenv("PATH", empty.c_str(), 1);  // no spooler unless a test installs one
   }
-  // Runs the report; `box` is what its message box says.
-  void Report(const std::string& name, std::string* box = nullptr) {
+  // Runs the report; `box` is what its message box says, `detail` the rows
+  // below it joined by single blanks.
+  void Report(const std::string& name, std::string* box = nullptr, std::string* detail = nullptr) {
     Run([&] { PasswordsReport(name, "01-15-2000", kKey, true); },
         [&] {
           if (box) *box = console_.Row(10).substr(17, 42);
+          if (detail) *detail = DetailText();
           console_.Key(' ');
         });
+  }
+  std::string DetailText() const {
+    std::string text;
+    for (int y = 12; y <= 23 && console_.Char(18, y) != 0xC4; ++y) {
+      std::string row = console_.Row(y).substr(17, 42);
+      while (!row.empty() && row.back() == ' ') row.pop_back();
+      const std::size_t first = row.find_first_not_of(' ');
+      if (first == std::string::npos) continue;
+      if (!text.empty()) text += ' ';
+      text += row.substr(first);
+    }
+    return text;
   }
 };
 
@@ -271,14 +285,37 @@ TEST_F(PasswordsTest, TemplateThatCannotBeReadWritesNothing) {
   EXPECT_EQ(testsupport::ReadFileBytes("ANN.TXT"), "");
 }
 
-TEST_F(PasswordsTest, WithoutSiteKeysNothingIsWrittenAndTheStatusLineSaysWhy) {
+// The reason and its fix are longer than the status line: the box holds them
+// whole, the command that mends it included.
+TEST_F(PasswordsTest, WithoutSiteKeysNothingIsWrittenAndTheBoxSaysWhyAndHow) {
   fs::remove("SITEKEYS.CFG");
   testsupport::WriteFileBytes(kReportTemplateName, "{PASSWORDS}\r\n");
   std::string box;
-  Report("Ann", &box);
+  std::string detail;
+  Report("Ann", &box, &detail);
   EXPECT_NE(box.find("No passwords: the site keys are refused"), std::string::npos) << box;
-  EXPECT_EQ(console_.Row(25).substr(20, 12), "SITEKEYS.CFG");
+  EXPECT_NE(detail.find("SITEKEYS.CFG: site key table not found; create it with \"tavokeys new\""),
+            std::string::npos)
+      << detail;
+  EXPECT_NE(detail.find("TAVO_SITEKEYS to its path"), std::string::npos) << detail;
   EXPECT_FALSE(fs::exists("ANN.TXT"));
+
+  testsupport::WriteFileBytes("SITEKEYS.CFG", "SITE1=5\r\n");
+  fs::permissions("SITEKEYS.CFG", fs::perms::owner_read | fs::perms::owner_write |
+                                      fs::perms::group_read | fs::perms::others_read);
+  Report("Ann", &box, &detail);
+  EXPECT_NE(detail.find("chmod 600"), std::string::npos) << detail;
+  EXPECT_FALSE(fs::exists("ANN.TXT"));
+}
+
+TEST_F(PasswordsTest, RefusedSiteKeysBoxGoldenScreen) {
+  fs::remove("SITEKEYS.CFG");
+  testsupport::WriteFileBytes(kReportTemplateName, "{PASSWORDS}\r\n");
+  Run([&] { PasswordsReport("Ann", "01-15-2000", kKey, true); },
+      [&] {
+        EXPECT_GOLDEN_SCREEN("manager/tests/golden/site_keys_refused.screen");
+        console_.Key(' ');
+      });
 }
 
 TEST_F(PasswordsTest, PrinterGetsTheReportAndAFormFeed) {
