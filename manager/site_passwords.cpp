@@ -3,7 +3,6 @@
 #include "kit/site_keys.h"
 #include "kit/text_dates.h"
 #include "manager/message_boxes.h"
-#include "manager/typed_values.h"
 
 namespace manager {
 namespace {
