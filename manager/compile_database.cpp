@@ -41,20 +41,30 @@ std::string CanonicalBuildDate() {
   return kit::SwapDateOrder(kit::UnscrambleText(Build.buildDate));
 }
 
-// The next `count` records of UserFile as the user packets of the compiled
-// file, each Name scrambled under a key digit drawn here in record order, so
-// that the bytes are those of one packet written after the other.
+// A block of the next records of UserFile on its way to the compiled file as
+// user packets: its key digits drawn, read, packed, written. The digits are
+// drawn in record order and on the thread that draws every other, so the
+// bytes are those of one packet written after the other.
 struct PackBlock {
   std::vector<std::uint8_t> records =
       std::vector<std::uint8_t>(static_cast<std::size_t>(kRecordsPerBlock) * kUserRecordSize);
+  std::vector<std::uint8_t> keys = std::vector<std::uint8_t>(kRecordsPerBlock);
   std::vector<std::uint8_t> packed =
       std::vector<std::uint8_t>(static_cast<std::size_t>(kRecordsPerBlock) * kMaxUserPacketSize);
+  std::size_t count = 0;
   std::size_t packedSize = 0;
-  // Block numbers (in file order): the one this may be filled with next, and
-  // the one it holds packed. Only the threaded compile uses them.
-  std::atomic<std::int64_t> free{0}, ready{-1};
+  // Block numbers (in file order): the one whose digits this holds, to be
+  // read and packed next, and the one it holds packed. Only the threaded
+  // compile uses them.
+  std::atomic<std::int64_t> drawn{-1}, ready{-1};
 
-  void ReadAndPack(std::size_t count) {
+  void DrawKeys(std::size_t records) {
+    count = records;
+    for (std::size_t i = 0; i < count; ++i) {
+      keys[i] = static_cast<std::uint8_t>(kit::DrawScramblerKey());
+    }
+  }
+  void ReadAndPack() {
     const auto bytes = std::span<std::uint8_t>(records).first(count * kUserRecordSize);
     UserFile.ReadBlock(bytes);
     std::size_t at = 0;
@@ -62,8 +72,7 @@ struct PackBlock {
       const auto record = std::span<const std::uint8_t>(bytes)
                               .subspan(i * kUserRecordSize)
                               .first<kUserRecordSize>();
-      at += PutUserPacket(record, kit::DrawScramblerKey(),
-                          std::span<std::uint8_t>(packed).subspan(at));
+      at += PutUserPacket(record, keys[i], std::span<std::uint8_t>(packed).subspan(at));
     }
     packedSize = at;
   }
@@ -71,6 +80,10 @@ struct PackBlock {
     return std::span<const std::uint8_t>(packed).first(packedSize);
   }
 };
+
+std::size_t RecordsOfBlock(std::int64_t count, std::int64_t n) {
+  return static_cast<std::size_t>(std::min(kRecordsPerBlock, count - n * kRecordsPerBlock));
+}
 
 // Told to a waiting side that the other has given up.
 constexpr std::int64_t kGivenUp = -2;
@@ -91,28 +104,31 @@ void Tell(std::atomic<std::int64_t>& value, std::int64_t n) {
   value.notify_all();
 }
 
-// A helper thread reads, draws and packs block after block into a small ring
-// while this thread writes them out in order, so the packing runs beside the
-// writes. The helper reads and packs on the same core, which keeps the
-// records in its caches; only the packed bytes cross to the writer. A failure
-// on either side is thrown here, once both have stopped.
+// A helper thread reads and packs block after block of a small ring while
+// this thread writes them out in order and draws the key digits of the
+// blocks to come, so the packing runs beside the writes. The helper reads and
+// packs on the same core, which keeps the records in its caches; only the
+// packed bytes and the digits cross between the two. A failure on either
+// side is thrown here, once both have stopped.
 void WriteUserPacketsBeside(platform::RecordFile& file, std::int64_t count) {
   const std::int64_t blocks = (count + kRecordsPerBlock - 1) / kRecordsPerBlock;
   std::vector<PackBlock> ring(kRingBlocks);
-  for (std::size_t i = 0; i < ring.size(); ++i) ring[i].free = static_cast<std::int64_t>(i);
   const auto slot = [&ring](std::int64_t n) -> PackBlock& {
     return ring[static_cast<std::size_t>(n % std::ssize(ring))];
   };
+  for (std::int64_t n = 0; n < std::min<std::int64_t>(blocks, std::ssize(ring)); ++n) {
+    slot(n).DrawKeys(RecordsOfBlock(count, n));
+    slot(n).drawn = n;
+  }
   std::exception_ptr helperFailure;
   std::thread helper([&] {
     std::int64_t n = 0;
     try {
       for (; n < blocks; ++n) {
         PackBlock& block = slot(n);
-        AwaitBlock(block.free, n);
-        if (block.free.load(std::memory_order_acquire) == kGivenUp) return;
-        block.ReadAndPack(
-            static_cast<std::size_t>(std::min(kRecordsPerBlock, count - n * kRecordsPerBlock)));
+        AwaitBlock(block.drawn, n);
+        if (block.drawn.load(std::memory_order_acquire) == kGivenUp) return;
+        block.ReadAndPack();
         Tell(block.ready, n);
       }
     } catch (...) {
@@ -126,10 +142,14 @@ void WriteUserPacketsBeside(platform::RecordFile& file, std::int64_t count) {
       AwaitBlock(block.ready, n);
       if (block.ready.load(std::memory_order_acquire) == kGivenUp) break;
       file.WriteBlock(block.Packed());
-      Tell(block.free, n + std::ssize(ring));
+      const std::int64_t next = n + std::ssize(ring);
+      if (next < blocks) {
+        block.DrawKeys(RecordsOfBlock(count, next));
+        Tell(block.drawn, next);
+      }
     }
   } catch (...) {
-    for (PackBlock& block : ring) Tell(block.free, kGivenUp);
+    for (PackBlock& block : ring) Tell(block.drawn, kGivenUp);
     helper.join();
     throw;
   }
@@ -143,8 +163,9 @@ void WriteUserPackets(platform::RecordFile& file, std::int64_t count) {
     return;
   }
   PackBlock block;
-  for (std::int64_t done = 0; done < count; done += kRecordsPerBlock) {
-    block.ReadAndPack(static_cast<std::size_t>(std::min(kRecordsPerBlock, count - done)));
+  for (std::int64_t n = 0; n * kRecordsPerBlock < count; ++n) {
+    block.DrawKeys(RecordsOfBlock(count, n));
+    block.ReadAndPack();
     file.WriteBlock(block.Packed());
   }
 }
