@@ -19,9 +19,6 @@ constexpr std::size_t kAttributeOffset = 10;
 
 // Large enough that the compile writes in blocks the file passes straight on.
 constexpr std::size_t kPacketWriterBytes = 256 * 1024;
-// Count byte, a Name of 35 characters scrambled to 36 behind its length byte,
-// the fixed part.
-constexpr std::size_t kMaxUserPacketSize = 1 + 1 + (kMaxNameLength + 1) + kFixedPartSize;
 // Room for the longest packet there can be (255 texts of 255 characters) and
 // reads of a size the file passes straight on.
 constexpr std::size_t kPacketReaderBytes = 256 * 1024;
@@ -100,16 +97,21 @@ void PacketWriter::Write(const Packet& packet) {
   std::copy(image.begin(), image.end(), Room(image.size()).begin());
 }
 
-void PacketWriter::WriteUserPacket(const UserRecord& stored) {
-  const UserRecord::RecordSpan record(stored.bytes());
-  const auto packet = Room(kMaxUserPacketSize);
+std::size_t PutUserPacket(UserRecord::RecordSpan stored, int key, std::span<std::uint8_t> out) {
+  const auto packet = out.first<kMaxUserPacketSize>();
   packet[0] = 1;
-  const std::size_t scrambled =
-      kit::ScrambleTextInto(UserRecord::NameBytes(record), packet.subspan(2, kMaxNameLength + 1));
+  const std::size_t scrambled = kit::ScrambleWithKeyInto(UserRecord::NameBytes(stored), key,
+                                                         packet.subspan(2, kMaxNameLength + 1));
   packet[1] = static_cast<std::uint8_t>(scrambled);
-  PutFixedPart(record, packet.subspan(2 + scrambled).first<kFixedPartSize>());
+  PutFixedPart(stored, packet.subspan(2 + scrambled).first<kFixedPartSize>());
+  return 2 + scrambled + kFixedPartSize;
+}
+
+void PacketWriter::WriteUserPacket(const UserRecord& stored) {
+  const std::size_t size = PutUserPacket(UserRecord::RecordSpan(stored.bytes()),
+                                         kit::DrawScramblerKey(), Room(kMaxUserPacketSize));
   // The room was taken for the longest name; give back what this one left.
-  used_ -= kMaxUserPacketSize - (2 + scrambled + kFixedPartSize);
+  used_ -= kMaxUserPacketSize - size;
 }
 
 void PacketWriter::Flush() {

@@ -63,6 +63,16 @@ void AddPacketText(std::string_view text, Packet& packet);
 // One write of exactly TotalSize() bytes; the packet is used up.
 void WritePacket(platform::RecordFile& file, Packet packet);
 
+// The longest user packet: the count byte, a Name of 35 characters scrambled
+// to 36 behind its length byte, the fixed part.
+inline constexpr std::size_t kMaxUserPacketSize = 1 + 1 + (kMaxNameLength + 1) + 11;
+
+// The user packet of a record as stored in USERS.TDB with its Name scrambled
+// under the key digit `key` (1..9), put at the start of `out` (at least
+// kMaxUserPacketSize bytes); returns its size. For writers that draw the key
+// digits themselves, in the order of the records, and pack elsewhere.
+std::size_t PutUserPacket(UserRecord::RecordSpan stored, int key, std::span<std::uint8_t> out);
+
 // Packets gathered in one reused buffer and written to the file in large
 // blocks, for the compile, which cannot afford an allocation per user. The
 // bytes, and their order, are those of WritePacket for each packet in turn.
@@ -138,6 +148,7 @@ class PacketReader {
 //   6  4  SubDate   EncodeNumber over 4 bytes
 //  10  1  Attribute EncodeNumber over 1 byte
 inline constexpr std::size_t kFixedPartSize = 11;
+static_assert(kMaxUserPacketSize == 2 + (kMaxNameLength + 1) + kFixedPartSize);
 
 class FixedPart {
  public:

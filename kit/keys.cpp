@@ -58,20 +58,16 @@ std::string SitePassword(std::int32_t k, int site) {
                         static_cast<std::uint32_t>(SiteKeyTable.Key(site)));
 }
 
-namespace {
-
-int ScramblerKey() {
+int DrawScramblerKey() {
   return static_cast<int>(platform::RandomBelow(9)) + 1;
 }
 
-}  // namespace
-
 std::string ScrambleText(std::string_view text) {
-  return ScrambleWithKey(text, ScramblerKey());
+  return ScrambleWithKey(text, DrawScramblerKey());
 }
 
 std::size_t ScrambleTextInto(std::span<const std::uint8_t> text, std::span<std::uint8_t> out) {
-  return ScrambleWithKeyInto(text, ScramblerKey(), out);
+  return ScrambleWithKeyInto(text, DrawScramblerKey(), out);
 }
 
 const BuildInfoBlock& BuildInfo() {

@@ -43,6 +43,9 @@ inline constexpr std::size_t kMaxScrambledLength = 255;
 std::size_t ScrambleWithKeyInto(std::string_view text, int key, std::span<std::uint8_t> out);
 std::size_t ScrambleWithKeyInto(std::span<const std::uint8_t> text, int key,
                                 std::span<std::uint8_t> out);
+// The key digit (1..9) that ScrambleText draws for its next text, drawn now:
+// writers that scramble elsewhere draw here, in the order of their texts.
+int DrawScramblerKey();
 // ScrambleText of the text's bytes into `out`: the key digit is drawn exactly
 // as ScrambleText draws it, one draw per call.
 std::size_t ScrambleTextInto(std::span<const std::uint8_t> text, std::span<std::uint8_t> out);

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 
@@ -14,8 +15,10 @@
 namespace platform {
 
 namespace {
-long OperationsUntilFailure = 0;
-int PlannedError = kDiskWriteError;
+// Atomic: the compile reads its database on one thread while it writes on
+// another, and each operation of either counts.
+std::atomic<long> OperationsUntilFailure = 0;
+std::atomic<int> PlannedError = kDiskWriteError;
 long WritesUntilExit = -1;  // until the environment is read
 }  // namespace
 
@@ -24,15 +27,20 @@ void ExitAtWriteCall(long n) {
 }
 
 void FailFileOperationAfter(long n, int dosError) {
-  OperationsUntilFailure = n > 0 ? n : 0;
   PlannedError = dosError;
+  OperationsUntilFailure = n > 0 ? n : 0;
 }
 
 namespace detail {
 
 void CountFileOperation(const std::string& file) {
-  if (OperationsUntilFailure == 0) return;
-  if (--OperationsUntilFailure == 0) throw IoError(PlannedError, file);
+  long left = OperationsUntilFailure.load();
+  while (left > 0) {
+    if (OperationsUntilFailure.compare_exchange_weak(left, left - 1)) {
+      if (left == 1) throw IoError(PlannedError, file);
+      return;
+    }
+  }
 }
 
 int OpenRegularFile(const std::string& hostPath, int flags, struct stat& status) {

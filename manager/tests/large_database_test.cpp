@@ -62,6 +62,31 @@ class SequenceRandom : public platform::RandomSource {
   std::uint32_t next = 0;
 };
 
+// Digits that look drawn at random but come the same on every run, so that a
+// compile that took them out of order would not give the same bytes.
+class SeededRandom : public platform::RandomSource {
+ public:
+  void Seed(std::uint64_t seed) override { state_ = seed; }
+  std::uint32_t Below(std::uint32_t bound) override {
+    state_ = state_ * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<std::uint32_t>(state_ >> 33) % bound;
+  }
+
+ private:
+  std::uint64_t state_ = 0;
+};
+
+// Several of the compile's blocks (16384 records) and a part block, with
+// names of every length the file holds.
+std::vector<UserRecord> CompileSizedDatabase() {
+  std::vector<UserRecord> users;
+  for (int n = 0; n < 3 * 16384 + 77; ++n) {
+    std::string name = UserName(n) + std::string(static_cast<std::size_t>(n % 26), 'x');
+    users.push_back(StoredUser(name, 1000000 + n, static_cast<std::uint16_t>(n), n % 5, 25110 + n));
+  }
+  return users;
+}
+
 class LargeDatabaseTest : public testing::ManagerTest {
  protected:
   void TearDown() override {
@@ -180,6 +205,79 @@ TEST_F(LargeDatabaseTest, CompileCarriesEveryUserInOrder) {
     ASSERT_EQ(fixed.Attribute(), user.Attribute()) << user.Name();
   }
   EXPECT_TRUE(file.Eof());
+}
+
+// The compile packs on a helper thread while it writes; the file must be the
+// one a single writer gives that draws each key digit as it writes the packet.
+TEST_F(LargeDatabaseTest, CompileWritesTheBytesOfOneWriterDrawingInOrder) {
+  const auto users = CompileSizedDatabase();
+  MakeDatabase(users);
+  SeededRandom random;
+  platform::SetRandomSource(&random);
+  random.Seed(20261223);
+  CompileDatabase(false);
+  const std::uint32_t nextAfterCompile = random.Below(1u << 30);
+  const auto compiled = ReadBytes(kCompiledFileName);
+
+  random.Seed(20261223);
+  platform::RecordFile file;
+  file.Assign("ONE.TVO");
+  file.Rewrite(1);
+  PacketWriter writer(file);
+  for (const std::string& text :
+       {kit::ProductTag,
+        kit::ScrambleText(kit::SwapDateOrder(kit::UnscrambleText(Build.buildDate))),
+        std::to_string(users.size())}) {
+    Packet packet = NewPacket();
+    AddPacketText(text, packet);
+    writer.Write(packet);
+  }
+  for (const UserRecord& user : users) writer.WriteUserPacket(user);
+  writer.Flush();
+  file.Close();
+  EXPECT_EQ(random.Below(1u << 30), nextAfterCompile);  // as many draws, no more
+  const auto one = ReadBytes("ONE.TVO");
+  ASSERT_EQ(compiled.size(), one.size());
+  EXPECT_TRUE(compiled == one);  // a million-byte diff would say nothing more
+}
+
+// A failing read (on the helper) or write (here) at any point of a compile of
+// several blocks is reported as the run-time error it is, and USERS.TVO is
+// the older file or the whole new one.
+TEST_F(LargeDatabaseTest, CompileFailingAnywhereLeavesTheOldOrTheWholeNewFile) {
+  MakeDatabase({StoredUser("Ann")});
+  CompileDatabase(false);
+  const auto old = ReadBytes(kCompiledFileName);
+  const auto users = CompileSizedDatabase();
+  MakeDatabase(users);
+  bool completed = false, readFailed = false;
+  for (long n = 1; !completed && n < 1000; ++n) {
+    platform::FailFileOperationAfter(n);
+    try {
+      CompileDatabase(false);
+      completed = true;
+    } catch (const platform::IoError& e) {
+      readFailed = readFailed || e.File().find(kUserFileName) != std::string::npos;
+    }
+    platform::FailFileOperationAfter(0);
+    const auto now = ReadBytes(kCompiledFileName);
+    if (now != old) {
+      platform::RecordFile compiled;
+      compiled.Assign(kCompiledFileName);
+      ASSERT_TRUE(compiled.Reset(1));
+      for (int i = 0; i < 3; ++i) ReadPacket(compiled, 0, {});
+      FixedPart fixed;
+      for (const UserRecord& user : users) {
+        ASSERT_EQ(
+            kit::UnscrambleText(PacketText(ReadPacket(compiled, kFixedPartSize, fixed.bytes()), 1)),
+            user.Name())
+            << "failing operation " << n;
+      }
+      EXPECT_TRUE(compiled.Eof()) << "failing operation " << n;
+    }
+  }
+  EXPECT_TRUE(completed);
+  EXPECT_TRUE(readFailed);
 }
 
 }  // namespace

@@ -1,0 +1,150 @@
+#!/usr/bin/env bash
+# Every batch run beside its floor, measured in the same run of this script.
+#
+# The floor of a run is what its bytes cost without any of our work: `cat` of
+# its inputs to /dev/null, plus a durable copy (plain writes, fsync, and the
+# rename and directory sync where the program swaps a new file in) of what it
+# writes: the size of its new file, or, for the converter, which updates the
+# site's files in place, the records it changed and appended in each.
+#
+# For each run: the program's wall and CPU time, the floor's, the ratio of the
+# wall times and the program's peak RSS; each the median of ROUNDS rounds
+# (default 5) in which program and floor take turns. The page cache holds the
+# inputs (as on a second run of the night), and dirty pages are written out
+# before every timed command, so one measurement does not pay for another's
+# writes.
+#
+#   bench/all_bench.sh [build-dir]         ROUNDS=n to change the rounds
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="$(cd "${1:-$root/build}" && pwd)"
+rounds=${ROUNDS:-5}
+cmake --build "$build" --target tavomgr pbtavo ra2tavo gen_users insert_users delete_users \
+  importer_inputs converter_inputs measure durable_copy changed_bytes >/dev/null
+bench="$build/bench"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+# One command measured: "wall-us cpu-us rss-kb"; a failing command ends the script.
+measure() {
+  local wall cpu rss status
+  sync
+  read -r wall cpu rss status < <("$bench/measure" "$@")
+  if [ "$status" != 0 ]; then
+    echo "failed ($status): $*" >&2
+    exit 1
+  fi
+  echo "$wall $cpu $rss"
+}
+
+thousands() { echo "$1" | sed -E ':a; s/([0-9])([0-9]{3})($|,)/\1,\2\3/; ta'; }
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2 ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) }'; }
+
+# bench_run TITLE TARGET: runs `prepare`, `program`, `floor_read` and
+# `floor_copy` (functions the caller defines) ROUNDS times and prints a line.
+# `program` and the floor commands print "wall cpu rss" through measure.
+bench_run() {
+  local title=$1 target=$2 round pw=() pc=() pr=() fw=() fc=() cw=()
+  local w c r w2 c2 r2
+  for ((round = 0; round < rounds; round++)); do
+    prepare
+    read -r w c r < <(program)
+    pw+=("$w") pc+=("$c") pr+=("$r")
+    prepare
+    read -r w c r < <(floor_read)
+    read -r w2 c2 r2 < <(floor_copy)
+    fw+=($((w + w2))) fc+=($((c + c2))) cw+=("$w2")
+  done
+  local pwm pcm prm fwm fcm cwm
+  pwm=$(printf '%s\n' "${pw[@]}" | median)
+  pcm=$(printf '%s\n' "${pc[@]}" | median)
+  prm=$(printf '%s\n' "${pr[@]}" | median)
+  fwm=$(printf '%s\n' "${fw[@]}" | median)
+  fcm=$(printf '%s\n' "${fc[@]}" | median)
+  cwm=$(printf '%s\n' "${cw[@]}" | median)
+  awk -v t="$title" -v g="$target" -v pw="$pwm" -v pc="$pcm" -v pr="$prm" -v fw="$fwm" \
+    -v fc="$fcm" -v cw="$cwm" 'BEGIN {
+    printf "%-44s %9.1f %9.1f %9.1f %9.1f %6.2fx %6.2fx %6s %9d\n",
+      t, pw / 1000, pc / 1000, fw / 1000, fc / 1000, pw / fw, pw / cw, g, pr }'
+}
+
+printf '%-44s %9s %9s %9s %9s %7s %7s %6s %9s\n' "run (median of $rounds)" "wall ms" "cpu ms" \
+  "floor ms" "cpu ms" "ratio" "/copy" "target" "RSS KiB"
+
+# --- tavomgr /C on 1,000,000 users -------------------------------------------
+mkdir "$work/compile"
+(cd "$work/compile" && "$bench/gen_users" 1000000 && "$build/bin/tavomgr" /C >/dev/null &&
+  cp USERS.TVO FLOOR.TVO)
+prepare() { :; }
+program() { (cd "$work/compile" && measure "$build/bin/tavomgr" /C); }
+floor_read() { (cd "$work/compile" && measure cat USERS.TDB); }
+floor_copy() { (cd "$work/compile" && measure "$bench/durable_copy" --rename FLOOR.TVO USERS.TVO); }
+bench_run "tavomgr /C, 1,000,000 users" 1.2x
+rm -rf "$work/compile"
+
+# --- pbtavo into a site, half of USERS.TVO known -------------------------------
+site_files=(USERS.BBS USERSPB.BBS USERSIDX.BBS USERSXI.BBS LASTREAD.BBS)
+site_sizes=(1016 711 8 200 400)
+converter_run() {  # converter_run SITE-USERS TVO-USERS
+  local site="$work/site"
+  mkdir -p "$site/prog" "$site/pb/users" "$site/work" "$site/floor"
+  "$bench/converter_inputs" "$site" "$1" "$2"
+  chmod 600 "$site/prog/SITEKEYS.CFG"
+  ln -s "$build/bin/pbtavo" "$site/prog/pbtavo"
+  cp -r "$site/pb/users" "$site/pristine"
+  # One run to learn what the converter writes into each file.
+  (cd "$site/work" && PB="$site/pb" "$site/prog/pbtavo" >/dev/null)
+  local i changed
+  for i in "${!site_files[@]}"; do
+    changed=$("$bench/changed_bytes" "$site/pristine/${site_files[i]}" \
+      "$site/pb/users/${site_files[i]}" "${site_sizes[i]}")
+    head -c "$changed" /dev/urandom >"$site/floor/${site_files[i]}.FROM"
+  done
+  prepare() {
+    rm -rf "$work/site/pb/users" "$work/site/floor/"*.BBS
+    cp -r "$work/site/pristine" "$work/site/pb/users"
+  }
+  program() { (cd "$work/site/work" && PB="$work/site/pb" measure "$work/site/prog/pbtavo"); }
+  floor_read() {
+    measure cat "$work/site/work/USERS.TVO" "$work/site/prog/PBTAVO.CFG" \
+      "$work/site/pb/CONFIG.PRO" "$work/site/pb/users/"*.BBS
+  }
+  floor_copy() {
+    local f args=()
+    for f in "${site_files[@]}"; do args+=("$work/site/floor/$f.FROM" "$work/site/floor/$f"); done
+    measure "$bench/durable_copy" "${args[@]}"
+  }
+  bench_run "pbtavo, $(thousands "$2") into $(thousands "$1") (half known)" 1.5x
+  rm -rf "$site"
+}
+converter_run 30000 30000
+converter_run 300000 300000
+
+# --- ra2tavo, 30,000 BBS users into 30,000 -------------------------------------
+mkdir "$work/import"
+"$bench/importer_inputs" "$work/import" 30000 30000 >/dev/null
+(cd "$work/import" && "$build/bin/ra2tavo" >/dev/null && cp USERS.NEW FLOOR.NEW)
+prepare() { :; }
+program() { (cd "$work/import" && measure "$build/bin/ra2tavo"); }
+floor_read() { (cd "$work/import" && measure cat USERS.TDB USERS.BBS); }
+floor_copy() { (cd "$work/import" && measure "$bench/durable_copy" --rename FLOOR.NEW USERS.NEW); }
+bench_run "ra2tavo, 30,000 BBS users into 30,000" 1.2x
+rm -rf "$work/import"
+
+# --- InsertUser and DeleteMarkedUsers on 100,000 users -------------------------
+mkdir "$work/edit"
+(cd "$work/edit" && "$bench/gen_users" 100000 PRISTINE.TDB)
+database_prepare() { cp "$work/edit/PRISTINE.TDB" "$work/edit/USERS.TDB"; }
+floor_read() { (cd "$work/edit" && measure cat USERS.TDB); }
+floor_copy() { (cd "$work/edit" && measure "$bench/durable_copy" --rename FLOOR.TDB USERS.TDB); }
+
+(cd "$work/edit" && database_prepare && "$bench/insert_users" "Mike Bench" && cp USERS.TDB FLOOR.TDB)
+prepare() { database_prepare; }
+program() { (cd "$work/edit" && measure "$bench/insert_users" "Mike Bench"); }
+bench_run "InsertUser into 100,000 users" 1.2x
+
+(cd "$work/edit" && database_prepare && "$bench/delete_users" 100 && cp USERS.TDB FLOOR.TDB)
+program() { (cd "$work/edit" && measure "$bench/delete_users" 100); }
+bench_run "DeleteMarkedUsers, 1% of 100,000 users" 1.2x
+
+echo "ratio: wall against the floor (cat + durable copy); /copy: against the durable copy alone"
