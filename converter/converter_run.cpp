@@ -12,6 +12,7 @@
 #include "converter/proboard_config.h"
 #include "converter/progress_bar.h"
 #include "converter/run_log.h"
+#include "converter/run_memory.h"
 #include "converter/user_files.h"
 #include "formats/compiled_file.h"
 #include "formats/converter_settings.h"
@@ -110,7 +111,7 @@ std::optional<SiteKeyPair> LoadOwnSiteKeys(int site) {
 }
 
 bool EnoughMemory(std::int64_t indexRecords) {
-  std::int64_t required = indexRecords * 8;
+  std::uint64_t required = RunMemoryRequired(indexRecords);
   std::uint64_t available = platform::FreeMemory();
   platform::TextColor(kLightCyan);
   platform::Write("Memory space required: ");
@@ -120,7 +121,7 @@ bool EnoughMemory(std::int64_t indexRecords) {
   platform::Write("Memory space available: ");
   platform::TextColor(kLightGrey);
   platform::WriteLn(std::to_string(available) + " Bytes");
-  if (std::uint64_t(required) < available) return true;
+  if (required < available) return true;
   Colours(kWhite, kRed);
   platform::WriteLn(kNotEnoughMemory);
   Colours(kLightGrey, kBlack);
@@ -165,15 +166,6 @@ struct RunFiles {
     }
   }
 };
-
-// Users converted together in record order. As many as the site has users
-// (so that each part of its files is read and written once), which keeps
-// memory in proportion to the index, never to the size of USERS.TVO; and no
-// more than a fraction of a second's work, because a request to stop waits
-// for the batch to be committed.
-std::size_t BatchUsers(std::int64_t indexEntries) {
-  return std::size_t(std::clamp<std::int64_t>(indexEntries, 4096, 1 << 16));
-}
 
 // A batch reaches the files whole: a signal to stop takes effect only once
 // every change of it is written and the five files are in step again.

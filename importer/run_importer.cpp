@@ -30,10 +30,23 @@ constexpr int kYellow = 14;
 // memory without a further copy.
 constexpr std::size_t kRecordsPerBlock = 2048;
 
+// Three files, each with a read and a write buffer of 256 KiB, the blocks
+// read and written at once, and the first chunk of each store.
+constexpr std::uint64_t kRunBufferBytes = 2 << 20;
+
+}  // namespace
+
+std::uint64_t ImportMemoryNeeded(std::int64_t records) {
+  const std::uint64_t perUser = sizeof(ImportEntry) + NameTree::kMostBytesPerKey;
+  return static_cast<std::uint64_t>(std::max<std::int64_t>(records, 0)) * perUser + kRunBufferBytes;
+}
+
+namespace {
+
 struct ImportRun {
   ImportList list;
   std::uint64_t memoryAtStart = 0;
-  std::uint64_t memoryNeeded = 0;
+  std::int64_t recordsToHold = 0;  // of both input files
   std::int64_t importedCount = 0;
   ProgressBar memoryBar{kMemoryBarRow};
   ProgressBar readingBar{kReadingBarRow};
@@ -42,7 +55,7 @@ struct ImportRun {
 
   // Called for every node taken into memory, whether it is kept or not.
   void ShowMemoryUsed() {
-    memoryBar.Draw(MemoryBarLength((list.Size() + 1) * kImportNodeBytes, memoryAtStart));
+    memoryBar.Draw(MemoryBarLength(ImportMemoryNeeded(list.Size() + 1), memoryAtStart));
   }
 };
 
@@ -74,11 +87,11 @@ bool ReadExistingDatabase(ImportRun& run) {
   }
 
   const std::int64_t count = database.FileSize();
-  run.memoryNeeded = static_cast<std::uint64_t>(count) * kImportNodeBytes;
+  run.recordsToHold = count;
   // A database that alone needs more than there is fails the memory check
   // anyway; reading it first would only take as long as its (perhaps damaged,
   // enormous) size.
-  if (run.memoryNeeded > run.memoryAtStart) {
+  if (ImportMemoryNeeded(run.recordsToHold) > run.memoryAtStart) {
     database.Close();
     return true;
   }
@@ -191,8 +204,8 @@ int RunImporter(const ImporterOptions& options) {
   NotePartialRecord(kBbsUsersName, converter::kBbsUserSize, run);
 
   const std::int64_t count = bbs.FileSize();
-  run.memoryNeeded += static_cast<std::uint64_t>(count) * kImportNodeBytes;
-  const bool enoughMemory = run.memoryNeeded <= run.memoryAtStart;
+  run.recordsToHold += count;
+  const bool enoughMemory = ImportMemoryNeeded(run.recordsToHold) <= run.memoryAtStart;
   if (enoughMemory) {
     ConvertBbsUsers(bbs, count, run);
     WriteOutput(run.list);

@@ -41,7 +41,9 @@ std::uint32_t RandomBelow(std::uint32_t bound);
 // Fills the bytes from the OS's secure random source; false when it fails.
 bool SecureRandomBytes(std::span<std::uint8_t> bytes);
 
-// Bytes the OS reports as available (MemAvailable).
+// Bytes the program can still take: what the OS reports as available
+// (MemAvailable), and no more than the process's own limits leave (address
+// space, ulimit -v; data, ulimit -d).
 std::uint64_t FreeMemory();
 
 std::optional<std::string> GetEnv(const std::string& name);

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "converter/converter_run.h"
+#include "converter/run_memory.h"
 #include "formats/user_record.h"
 #include "kit/keys.h"
 #include "site_fixture.h"
@@ -65,9 +66,9 @@ class PbtavoRun : public ::testing::Test {
   RunResult Run(const std::string& program = "", const std::string& arguments = "") {
     fs::path out = dir_.path() / "stdout", err = dir_.path() / "stderr";
     std::string command =
-        "cd " + Quoted(Work().string()) + " && env -u TAVO_SITEKEYS -u PB " + env_ + " " +
-        Quoted(program.empty() ? (Prog() / "pbtavo").string() : program) + " " + arguments + " > " +
-        Quoted(out.string()) + " 2> " + Quoted(err.string()) + " < /dev/null";
+        "cd " + Quoted(Work().string()) + " && " + shell_ + "env -u TAVO_SITEKEYS -u PB " + env_ +
+        " " + Quoted(program.empty() ? (Prog() / "pbtavo").string() : program) + " " + arguments +
+        " > " + Quoted(out.string()) + " 2> " + Quoted(err.string()) + " < /dev/null";
     int status = std::system(command.c_str());
     RunResult r;
     r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -80,10 +81,31 @@ class PbtavoRun : public ::testing::Test {
   settings::ConverterSettings settings_;
   std::vector<TvoUser> users_;
   std::string env_;
+  std::string shell_;  // commands of the shell before the run ("ulimit ...; ")
 };
 
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
+}
+
+// The screen as text with the lines that the 80 columns wrapped joined
+// again, for messages that name long paths.
+std::string Unwrapped(const std::string& text) {
+  std::string out;
+  int column = 0;
+  for (char c : text) {
+    if (c == '\n' && column == 80) {
+      column = 0;
+      continue;
+    }
+    out += c;
+    if (c == '\n') {
+      column = 0;
+    } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
+      ++column;
+    }
+  }
+  return out;
 }
 
 TEST_F(PbtavoRun, ConvertsShowsTheCountsAndLogsThem) {
@@ -93,7 +115,8 @@ TEST_F(PbtavoRun, ConvertsShowsTheCountsAndLogsThem) {
   EXPECT_TRUE(Contains(r.out, "\n1 Users were updated.\n"));
   EXPECT_TRUE(Contains(r.out, "\n1 Users were moved to Basic Security.\n"));
   EXPECT_TRUE(Contains(r.out, "\n1 Users were deleted.\n"));
-  EXPECT_TRUE(Contains(r.out, "Memory space required: 24 Bytes"));
+  EXPECT_TRUE(
+      Contains(r.out, "Memory space required: " + std::to_string(RunMemoryRequired(3)) + " Bytes"));
   EXPECT_TRUE(Contains(r.out, "\n" + std::string(36, ' ') + "Site #12")) << r.out;
   EXPECT_TRUE(Contains(r.out, "PBTAVO - Converts TAVO's users to ProBoard - "));
   EXPECT_TRUE(Contains(r.out, "Convering TAVO into BBS users database:"));
@@ -219,7 +242,7 @@ TEST_P(PbtavoRefusals, StopWithoutTouchingTheSite) {
   std::vector<std::vector<std::uint8_t>> before = ProBoardFileBytes(Users());
   RunResult r = Run();
   EXPECT_EQ(r.code, GetParam().code) << r.out << r.err;
-  EXPECT_TRUE(Contains(r.out + r.err, GetParam().message)) << r.out << r.err;
+  EXPECT_TRUE(Contains(Unwrapped(r.out) + r.err, GetParam().message)) << r.out << r.err;
   EXPECT_EQ(ProBoardFileBytes(Users()), before);
   EXPECT_FALSE(fs::exists(Work() / "PBTAVO.LOG"));
   EXPECT_FALSE(Contains(r.out + r.err, std::to_string(kSiteKey)));
@@ -306,6 +329,42 @@ TEST_F(PbtavoRun, IndexEntryBeyondUsersBbsStopsWithARunTimeError) {
   ASSERT_EQ(bbs.size(), 2u);
   EXPECT_EQ(bbs[0].Security(), 30);
   EXPECT_EQ(bbs[1].Security(), 5);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TAVO_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAVO_UNDER_ASAN 1
+#endif
+#endif
+
+// A site of four million users under a 64 MB address-space limit: 8 bytes an
+// entry (32 MB) would fit, the name index really takes twice that, and the
+// limit leaves less than the machine has free. Refused in its line, not by a
+// failed allocation.
+TEST_F(PbtavoRun, SiteBeyondTheProcessLimitIsRefusedBeforeItsIndexIsLoaded) {
+#ifdef TAVO_UNDER_ASAN
+  GTEST_SKIP() << "the address sanitizer reserves the address space a limit would count";
+#else
+  constexpr std::uintmax_t kUsers = std::uintmax_t(1) << 22;
+  // Sparse files: the users beyond the first three are holes of zeros.
+  const std::pair<const char*, std::uintmax_t> files[] = {{"USERS.BBS", kBbsUserSize},
+                                                          {"USERSPB.BBS", kPbUserSize},
+                                                          {"USERSIDX.BBS", kBbsIndexEntrySize},
+                                                          {"USERSXI.BBS", kBbsUserXiSize},
+                                                          {"LASTREAD.BBS", kBbsLastReadSize}};
+  for (const auto& [name, size] : files) fs::resize_file(Users() / name, kUsers * size);
+  shell_ = "ulimit -v 65536; ";
+  RunResult r = Run();
+  EXPECT_EQ(r.code, 1) << r.out << r.err;
+  EXPECT_TRUE(Contains(r.out, "WORNING! Not enough memory")) << r.out << r.err;
+  EXPECT_TRUE(Contains(
+      r.out, "Memory space required: " + std::to_string(RunMemoryRequired(kUsers)) + " Bytes"));
+  EXPECT_TRUE(r.err.empty()) << r.err;
+  for (const auto& [name, size] : files) EXPECT_EQ(fs::file_size(Users() / name), kUsers * size);
+  EXPECT_FALSE(fs::exists(Work() / "PBTAVO.LOG"));
+#endif
 }
 
 // Started by a name without a directory, the converter takes PBTAVO.CFG and

@@ -153,7 +153,7 @@ TEST_F(RunImporterTest, TooLittleMemoryWritesNothingAndSaysSo) {
   WriteDatabase({MakeStoredUser("Ann", 1000005)});
   WriteBbsUsers({MakeBbsUser("Bob"), MakeBbsUser("Cid")});
 
-  EXPECT_EQ(Run(3 * 45 - 1), 1);
+  EXPECT_EQ(Run(ImportMemoryNeeded(3) - 1), 1);
 
   EXPECT_TRUE(OutputExists());
   EXPECT_TRUE(ReadBytes("USERS.NEW").empty());
@@ -166,7 +166,7 @@ TEST_F(RunImporterTest, DatabaseTooLargeForTheMemoryIsNotReadAtAll) {
   WriteDatabase({MakeStoredUser("Ann", 1000005), MakeStoredUser("Bob", 1000006)});
   WriteBbsUsers({MakeBbsUser("Cid")});
 
-  EXPECT_EQ(Run(2 * 45 - 1), 1);
+  EXPECT_EQ(Run(ImportMemoryNeeded(2) - 1), 1);
 
   EXPECT_TRUE(ReadBytes("USERS.NEW").empty());
   EXPECT_EQ(Row(17), "Sorry, not enough memory memory");
@@ -179,10 +179,10 @@ TEST_F(RunImporterTest, MemoryForExactlyBothFilesIsEnough) {
   WriteDatabase({MakeStoredUser("Ann", 1000005)});
   WriteBbsUsers({MakeBbsUser("Bob"), MakeBbsUser("Cid")});
 
-  EXPECT_EQ(Run(3 * 45), 0);
+  EXPECT_EQ(Run(ImportMemoryNeeded(3)), 0);
 
   EXPECT_EQ(OutputNames(), (std::vector<std::string>{"Ann", "Bob", "Cid"}));
-  // Three users of 45 bytes fill all the memory there was.
+  // Three users fill all the memory there was.
   EXPECT_EQ(console->Row(8).substr(14, 50), std::string(50, '\xDB'));
 }
 
@@ -190,7 +190,8 @@ TEST_F(RunImporterTest, ScreenShowsTitleLabelsAndFullBarsForOneRecordFiles) {
   WriteDatabase({MakeStoredUser("Ann", 1000005)});
   WriteBbsUsers({MakeBbsUser("Bob")});
 
-  ASSERT_EQ(Run(), 0);
+  // Two users and the files' buffers take no visible share of a gigabyte.
+  ASSERT_EQ(Run(std::uint64_t(1) << 30), 0);
 
   EXPECT_NE(Row(2).find("RA2TAVO-Converts RA and PB users database into TAVO - "),
             std::string::npos);
