@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "converter/base_check.h"
 #include "converter/convert_user.h"
 #include "converter/dos_names.h"
 #include "converter/name_index.h"
@@ -251,6 +252,10 @@ int Run(RunFiles& files) {
   opened = files.users.Open(userFilesPath) && opened;
   if (!opened) {
     Say(kCannotOpen, kLightRed);
+    return 1;
+  }
+  if (std::string damage = BaseDamage(files.users); !damage.empty()) {
+    Say(damage, kLightRed);
     return 1;
   }
   manager::CompiledHeader header =

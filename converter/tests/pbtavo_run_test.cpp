@@ -88,24 +88,11 @@ bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-// The screen as text with the lines that the 80 columns wrapped joined
-// again, for messages that name long paths.
-std::string Unwrapped(const std::string& text) {
-  std::string out;
-  int column = 0;
-  for (char c : text) {
-    if (c == '\n' && column == 80) {
-      column = 0;
-      continue;
-    }
-    out += c;
-    if (c == '\n') {
-      column = 0;
-    } else if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) {
-      ++column;
-    }
-  }
-  return out;
+// Text without blanks and line ends, for messages that name long paths and
+// so wrap at the screen's 80 columns wherever the path's length puts them.
+std::string WithoutBlanks(std::string text) {
+  std::erase_if(text, [](char c) { return c == ' ' || c == '\n'; });
+  return text;
 }
 
 TEST_F(PbtavoRun, ConvertsShowsTheCountsAndLogsThem) {
@@ -242,7 +229,8 @@ TEST_P(PbtavoRefusals, StopWithoutTouchingTheSite) {
   std::vector<std::vector<std::uint8_t>> before = ProBoardFileBytes(Users());
   RunResult r = Run();
   EXPECT_EQ(r.code, GetParam().code) << r.out << r.err;
-  EXPECT_TRUE(Contains(Unwrapped(r.out) + r.err, GetParam().message)) << r.out << r.err;
+  EXPECT_TRUE(Contains(WithoutBlanks(r.out + r.err), WithoutBlanks(GetParam().message)))
+      << r.out << r.err;
   EXPECT_EQ(ProBoardFileBytes(Users()), before);
   EXPECT_FALSE(fs::exists(Work() / "PBTAVO.LOG"));
   EXPECT_FALSE(Contains(r.out + r.err, std::to_string(kSiteKey)));
@@ -320,16 +308,84 @@ TEST_F(PbtavoRun, DatabaseCutInsideAPacketKeepsTheUsersBefore) {
   EXPECT_FALSE(fs::exists(Work() / "PBTAVO.LOG"));
 }
 
-TEST_F(PbtavoRun, IndexEntryBeyondUsersBbsStopsWithARunTimeError) {
-  std::vector<std::uint8_t> users = ReadBytes(Users() / "USERS.BBS");
-  WriteBytes(Users() / "USERS.BBS", {users.begin(), users.begin() + 2 * kBbsUserSize});
-  RunResult r = Run();
-  EXPECT_EQ(r.code, 100) << r.out << r.err;
-  std::vector<BbsUser> bbs = ReadBbsUsers(Users());
-  ASSERT_EQ(bbs.size(), 2u);
-  EXPECT_EQ(bbs[0].Security(), 30);
-  EXPECT_EQ(bbs[1].Security(), 5);
+// A base whose five files disagree in their record counts is refused before
+// anything is written: a shorter USERS.BBS or USERSPB.BBS would stop the run
+// half-way at a record that is not there, a shorter USERSXI.BBS or
+// LASTREAD.BBS would give a new user another user's place there, and a
+// longer index would name users who are not there.
+struct DamagedBase {
+  const char* name;
+  std::vector<std::pair<const char*, int>> records;  // file, records it keeps
+  std::string says;  // the files' part of the line, with {} for the directory
+};
+
+void PrintTo(const DamagedBase& base, std::ostream* out) {
+  *out << base.name;
 }
+
+class PbtavoDamagedBase : public PbtavoRun, public ::testing::WithParamInterface<DamagedBase> {};
+
+std::size_t RecordSizeOf(const std::string& file) {
+  if (file == "USERS.BBS") return kBbsUserSize;
+  if (file == "USERSPB.BBS") return kPbUserSize;
+  if (file == "USERSIDX.BBS") return kBbsIndexEntrySize;
+  if (file == "USERSXI.BBS") return kBbsUserXiSize;
+  return kBbsLastReadSize;
+}
+
+TEST_P(PbtavoDamagedBase, IsRefusedInOneLineBeforeAnyChange) {
+  // Named the DOS way, through a drive: the line names the host's files.
+  WriteBytes(Pb() / "CONFIG.PRO", ConfigPro("D:\\PB\\USERS"));
+  env_ = "PB='D:\\PB' TAVO_DRIVE_D=" + Quoted(dir_.path().string());
+  for (const auto& [file, records] : GetParam().records) {
+    fs::resize_file(Users() / file, std::uintmax_t(records) * RecordSizeOf(file));
+  }
+  std::vector<std::vector<std::uint8_t>> before = ProBoardFileBytes(Users());
+
+  RunResult r = Run();
+
+  EXPECT_EQ(r.code, 1) << r.out << r.err;
+  std::string says = GetParam().says;
+  const std::string directory = Users().string() + "/";
+  for (std::size_t at; (at = says.find("{}")) != std::string::npos;) {
+    says.replace(at, 2, directory);
+  }
+  EXPECT_TRUE(Contains(WithoutBlanks(r.out),
+                       WithoutBlanks("ERROR: " + says +
+                                     ": the user base must be repaired (its index rebuilt) before "
+                                     "converting")))
+      << r.out;
+  EXPECT_TRUE(r.err.empty()) << r.err;
+  EXPECT_EQ(ProBoardFileBytes(Users()), before);
+  EXPECT_FALSE(fs::exists(Work() / "PBTAVO.LOG"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, PbtavoDamagedBase,
+    ::testing::Values(
+        DamagedBase{"UsersBbsShort",
+                    {{"USERS.BBS", 2}},
+                    "{}USERS.BBS holds 2 records where the other user files hold 3"},
+        DamagedBase{"UsersPbShort",
+                    {{"USERSPB.BBS", 2}},
+                    "{}USERSPB.BBS holds 2 records where the other user files hold 3"},
+        DamagedBase{"IndexShort",
+                    {{"USERSIDX.BBS", 2}},
+                    "{}USERSIDX.BBS holds 2 records where the other user files hold 3"},
+        DamagedBase{"UsersXiShort",
+                    {{"USERSXI.BBS", 2}},
+                    "{}USERSXI.BBS holds 2 records where the other user files hold 3"},
+        DamagedBase{"LastReadShort",
+                    {{"LASTREAD.BBS", 2}},
+                    "{}LASTREAD.BBS holds 2 records where the other user files hold 3"},
+        DamagedBase{"IndexLong",
+                    {{"USERSIDX.BBS", 4}},
+                    "{}USERSIDX.BBS holds 4 records where the other user files hold 3"},
+        DamagedBase{"TwoFilesShort",
+                    {{"USERSXI.BBS", 1}, {"LASTREAD.BBS", 2}},
+                    "{}USERSXI.BBS holds 1 record and {}LASTREAD.BBS 2 where the other user "
+                    "files hold 3"}),
+    [](const ::testing::TestParamInfo<DamagedBase>& info) { return std::string(info.param.name); });
 
 #if defined(__SANITIZE_ADDRESS__)
 #define TAVO_UNDER_ASAN 1
