@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -115,10 +116,17 @@ bool HasName(const ImportEntry& entry) {
   return entry.Name().find_first_not_of(std::string_view(" \0", 2)) != std::string_view::npos;
 }
 
+// A BBS name longer than the importer holds.
+bool CutName(std::span<const std::uint8_t> record) {
+  const std::size_t length =
+      std::min<std::size_t>(record[converter::BbsUser::kNameOffset], converter::BbsUser::kNameMax);
+  return length > kImportNameLength;
+}
+
 void ConvertBbsUsers(platform::RecordFile& bbs, std::int64_t count, ImportRun& run) {
   const kit::PackedDate today = kit::Today();
   BlockReader reader(bbs, count);
-  std::int64_t nameless = 0;
+  std::int64_t nameless = 0, cut = 0, undated = 0;
   for (std::int64_t p = 0; p < count; ++p) {
     run.convertingBar.Draw(FileBarLength(p, count));
     const auto record = reader.Next();
@@ -128,12 +136,29 @@ void ConvertBbsUsers(platform::RecordFile& bbs, std::int64_t count, ImportRun& r
       ++nameless;
     } else if (run.list.InsertSortedCut(entry)) {
       ++run.importedCount;
+      if (CutName(record)) ++cut;
+      if (entry.subDate == 0) ++undated;
     }
   }
   if (count > 0) run.convertingBar.Fill();
   if (nameless > 0) {
     run.notes.push_back(std::to_string(nameless) + " records of " + kBbsUsersName +
                         " without a name were left out.");
+  }
+  // The converter finds a user by the checksum of his whole name, and his
+  // BBS holds it uncut.
+  if (cut > 0) {
+    run.notes.push_back(std::to_string(cut) + " names were cut to " +
+                        std::to_string(kImportNameLength) +
+                        " characters; PBTAVO won't find them at their BBS.");
+  }
+  // Most BBS users have no date, and the converter takes a user without one
+  // as expired; the administrator had better hear it before compiling.
+  if (undated > 0) {
+    run.notes.push_back(std::to_string(undated) +
+                        " users have no subscription date: PBTAVO gives them basic security");
+    run.notes.push_back(
+        "until given one in TAVOMGR (users list: F1 marks them, F2 sets the date).");
   }
 }
 

@@ -256,6 +256,75 @@ TEST_F(RunImporterTest, NamesOfNulBytesAndBlanksAreLeftOut) {
   EXPECT_EQ(Row(19), "4 records of USERS.BBS without a name were left out.");
 }
 
+// What the administrator must know of the users taken over is said once,
+// under the count, and only when it concerns any of them: names cut to 25
+// characters (their BBS knows them by the whole name) and users without a
+// subscription date (taken as expired by every converter). Users that an
+// existing one of USERS.TDB keeps out are not counted.
+struct ClosingCase {
+  const char* name;
+  std::vector<std::string> database;
+  std::vector<std::pair<std::string, std::string>> bbs;  // name, SubDate
+  std::vector<std::string> notes;
+};
+
+void PrintTo(const ClosingCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ClosingLinesTest : public RunImporterTest,
+                         public ::testing::WithParamInterface<ClosingCase> {};
+
+TEST_P(ClosingLinesTest, AreSaidOnceWithTheirCounts) {
+  std::vector<UserRecord> database;
+  kit::UserKey key = 1000001;
+  for (const std::string& name : GetParam().database)
+    database.push_back(MakeStoredUser(name, key++));
+  WriteDatabase(database);
+  std::vector<converter::BbsUser> bbs;
+  for (const auto& [name, date] : GetParam().bbs) bbs.push_back(MakeBbsUser(name, date));
+  WriteBbsUsers(bbs);
+
+  ASSERT_EQ(Run(), 0);
+
+  const std::vector<std::string>& notes = GetParam().notes;
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    EXPECT_EQ(Row(19 + int(i)), notes[i]);
+    EXPECT_EQ(console->Attr(1, 19 + int(i)), 14);
+  }
+  EXPECT_EQ(Row(19 + int(notes.size())), "");
+}
+
+const std::string kLongName = "Bartholomew Fitzgerald Smyth Jr";  // 31 characters
+const std::string kUndated1 = "2 users have no subscription date: PBTAVO gives them basic security";
+const std::string kUndated2 =
+    "until given one in TAVOMGR (users list: F1 marks them, F2 sets the date).";
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, ClosingLinesTest,
+    ::testing::Values(
+        ClosingCase{"NothingToSay",
+                    {"Ann"},
+                    {{"Bob", "12-31-30"}, {std::string(25, 'C'), "01-01-99"}, {"Ann", ""}},
+                    {}},
+        ClosingCase{"CutNames",
+                    {kLongName},
+                    {{kLongName, "12-31-30"},
+                     {"Maximilian Alexander Brown-Smith", "12-31-30"},
+                     {std::string(26, 'D'), "12-31-30"},
+                     {std::string(25, 'E'), "12-31-30"}},
+                    {"2 names were cut to 25 characters; PBTAVO won't find them at their BBS."}},
+        ClosingCase{"Undated",
+                    {"Ann"},
+                    {{"Ann", ""}, {"Bob", ""}, {"Cid", "00-00-00"}, {"Dan", "12-31-30"}},
+                    {kUndated1, kUndated2}},
+        ClosingCase{"CutAndUndated",
+                    {},
+                    {{std::string(30, 'F'), ""}, {"Gil", ""}, {"Hal", "12-31-30"}},
+                    {"1 names were cut to 25 characters; PBTAVO won't find them at their BBS.",
+                     kUndated1, kUndated2}}),
+    [](const ::testing::TestParamInfo<ClosingCase>& info) { return std::string(info.param.name); });
+
 TEST_F(RunImporterTest, UnopenableDatabaseIsRefusedBeforeAnythingIsWritten) {
   WriteBbsUsers({MakeBbsUser("Bob")});
   std::filesystem::create_directory("users.tdb");
