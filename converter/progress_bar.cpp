@@ -36,6 +36,9 @@ void ProgressBar::DrawTo(int cells) {
   platform::GotoXY(kProgressColumn + drawn_, row_);
   platform::Write(std::string(cells - drawn_, kFullBlock));
   drawn_ = cells;
+  // The run never waits, so the screen is shown as the bar moves: at most
+  // fifty times a bar.
+  platform::PresentScreen();
 }
 
 }  // namespace converter

@@ -74,6 +74,9 @@ void ProgressBar::Grow(int length) {
   if (length <= drawn_) return;
   PutCells(kBarColumn, row_, length, kFullBlock);
   drawn_ = length;
+  // The run never waits, so the screen is shown as the bar moves: at most
+  // fifty times a bar.
+  platform::PresentScreen();
 }
 
 }  // namespace importer
