@@ -385,7 +385,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {{"USERSXI.BBS", 1}, {"LASTREAD.BBS", 2}},
                     "{}USERSXI.BBS holds 1 record and {}LASTREAD.BBS 2 where the other user "
                     "files hold 3"}),
-    [](const ::testing::TestParamInfo<DamagedBase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<DamagedBase>& test) { return std::string(test.param.name); });
 
 #if defined(__SANITIZE_ADDRESS__)
 #define TAVO_UNDER_ASAN 1

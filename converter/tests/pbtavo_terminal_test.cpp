@@ -157,8 +157,8 @@ INSTANTIATE_TEST_SUITE_P(Terminals, PbtavoInTerminal,
                                            // Claims 8 colours; the 16 it has are taken.
                                            Terminal{"xterm", "xterm", true},
                                            Terminal{"linux", "linux", false}),
-                         [](const ::testing::TestParamInfo<Terminal>& info) {
-                           return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<Terminal>& test) {
+                           return std::string(test.param.name);
                          });
 
 }  // namespace

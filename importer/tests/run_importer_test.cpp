@@ -323,7 +323,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {{std::string(30, 'F'), ""}, {"Gil", ""}, {"Hal", "12-31-30"}},
                     {"1 names were cut to 25 characters; PBTAVO won't find them at their BBS.",
                      kUndated1, kUndated2}}),
-    [](const ::testing::TestParamInfo<ClosingCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<ClosingCase>& test) { return std::string(test.param.name); });
 
 TEST_F(RunImporterTest, UnopenableDatabaseIsRefusedBeforeAnythingIsWritten) {
   WriteBbsUsers({MakeBbsUser("Bob")});
