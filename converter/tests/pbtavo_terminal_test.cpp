@@ -70,9 +70,16 @@ class PbtavoInTerminal : public ::testing::TestWithParam<Terminal> {
   }
 
   // The shell's line before the program, the program, then its exit code.
-  std::string Script(const std::string& terminal) const {
-    return "printf 'before\\n'\ncd " + ShellQuoted((dir_.path() / "work").string()) +
-           "\nenv TERM=" + terminal +
+  std::string Script(const std::string& terminal) {
+    // Where the leak checker runs: ncurses keeps the pre-screen of a terminal
+    // type it could not load (a plain xterm's richer types are tried first)
+    // for the life of the process.
+    WriteText(dir_.path() / "lsan.supp", "leak:new_prescr\n");
+    return "export LSAN_OPTIONS=print_suppressions=0:suppressions=" +
+           ShellQuoted((dir_.path() / "lsan.supp").string()) +
+           "\n"
+           "printf 'before\\n'\ncd " +
+           ShellQuoted((dir_.path() / "work").string()) + "\nenv TERM=" + terminal +
            " LANG=C.UTF-8 PB=" + ShellQuoted((dir_.path() / "pb").string()) + " " +
            ShellQuoted((dir_.path() / "prog/pbtavo").string()) +
            "\necho \"exit=$?\"\nexec sleep 600\n";
