@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "converter/base_check.h"
 #include "converter/batch_journal.h"
 #include "converter/convert_user.h"
 #include "converter/dos_names.h"
 #include "converter/name_index.h"
 #include "converter/proboard_config.h"
 #include "converter/run_log.h"
+#include "converter/run_memory.h"
 #include "converter/user_files.h"
 #include "formats/compiled_file.h"
 #include "formats/converter_settings.h"
@@ -104,7 +106,7 @@ std::optional<SiteKeyPair> LoadOwnSiteKeys(int site) {
 }
 
 bool EnoughMemory(std::int64_t indexRecords) {
-  std::int64_t required = indexRecords * 8;
+  std::uint64_t required = RunMemoryRequired(indexRecords);
   std::uint64_t available = platform::FreeMemory();
   platform::TextColor(kLightCyan);
   platform::Write("Memory space required: ");
@@ -114,7 +116,7 @@ bool EnoughMemory(std::int64_t indexRecords) {
   platform::Write("Memory space available: ");
   platform::TextColor(kLightGrey);
   platform::WriteLn(std::to_string(available) + " Bytes");
-  if (std::uint64_t(required) < available) return true;
+  if (required < available) return true;
   Colours(kWhite, kRed);
   platform::WriteLn(kNotEnoughMemory);
   Colours(kLightGrey, kBlack);
@@ -159,16 +161,6 @@ struct RunFiles {
   }
 };
 
-// Users converted together in record order and committed together. Each
-// commit syncs the five files, which takes about as long for a few users as
-// for many, so even a small site takes them in large batches; yet a batch is
-// a few MiB at most, never in proportion to the size of USERS.TVO, and no
-// more than a fraction of a second's work, because a request to stop waits
-// for the batch to be committed.
-std::size_t BatchUsers() {
-  return std::size_t(1) << 16;
-}
-
 // A batch reaches the files whole: a signal to stop takes effect only once
 // every change of it is committed. A run that stops at a record missing from
 // the files (a damaged index) keeps what it converted before, as it keeps
@@ -207,7 +199,7 @@ ConversionCounts ConvertAll(RunFiles& files, const settings::ConverterSettings& 
                             index,    files.users, counts};
   std::array<std::uint8_t, manager::kFixedPartSize> fixed{};
   std::vector<PacketUser> batch;
-  std::size_t batchUsers = BatchUsers();
+  std::size_t batchUsers = BatchUsers(files.users.Index().FileSize());
   // The count packet is only a hint, so it never reserves more than a batch.
   batch.reserve(std::min(batchUsers, std::size_t(std::max(userCount, 0)) + 1));
   std::int64_t packets = 0;
@@ -277,6 +269,10 @@ int Run(RunFiles& files) {
   opened = files.users.Open(userFilesPath, journal) && opened;
   if (!opened) {
     Say(kCannotOpen, kLightRed);
+    return 1;
+  }
+  if (std::string damage = BaseDamage(files.users); !damage.empty()) {
+    Say(damage, kLightRed);
     return 1;
   }
   manager::CompiledHeader header =

@@ -42,10 +42,19 @@ std::int64_t NameIndex::Load(platform::RecordFile& index,
   return count_;
 }
 
-void NameIndex::Reserve(std::int64_t entries) {
+std::size_t NameIndex::SlotsFor(std::int64_t entries) {
   std::size_t size = 16;
   while (std::int64_t(size) < 2 * entries) size *= 2;
-  slots_.assign(size, Slot{});
+  return size;
+}
+
+std::uint64_t NameIndex::TableBytes(std::int64_t records) {
+  records = std::min<std::int64_t>(records, std::numeric_limits<std::int32_t>::max());
+  return std::uint64_t(SlotsFor(records)) * sizeof(Slot);
+}
+
+void NameIndex::Reserve(std::int64_t entries) {
+  slots_.assign(SlotsFor(entries), Slot{});
 }
 
 std::size_t NameIndex::Home(std::uint32_t crc) const {

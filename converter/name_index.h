@@ -20,6 +20,8 @@ class NameIndex {
                     const std::function<void(std::int64_t)>& progress = {});
   void Clear();
   std::int64_t Count() const { return count_; }
+  // What Load allocates for an index file of `records` entries.
+  static std::uint64_t TableBytes(std::int64_t records);
 
   // Record number (from 1) of the first entry whose checksum is
   // BbsCrc(UpperText(name)), or -1. Only the checksum is compared: two names
@@ -34,6 +36,7 @@ class NameIndex {
     std::uint32_t crc = 0;
     std::int32_t record = 0;  // 0: empty
   };
+  static std::size_t SlotsFor(std::int64_t entries);
   void Reserve(std::int64_t entries);
   void Insert(std::uint32_t crc, std::int32_t record);
   std::size_t Home(std::uint32_t crc) const;

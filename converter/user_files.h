@@ -31,6 +31,8 @@ class UserFiles {
   void CloseAfterFailure() noexcept;
 
   platform::RecordFile& Index() { return index_; }
+  // USERS.BBS, USERSPB.BBS, USERSXI.BBS, LASTREAD.BBS and USERSIDX.BBS.
+  std::array<platform::RecordFile*, 5> Files() { return AppendOrder(); }
   std::int64_t IndexRecords() {
     return index_.FileSize() + std::int64_t(pendingIndex_.size() / kBbsIndexEntrySize);
   }

@@ -14,8 +14,6 @@ namespace importer {
 
 // BBS names are held with at most this many characters.
 inline constexpr std::size_t kImportNameLength = 25;
-// What the memory check counts for every record of both input files.
-inline constexpr std::uint64_t kImportNodeBytes = 45;
 // The longest name a stored user can have.
 inline constexpr std::size_t kHeldNameLength = 35;
 

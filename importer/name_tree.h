@@ -126,6 +126,15 @@ class NameTree {
   int height_ = 0;  // inner levels above the leaves
   std::size_t size_ = 0;
   NameKey last_;  // the greatest key held
+
+ public:
+  // The most the nodes take per key held: every node but the last of its
+  // level is at least half full, and the inner levels together take less
+  // than twice the lowest of them.
+  static constexpr std::size_t kMostBytesPerKey =
+      (sizeof(Leaf) + kLeafSlots / 2 - 1) / (kLeafSlots / 2) +
+      (2 * sizeof(Inner) + (kLeafSlots / 2) * (kInnerSlots / 2) - 1) /
+          ((kLeafSlots / 2) * (kInnerSlots / 2));
 };
 
 }  // namespace importer

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -33,10 +34,23 @@ using kit::color::kYellow;
 // memory without a further copy.
 constexpr std::size_t kRecordsPerBlock = 2048;
 
+// Three files, each with a read and a write buffer of 256 KiB, the blocks
+// read and written at once, and the first chunk of each store.
+constexpr std::uint64_t kRunBufferBytes = 2 << 20;
+
+}  // namespace
+
+std::uint64_t ImportMemoryNeeded(std::int64_t records) {
+  const std::uint64_t perUser = sizeof(ImportEntry) + NameTree::kMostBytesPerKey;
+  return static_cast<std::uint64_t>(std::max<std::int64_t>(records, 0)) * perUser + kRunBufferBytes;
+}
+
+namespace {
+
 struct ImportRun {
   ImportList list;
   std::uint64_t memoryAtStart = 0;
-  std::uint64_t memoryNeeded = 0;
+  std::int64_t recordsToHold = 0;  // of both input files
   std::int64_t importedCount = 0;
   kit::ProgressBar memoryBar{kMemoryBarRow};
   kit::ProgressBar readingBar{kReadingBarRow};
@@ -45,7 +59,7 @@ struct ImportRun {
 
   // Called for every node taken into memory, whether it is kept or not.
   void ShowMemoryUsed() {
-    memoryBar.Draw(MemoryBarLength((list.Size() + 1) * kImportNodeBytes, memoryAtStart));
+    memoryBar.Draw(MemoryBarLength(ImportMemoryNeeded(list.Size() + 1), memoryAtStart));
   }
 };
 
@@ -79,11 +93,11 @@ bool ReadExistingDatabase(ImportRun& run) {
   }
 
   const std::int64_t count = database.FileSize();
-  run.memoryNeeded = static_cast<std::uint64_t>(count) * kImportNodeBytes;
+  run.recordsToHold = count;
   // A database that alone needs more than there is fails the memory check
   // anyway; reading it first would only take as long as its (perhaps damaged,
   // enormous) size.
-  if (run.memoryNeeded > run.memoryAtStart) {
+  if (ImportMemoryNeeded(run.recordsToHold) > run.memoryAtStart) {
     database.Close();
     return true;
   }
@@ -107,10 +121,17 @@ bool HasName(const ImportEntry& entry) {
   return entry.Name().find_first_not_of(std::string_view(" \0", 2)) != std::string_view::npos;
 }
 
+// A BBS name longer than the importer holds.
+bool CutName(std::span<const std::uint8_t> record) {
+  const std::size_t length =
+      std::min<std::size_t>(record[converter::BbsUser::kNameOffset], converter::BbsUser::kNameMax);
+  return length > kImportNameLength;
+}
+
 void ConvertBbsUsers(platform::RecordFile& bbs, std::int64_t count, ImportRun& run) {
   const kit::PackedDate today = kit::Today();
   BlockReader reader(bbs, count);
-  std::int64_t nameless = 0;
+  std::int64_t nameless = 0, cut = 0, undated = 0;
   for (std::int64_t p = 0; p < count; ++p) {
     run.convertingBar.Draw(kit::ProgressCells(p, count));
     const auto record = reader.Next();
@@ -120,12 +141,29 @@ void ConvertBbsUsers(platform::RecordFile& bbs, std::int64_t count, ImportRun& r
       ++nameless;
     } else if (run.list.InsertSortedCut(entry)) {
       ++run.importedCount;
+      if (CutName(record)) ++cut;
+      if (entry.subDate == 0) ++undated;
     }
   }
   if (count > 0) run.convertingBar.Fill();
   if (nameless > 0) {
     run.notes.push_back(std::to_string(nameless) + " records of " + kBbsUsersName +
                         " without a name were left out.");
+  }
+  // The converter finds a user by the checksum of his whole name, and his
+  // BBS holds it uncut.
+  if (cut > 0) {
+    run.notes.push_back(std::to_string(cut) + " names were cut to " +
+                        std::to_string(kImportNameLength) +
+                        " characters; PBTAVO won't find them at their BBS.");
+  }
+  // Most BBS users have no date, and the converter takes a user without one
+  // as expired; the administrator had better hear it before compiling.
+  if (undated > 0) {
+    run.notes.push_back(std::to_string(undated) +
+                        " users have no subscription date: PBTAVO gives them basic security");
+    run.notes.push_back(
+        "until given one in TAVOMGR (users list: F1 marks them, F2 sets the date).");
   }
 }
 
@@ -202,8 +240,8 @@ int RunImporter(const ImporterOptions& options) {
   NotePartialRecord(kBbsUsersName, converter::kBbsUserSize, run);
 
   const std::int64_t count = bbs.FileSize();
-  run.memoryNeeded += static_cast<std::uint64_t>(count) * kImportNodeBytes;
-  const bool enoughMemory = run.memoryNeeded <= run.memoryAtStart;
+  run.recordsToHold += count;
+  const bool enoughMemory = ImportMemoryNeeded(run.recordsToHold) <= run.memoryAtStart;
   if (enoughMemory) {
     ConvertBbsUsers(bbs, count, run);
     WriteOutput(run.list);

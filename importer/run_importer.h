@@ -15,6 +15,10 @@ inline constexpr const char* kOutputName = "USERS.NEW";
 // USERS.NEW is written here first and renamed into place when complete.
 inline constexpr const char* kOutputTempName = "USERSNEW.TMP";
 
+// Bytes a run takes to hold `records` users of both input files: each user's
+// entry and his share of the name order, and the files' buffers.
+std::uint64_t ImportMemoryNeeded(std::int64_t records);
+
 struct ImporterOptions {
   // Measured once at start; the memory check and bar are taken against it.
   std::function<std::uint64_t()> freeMemory = platform::FreeMemory;

@@ -42,6 +42,9 @@ void ProgressBar::Grow(int cells) {
   if (cells <= drawn_) return;
   PutCells(kProgressColumn + drawn_, row_, cells - drawn_, glyph::kFullBlock);
   drawn_ = cells;
+  // The run never waits, so the screen is shown as the bar moves: at most
+  // fifty times a bar.
+  platform::PresentScreen();
 }
 
 }  // namespace kit

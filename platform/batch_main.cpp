@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <new>
 #include <string>
 
 #include "platform/console.h"
@@ -15,14 +16,14 @@ namespace {
 // The screen shows how far the run came, also when it was cut short.
 void LeaveScreen() {
   EndConsole();
-  PrintScreenAsText();
+  PrintFinalScreen();
 }
 
 }  // namespace
 
 int RunBatchMain(std::string_view name, int argc, char** argv, const std::function<int()>& run) {
   SetProgramPath(argc > 0 && argv[0] != nullptr ? argv[0] : "");
-  StartConsole();
+  StartBatchConsole();
   int code = 0;
   try {
     code = run();
@@ -30,6 +31,10 @@ int RunBatchMain(std::string_view name, int argc, char** argv, const std::functi
     LeaveScreen();
     std::fprintf(stderr, "%s\n", e.Report().c_str());
     return e.Code();
+  } catch (const std::bad_alloc&) {
+    LeaveScreen();
+    std::fprintf(stderr, "%s: not enough memory\n", std::string(name).c_str());
+    return 1;
   } catch (const std::exception& e) {
     LeaveScreen();
     std::fprintf(stderr, "%s: %s\n", std::string(name).c_str(), e.what());

@@ -1,8 +1,9 @@
 #pragma once
 // What the run time did around a batch program (the converter, the importer):
-// the console is started, the final screen is left as text on standard output
-// however the run ends, and a run-time error becomes its one-line report and
-// its exit code.
+// the console is started (live on a terminal), the final screen is left on
+// standard output however the run ends (in colour on a terminal, as text
+// otherwise), and a run-time error becomes its one-line report and its exit
+// code.
 
 #include <functional>
 #include <string_view>

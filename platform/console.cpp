@@ -253,6 +253,10 @@ void PrintScreenAsText(std::FILE* out) {
   std::fflush(out);
 }
 
+void PrintFinalScreen(std::FILE* out) {
+  detail::Backend().PrintFinal(out);
+}
+
 void StartHeadlessConsole() {
   detail::InstallBackend(&detail::HeadlessBackend());
 }

@@ -92,6 +92,9 @@ void RequireTerminal();
 // the first screen is shown.
 void StartConsole();
 void StartHeadlessConsole();
+// For a batch program, which never reads a key: the terminal when standard
+// output is one (drawn live, as the bars move), otherwise headless.
+void StartBatchConsole();
 // Leaves full-screen mode and restores the terminal; safe to call twice. With
 // keepRows > 0 the first rows of the last picture are printed so they stay
 // visible in the terminal after the program has left.
@@ -99,6 +102,9 @@ void EndConsole(int keepRows = 0);
 
 // Batch programs print their final screen as text to standard output.
 void PrintScreenAsText(std::FILE* out = stdout);
+// ... after EndConsole: on a terminal in its colours, so that it stays as it
+// was drawn with the shell's prompt below it; otherwise as plain text.
+void PrintFinalScreen(std::FILE* out = stdout);
 
 // Scripted console for tests: installs itself on construction and puts the
 // previous backend back on destruction. Reading past the queued keys fails

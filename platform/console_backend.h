@@ -32,6 +32,8 @@ class ConsoleBackend {
   virtual bool KeyWaiting() = 0;
   virtual void Sleep(int ms) = 0;
   virtual void End(int keepRows) = 0;
+  // The final screen of a batch program, after End.
+  virtual void PrintFinal(std::FILE* out) { PrintScreenAsText(out); }
 };
 
 // Returns the backend that was installed before.
@@ -40,6 +42,8 @@ ConsoleBackend& Backend();
 
 ConsoleBackend& HeadlessBackend();
 ConsoleBackend& TerminalBackend();
+// The same terminal for a program that draws but never reads keys.
+ConsoleBackend& BatchTerminalBackend();
 
 // Row y (0-based) of video memory as UTF-8 without trailing blanks.
 std::string RowText(int y);

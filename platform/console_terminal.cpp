@@ -22,6 +22,7 @@
 
 #include "platform/console_backend.h"
 #include "platform/console_colors.h"
+#include "platform/console_colour_text.h"
 #include "platform/console_cp437.h"
 #include "platform/console_keys.h"
 
@@ -39,6 +40,9 @@ volatile std::sig_atomic_t fullScreen = 0;
 volatile std::sig_atomic_t resized = 0;
 volatile std::sig_atomic_t continued = 0;
 termios shellModes{}, programModes{};
+// The terminal whose modes are set: the keyboard's, or for a program that
+// only draws, the screen's (its input may be a file).
+int modesFd = STDIN_FILENO;
 char leaveSequence[512];
 std::size_t leaveLength = 0;
 char enterSequence[256];
@@ -57,7 +61,7 @@ void WriteAll(const char* p, std::size_t n) {
 void LeaveFullScreenNow() {
   if (!fullScreen) return;
   WriteAll(leaveSequence, leaveLength);
-  tcsetattr(STDIN_FILENO, TCSADRAIN, &shellModes);
+  tcsetattr(modesFd, TCSADRAIN, &shellModes);
   fullScreen = 0;
 }
 
@@ -92,7 +96,7 @@ void OnStop(int) {
   // Running again after SIGCONT.
   Catch(SIGTSTP, OnStop);
   if (wasFullScreen) {
-    tcsetattr(STDIN_FILENO, TCSADRAIN, &programModes);
+    tcsetattr(modesFd, TCSADRAIN, &programModes);
     WriteAll(enterSequence, enterLength);
     fullScreen = 1;
   }
@@ -103,7 +107,7 @@ void OnStop(int) {
 void OnContinue(int) {
   // Stopped by a signal we could not see (SIGSTOP): the shell may have put
   // its own modes back meanwhile.
-  if (fullScreen) tcsetattr(STDIN_FILENO, TCSADRAIN, &programModes);
+  if (fullScreen) tcsetattr(modesFd, TCSADRAIN, &programModes);
   continued = 1;
 }
 
@@ -190,6 +194,10 @@ class Terminal final : public ConsoleBackend {
   bool KeyWaiting() override;
   void Sleep(int ms) override;
   void End(int keepRows) override;
+  void PrintFinal(std::FILE* out) override;
+  // Drawn only, never read from: a terminal that cannot be used leaves the
+  // program headless instead of ending it.
+  void ForBatch() { batch_ = true; }
 
  private:
   void Start();
@@ -205,6 +213,7 @@ class Terminal final : public ConsoleBackend {
   [[noreturn]] void TerminalGone();
 
   bool started_ = false, ended_ = false, unicode_ = true;
+  bool batch_ = false, unusable_ = false;
   SCREEN* screen_ = nullptr;
   ColourDepth depth_ = ColourDepth::kMono;
   int escDelay_ = kDefaultEscDelay;
@@ -219,9 +228,10 @@ void EndAtExit() {
 }
 
 void Terminal::Start() {
-  if (started_) return;
+  if (started_ || unusable_) return;
+  if (batch_) modesFd = STDOUT_FILENO;
   unicode_ = ChooseUnicodeLocale();
-  tcgetattr(STDIN_FILENO, &shellModes);
+  tcgetattr(modesFd, &shellModes);
   escDelay_ = EscDelayFromEnvironment();
   const char* term = std::getenv("TERM");
   // Plain "xterm" claims 8 colours, yet every terminal that still calls
@@ -239,6 +249,10 @@ void Terminal::Start() {
     delscreen(screen_);
     screen_ = nullptr;
   }
+  if (screen_ == nullptr && batch_) {
+    unusable_ = true;
+    return;
+  }
   if (screen_ == nullptr) throw UnusableType(term);
   started_ = true;
   set_term(screen_);
@@ -249,7 +263,7 @@ void Terminal::Start() {
   keypad(stdscr, FALSE);
   set_escdelay(escDelay_);
   SetUpColours();
-  tcgetattr(STDIN_FILENO, &programModes);
+  tcgetattr(modesFd, &programModes);
   leaveLength = enterLength = 0;
   AppendCapability("sgr0", leaveSequence, sizeof leaveSequence, leaveLength);
   AppendCapability("cnorm", leaveSequence, sizeof leaveSequence, leaveLength);
@@ -379,7 +393,7 @@ void Terminal::ShowCursor(int visibility) {
 
 void Terminal::Present() {
   if (!started_) Start();
-  if (ended_) return;
+  if (ended_ || unusable_) return;
   TakeSignals();
   int rows = 0, columns = 0;
   getmaxyx(stdscr, rows, columns);
@@ -458,6 +472,25 @@ void Terminal::End(int keepRows) {
   if (keepRows > 0) PrintRows(keepRows, stdout);
 }
 
+void Terminal::PrintFinal(std::FILE* out) {
+  if (!batch_ || unusable_) return PrintScreenAsText(out);
+  ColourDepth depth = depth_;
+  bool unicode = unicode_;
+  std::string text;
+  if (!started_) {
+    if (!LoadTerminalDescription()) return PrintScreenAsText(out);
+    unicode = ChooseUnicodeLocale();
+    depth = DescribedColourDepth();
+  } else if (!DescribedAlternateScreen()) {
+    // The live picture is still on the screen: the final one takes its
+    // place rather than a second copy under it.
+    text = DescribedClearScreen();
+  }
+  text += ScreenInColour(Crt().video.data(), depth, unicode);
+  std::fputs(text.c_str(), out);
+  std::fflush(out);
+}
+
 }  // namespace
 
 ConsoleBackend& TerminalBackend() {
@@ -466,11 +499,25 @@ ConsoleBackend& TerminalBackend() {
   return *terminal;
 }
 
+ConsoleBackend& BatchTerminalBackend() {
+  static Terminal* terminal = [] {
+    auto* t = static_cast<Terminal*>(&TerminalBackend());
+    t->ForBatch();
+    return t;
+  }();
+  return *terminal;
+}
+
 }  // namespace detail
 
 void StartConsole() {
   const bool interactive = isatty(STDIN_FILENO) && isatty(STDOUT_FILENO);
   detail::InstallBackend(interactive ? &detail::TerminalBackend() : &detail::HeadlessBackend());
+}
+
+void StartBatchConsole() {
+  detail::InstallBackend(isatty(STDOUT_FILENO) ? &detail::BatchTerminalBackend()
+                                               : &detail::HeadlessBackend());
 }
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -132,14 +133,8 @@ bool SecureRandomBytes(std::span<std::uint8_t> bytes) {
 
 namespace {
 std::optional<std::uint64_t> FixedFreeMemory;
-}  // namespace
 
-void SetFreeMemory(std::optional<std::uint64_t> bytes) {
-  FixedFreeMemory = bytes;
-}
-
-std::uint64_t FreeMemory() {
-  if (FixedFreeMemory) return *FixedFreeMemory;
+std::uint64_t MachineMemoryAvailable() {
   std::ifstream meminfo("/proc/meminfo");
   std::string line;
   while (std::getline(meminfo, line)) {
@@ -151,6 +146,54 @@ std::uint64_t FreeMemory() {
   long pages = sysconf(_SC_AVPHYS_PAGES);
   long pageSize = sysconf(_SC_PAGESIZE);
   return pages > 0 && pageSize > 0 ? static_cast<std::uint64_t>(pages) * pageSize : 0;
+}
+
+// A "Vm...:" line of /proc/self/status in bytes; nullopt when missing.
+std::optional<std::uint64_t> OwnVmBytes(const char* field) {
+  std::ifstream status("/proc/self/status");
+  const std::string prefix = std::string(field) + ":";
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(prefix, 0) != 0) continue;
+    std::istringstream fields(line.substr(prefix.size()));
+    std::uint64_t kib = 0;
+    if (fields >> kib) return kib * 1024;
+  }
+  return std::nullopt;
+}
+
+// What a limit of the process still leaves (ulimit -v counts the whole
+// address space, ulimit -d what malloc takes), or nothing when unlimited.
+template <typename Resource>
+std::optional<std::uint64_t> RoomUnderLimit(Resource resource, const char* usedField) {
+  rlimit limit{};
+  if (getrlimit(resource, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return std::nullopt;
+  const std::uint64_t used = OwnVmBytes(usedField).value_or(0);
+  const auto cap = static_cast<std::uint64_t>(limit.rlim_cur);
+  return cap > used ? cap - used : 0;
+}
+
+}  // namespace
+
+namespace {
+MemorySource* CurrentMemorySource = nullptr;
+}  // namespace
+
+void SetFreeMemory(std::optional<std::uint64_t> bytes) {
+  FixedFreeMemory = bytes;
+}
+
+void SetMemorySource(MemorySource* source) {
+  CurrentMemorySource = source;
+}
+
+std::uint64_t FreeMemory() {
+  if (FixedFreeMemory) return *FixedFreeMemory;
+  if (CurrentMemorySource != nullptr) return CurrentMemorySource->Free();
+  std::uint64_t room = MachineMemoryAvailable();
+  if (const auto left = RoomUnderLimit(RLIMIT_AS, "VmSize")) room = std::min(room, *left);
+  if (const auto left = RoomUnderLimit(RLIMIT_DATA, "VmData")) room = std::min(room, *left);
+  return room;
 }
 
 std::optional<std::string> GetEnv(const std::string& name) {

@@ -30,8 +30,16 @@ class RandomSource {
   virtual std::uint32_t Below(std::uint32_t bound) = 0;
 };
 
+// What the free-memory query answers, for tests.
+class MemorySource {
+ public:
+  virtual ~MemorySource() = default;
+  virtual std::uint64_t Free() = 0;
+};
+
 // nullptr puts the system's own back. The caller keeps ownership.
 void SetClock(Clock* clock);
+void SetMemorySource(MemorySource* source);
 void SetRandomSource(RandomSource* source);
 
 DateTime Now();
@@ -41,7 +49,9 @@ std::uint32_t RandomBelow(std::uint32_t bound);
 // Fills the bytes from the OS's secure random source; false when it fails.
 bool SecureRandomBytes(std::span<std::uint8_t> bytes);
 
-// Bytes the OS reports as available (MemAvailable).
+// Bytes the program can still take: what the OS reports as available
+// (MemAvailable), and no more than the process's own limits leave (address
+// space, ulimit -v; data, ulimit -d).
 std::uint64_t FreeMemory();
 // A fixed figure for FreeMemory in place of the OS's, so that a run shows the
 // same screen on every machine; nullopt puts the OS's back.

@@ -40,7 +40,7 @@ class ConverterScreen : public ::testing::Test {
     previous_ = fs::current_path();
     fs::current_path(dir_.path() / "work");
     platform::SetProgramPath((dir_.path() / "prog/pbtavo").string());
-    platform::SetFreeMemory(655360);
+    platform::SetFreeMemory(64u << 20);
     setenv("PB", (dir_.path() / "pb").c_str(), 1);
     unsetenv("TAVO_SITEKEYS");
   }

@@ -10,6 +10,7 @@
 #include <tuple>
 
 #include "converter/converter_run.h"
+#include "converter/run_memory.h"
 #include "formats/user_record.h"
 #include "kit/keys.h"
 #include "site_fixture.h"
@@ -67,8 +68,8 @@ class PbtavoRun : public ::testing::Test {
   // A run that hangs is killed after a minute, and fails the test.
   RunResult Run(const std::string& program = "", const std::string& arguments = "") {
     fs::path out = dir_.path() / "stdout", err = dir_.path() / "stderr";
-    std::string command = "cd " + Quoted(Work().string()) + " && env -u TAVO_SITEKEYS -u PB " +
-                          env_ + " timeout -s KILL 60 " +
+    std::string command = "cd " + Quoted(Work().string()) + " && " + shell_ +
+                          "env -u TAVO_SITEKEYS -u PB " + env_ + " timeout -s KILL 60 " +
                           Quoted(program.empty() ? (Prog() / "pbtavo").string() : program) + " " +
                           arguments;
     if (!readOnly_.empty()) command = testsupport::WithReadOnlyFiles(readOnly_, command);
@@ -87,10 +88,18 @@ class PbtavoRun : public ::testing::Test {
   std::string env_;
   // Files and directories the run finds on a read-only mount.
   std::vector<std::string> readOnly_;
+  std::string shell_;  // commands of the shell before the run ("ulimit ...; ")
 };
 
 bool Contains(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
+}
+
+// Text without blanks and line ends, for messages that name long paths and
+// so wrap at the screen's 80 columns wherever the path's length puts them.
+std::string WithoutBlanks(std::string text) {
+  std::erase_if(text, [](char c) { return c == ' ' || c == '\n'; });
+  return text;
 }
 
 TEST_F(PbtavoRun, ConvertsShowsTheCountsAndLogsThem) {
@@ -100,7 +109,8 @@ TEST_F(PbtavoRun, ConvertsShowsTheCountsAndLogsThem) {
   EXPECT_TRUE(Contains(r.out, "\n1 Users were updated.\n"));
   EXPECT_TRUE(Contains(r.out, "\n1 Users were moved to Basic Security.\n"));
   EXPECT_TRUE(Contains(r.out, "\n1 Users were deleted.\n"));
-  EXPECT_TRUE(Contains(r.out, "Memory space required: 24 Bytes"));
+  EXPECT_TRUE(
+      Contains(r.out, "Memory space required: " + std::to_string(RunMemoryRequired(3)) + " Bytes"));
   EXPECT_TRUE(Contains(r.out, "\n" + std::string(36, ' ') + "Site #12")) << r.out;
   EXPECT_TRUE(Contains(r.out, "PBTAVO - Converts TAVO's users to ProBoard - "));
   EXPECT_TRUE(Contains(r.out, "Convering TAVO into BBS users database:"));
@@ -335,7 +345,8 @@ TEST_P(PbtavoRefusals, StopWithoutTouchingTheSite) {
   std::vector<std::vector<std::uint8_t>> before = ProBoardFileBytes(Users());
   RunResult r = Run();
   EXPECT_EQ(r.code, GetParam().code) << r.out << r.err;
-  EXPECT_TRUE(Contains(r.out + r.err, GetParam().message)) << r.out << r.err;
+  EXPECT_TRUE(Contains(WithoutBlanks(r.out + r.err), WithoutBlanks(GetParam().message)))
+      << r.out << r.err;
   EXPECT_EQ(ProBoardFileBytes(Users()), before);
   EXPECT_FALSE(fs::exists(Work() / "PBTAVO.LOG"));
   EXPECT_FALSE(Contains(r.out + r.err, std::to_string(kSiteKey)));
@@ -414,15 +425,119 @@ TEST_F(PbtavoRun, DatabaseCutInsideAPacketKeepsTheUsersBefore) {
   EXPECT_FALSE(fs::exists(Work() / "PBTAVO.LOG"));
 }
 
-TEST_F(PbtavoRun, IndexEntryBeyondUsersBbsStopsWithARunTimeError) {
-  std::vector<std::uint8_t> users = ReadBytes(Users() / "USERS.BBS");
-  WriteBytes(Users() / "USERS.BBS", {users.begin(), users.begin() + 2 * kBbsUserSize});
+// A base whose five files disagree in their record counts is refused before
+// anything is written: a shorter USERS.BBS or USERSPB.BBS would stop the run
+// half-way at a record that is not there, a shorter USERSXI.BBS or
+// LASTREAD.BBS would give a new user another user's place there, and a
+// longer index would name users who are not there.
+struct DamagedBase {
+  const char* name;
+  std::vector<std::pair<const char*, int>> records;  // file, records it keeps
+  std::string says;  // the files' part of the line, with {} for the directory
+};
+
+void PrintTo(const DamagedBase& base, std::ostream* out) {
+  *out << base.name;
+}
+
+class PbtavoDamagedBase : public PbtavoRun, public ::testing::WithParamInterface<DamagedBase> {};
+
+std::size_t RecordSizeOf(const std::string& file) {
+  if (file == "USERS.BBS") return kBbsUserSize;
+  if (file == "USERSPB.BBS") return kPbUserSize;
+  if (file == "USERSIDX.BBS") return kBbsIndexEntrySize;
+  if (file == "USERSXI.BBS") return kBbsUserXiSize;
+  return kBbsLastReadSize;
+}
+
+TEST_P(PbtavoDamagedBase, IsRefusedInOneLineBeforeAnyChange) {
+  // Named the DOS way, through a drive: the line names the host's files.
+  WriteBytes(Pb() / "CONFIG.PRO", ConfigPro("D:\\PB\\USERS"));
+  env_ = "PB='D:\\PB' TAVO_DRIVE_D=" + Quoted(dir_.path().string());
+  for (const auto& [file, records] : GetParam().records) {
+    fs::resize_file(Users() / file, std::uintmax_t(records) * RecordSizeOf(file));
+  }
+  std::vector<std::vector<std::uint8_t>> before = ProBoardFileBytes(Users());
+
   RunResult r = Run();
-  EXPECT_EQ(r.code, 100) << r.out << r.err;
-  std::vector<BbsUser> bbs = ReadBbsUsers(Users());
-  ASSERT_EQ(bbs.size(), 2u);
-  EXPECT_EQ(bbs[0].Security(), 30);
-  EXPECT_EQ(bbs[1].Security(), 5);
+
+  EXPECT_EQ(r.code, 1) << r.out << r.err;
+  std::string says = GetParam().says;
+  const std::string directory = Users().string() + "/";
+  for (std::size_t at; (at = says.find("{}")) != std::string::npos;) {
+    says.replace(at, 2, directory);
+  }
+  EXPECT_TRUE(Contains(WithoutBlanks(r.out),
+                       WithoutBlanks("ERROR: " + says +
+                                     ": the user base must be repaired (its index rebuilt) before "
+                                     "converting")))
+      << r.out;
+  EXPECT_TRUE(r.err.empty()) << r.err;
+  EXPECT_EQ(ProBoardFileBytes(Users()), before);
+  EXPECT_FALSE(fs::exists(Work() / "PBTAVO.LOG"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, PbtavoDamagedBase,
+    ::testing::Values(
+        DamagedBase{"UsersBbsShort",
+                    {{"USERS.BBS", 2}},
+                    "{}USERS.BBS holds 2 records where the other user files hold 3"},
+        DamagedBase{"UsersPbShort",
+                    {{"USERSPB.BBS", 2}},
+                    "{}USERSPB.BBS holds 2 records where the other user files hold 3"},
+        DamagedBase{"IndexShort",
+                    {{"USERSIDX.BBS", 2}},
+                    "{}USERSIDX.BBS holds 2 records where the other user files hold 3"},
+        DamagedBase{"UsersXiShort",
+                    {{"USERSXI.BBS", 2}},
+                    "{}USERSXI.BBS holds 2 records where the other user files hold 3"},
+        DamagedBase{"LastReadShort",
+                    {{"LASTREAD.BBS", 2}},
+                    "{}LASTREAD.BBS holds 2 records where the other user files hold 3"},
+        DamagedBase{"IndexLong",
+                    {{"USERSIDX.BBS", 4}},
+                    "{}USERSIDX.BBS holds 4 records where the other user files hold 3"},
+        DamagedBase{"TwoFilesShort",
+                    {{"USERSXI.BBS", 1}, {"LASTREAD.BBS", 2}},
+                    "{}USERSXI.BBS holds 1 record and {}LASTREAD.BBS 2 where the other user "
+                    "files hold 3"}),
+    [](const ::testing::TestParamInfo<DamagedBase>& test) { return std::string(test.param.name); });
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TAVO_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAVO_UNDER_ASAN 1
+#endif
+#endif
+
+// A site of four million users under a 64 MB address-space limit: 8 bytes an
+// entry (32 MB) would fit, the name index really takes twice that, and the
+// limit leaves less than the machine has free. Refused in its line, not by a
+// failed allocation.
+TEST_F(PbtavoRun, SiteBeyondTheProcessLimitIsRefusedBeforeItsIndexIsLoaded) {
+#ifdef TAVO_UNDER_ASAN
+  GTEST_SKIP() << "the address sanitizer reserves the address space a limit would count";
+#else
+  constexpr std::uintmax_t kUsers = std::uintmax_t(1) << 22;
+  // Sparse files: the users beyond the first three are holes of zeros.
+  const std::pair<const char*, std::uintmax_t> files[] = {{"USERS.BBS", kBbsUserSize},
+                                                          {"USERSPB.BBS", kPbUserSize},
+                                                          {"USERSIDX.BBS", kBbsIndexEntrySize},
+                                                          {"USERSXI.BBS", kBbsUserXiSize},
+                                                          {"LASTREAD.BBS", kBbsLastReadSize}};
+  for (const auto& [name, size] : files) fs::resize_file(Users() / name, kUsers * size);
+  shell_ = "ulimit -v 65536; ";
+  RunResult r = Run();
+  EXPECT_EQ(r.code, 1) << r.out << r.err;
+  EXPECT_TRUE(Contains(r.out, "WORNING! Not enough memory")) << r.out << r.err;
+  EXPECT_TRUE(Contains(
+      r.out, "Memory space required: " + std::to_string(RunMemoryRequired(kUsers)) + " Bytes"));
+  EXPECT_TRUE(r.err.empty()) << r.err;
+  for (const auto& [name, size] : files) EXPECT_EQ(fs::file_size(Users() / name), kUsers * size);
+  EXPECT_FALSE(fs::exists(Work() / "PBTAVO.LOG"));
+#endif
 }
 
 // Started by a name without a directory, the converter takes PBTAVO.CFG and

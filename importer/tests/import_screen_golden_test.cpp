@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "import_fixture.h"
-#include "importer/import_node.h"
+#include "importer/run_importer.h"
 #include "test-support/golden_screen.h"
 
 namespace importer::testing {
@@ -25,8 +25,8 @@ TEST_F(ImportScreenGolden, EndOfARunMatchesItsGoldenFile) {
   // Room for ten users: the memory bar shows the share the held users take.
   // Room for two: the run stops before it converts anything.
   const std::vector<Case> cases = {
-      {"importer/tests/golden/end_of_run.screen", 10 * kImportNodeBytes, 0},
-      {"importer/tests/golden/not_enough_memory.screen", 2 * kImportNodeBytes, 1},
+      {"importer/tests/golden/end_of_run.screen", ImportMemoryNeeded(10), 0},
+      {"importer/tests/golden/stopped_for_memory.screen", ImportMemoryNeeded(2), 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.golden);

@@ -80,12 +80,14 @@ class Ra2tavoEndToEnd : public ::testing::Test {
   fs::path Pb() const { return root_ / "pb"; }
   fs::path Users() const { return root_ / "pb" / "users"; }
 
-  Ran Run(const fs::path& program, const std::string& arguments = "") {
+  // `shell` goes before the program ("ulimit ...; ").
+  Ran Run(const fs::path& program, const std::string& arguments = "",
+          const std::string& shell = "") {
     const fs::path out = root_ / "stdout", err = root_ / "stderr";
-    const std::string command = "cd " + Quoted(Work()) +
-                                " && env -u TAVO_SITEKEYS PB=" + Quoted(Pb()) + " " +
-                                Quoted(program) + " " + arguments + " > " + Quoted(out) + " 2> " +
-                                Quoted(err) + " < /dev/null";
+    const std::string command = "cd " + Quoted(Work()) + " && " + shell +
+                                "env -u TAVO_SITEKEYS PB=" + Quoted(Pb()) + " " + Quoted(program) +
+                                " " + arguments + " > " + Quoted(out) + " 2> " + Quoted(err) +
+                                " < /dev/null";
     const int status = std::system(command.c_str());
     Ran ran;
     ran.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
@@ -307,6 +309,43 @@ INSTANTIATE_TEST_SUITE_P(ReadNames, Ra2tavoSpecialFiles,
                            return name + "_" +
                                   testsupport::SpecialFileName(std::get<1>(info.param));
                          });
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TAVO_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAVO_UNDER_ASAN 1
+#endif
+#endif
+
+// Half a million users under a 64 MB address-space limit: 45 bytes each
+// (22 MB) would fit, what holding them really takes does not, and the limit
+// leaves less than the machine has free. Refused in its line, not by a
+// failed allocation.
+TEST_F(Ra2tavoEndToEnd, DatabaseBeyondTheProcessLimitIsRefusedBeforeItIsRead) {
+#ifdef TAVO_UNDER_ASAN
+  GTEST_SKIP() << "the address sanitizer reserves the address space a limit would count";
+#else
+  constexpr int kUsers = 500000;
+  std::vector<std::uint8_t> database;
+  database.reserve(std::size_t(kUsers) * manager::kUserRecordSize);
+  for (int i = 0; i < kUsers; ++i) {
+    const manager::UserRecord r = MakeStoredUser("User " + std::to_string(i), 1000000 + i);
+    database.insert(database.end(), r.bytes().begin(), r.bytes().end());
+  }
+  WriteBytes((Work() / "USERS.TDB").string(), database);
+  const converter::BbsUser bbs = MakeBbsUser("Bbs User");
+  WriteBytes((Work() / "USERS.BBS").string(), {bbs.bytes.begin(), bbs.bytes.end()});
+
+  const Ran ran = Run(fs::path(TAVO_BIN_DIR) / "ra2tavo", "", "ulimit -v 65536; ");
+  EXPECT_EQ(ran.code, 1) << ran.out << ran.err;
+  EXPECT_NE(ran.out.find("\nSorry, not enough memory memory\n0 users were converted.\n"),
+            std::string::npos)
+      << ran.out << ran.err;
+  EXPECT_TRUE(ran.err.empty()) << ran.err;
+  EXPECT_TRUE(ReadBytes((Work() / "USERS.NEW").string()).empty());
+#endif
+}
 
 }  // namespace
 }  // namespace importer::testing

@@ -154,7 +154,7 @@ TEST_F(RunImporterTest, TooLittleMemoryWritesNothingAndSaysSo) {
   WriteDatabase({MakeStoredUser("Ann", 1000005)});
   WriteBbsUsers({MakeBbsUser("Bob"), MakeBbsUser("Cid")});
 
-  EXPECT_EQ(Run(3 * 45 - 1), 1);
+  EXPECT_EQ(Run(ImportMemoryNeeded(3) - 1), 1);
 
   EXPECT_TRUE(OutputExists());
   EXPECT_TRUE(ReadBytes("USERS.NEW").empty());
@@ -167,7 +167,7 @@ TEST_F(RunImporterTest, DatabaseTooLargeForTheMemoryIsNotReadAtAll) {
   WriteDatabase({MakeStoredUser("Ann", 1000005), MakeStoredUser("Bob", 1000006)});
   WriteBbsUsers({MakeBbsUser("Cid")});
 
-  EXPECT_EQ(Run(2 * 45 - 1), 1);
+  EXPECT_EQ(Run(ImportMemoryNeeded(2) - 1), 1);
 
   EXPECT_TRUE(ReadBytes("USERS.NEW").empty());
   EXPECT_EQ(Row(17), "Sorry, not enough memory memory");
@@ -180,10 +180,10 @@ TEST_F(RunImporterTest, MemoryForExactlyBothFilesIsEnough) {
   WriteDatabase({MakeStoredUser("Ann", 1000005)});
   WriteBbsUsers({MakeBbsUser("Bob"), MakeBbsUser("Cid")});
 
-  EXPECT_EQ(Run(3 * 45), 0);
+  EXPECT_EQ(Run(ImportMemoryNeeded(3)), 0);
 
   EXPECT_EQ(OutputNames(), (std::vector<std::string>{"Ann", "Bob", "Cid"}));
-  // Three users of 45 bytes fill all the memory there was.
+  // Three users fill all the memory there was.
   EXPECT_EQ(console->Row(8).substr(14, 50), std::string(50, '\xDB'));
 }
 
@@ -191,7 +191,8 @@ TEST_F(RunImporterTest, ScreenShowsTitleLabelsAndFullBarsForOneRecordFiles) {
   WriteDatabase({MakeStoredUser("Ann", 1000005)});
   WriteBbsUsers({MakeBbsUser("Bob")});
 
-  ASSERT_EQ(Run(), 0);
+  // Two users and the files' buffers take no visible share of a gigabyte.
+  ASSERT_EQ(Run(std::uint64_t(1) << 30), 0);
 
   EXPECT_NE(Row(2).find("RA2TAVO-Converts RA and PB users database into TAVO - "),
             std::string::npos);
@@ -255,6 +256,75 @@ TEST_F(RunImporterTest, NamesOfNulBytesAndBlanksAreLeftOut) {
   EXPECT_EQ(Row(18), "1 users were converted.");
   EXPECT_EQ(Row(19), "4 records of USERS.BBS without a name were left out.");
 }
+
+// What the administrator must know of the users taken over is said once,
+// under the count, and only when it concerns any of them: names cut to 25
+// characters (their BBS knows them by the whole name) and users without a
+// subscription date (taken as expired by every converter). Users that an
+// existing one of USERS.TDB keeps out are not counted.
+struct ClosingCase {
+  const char* name;
+  std::vector<std::string> database;
+  std::vector<std::pair<std::string, std::string>> bbs;  // name, SubDate
+  std::vector<std::string> notes;
+};
+
+void PrintTo(const ClosingCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class ClosingLinesTest : public RunImporterTest,
+                         public ::testing::WithParamInterface<ClosingCase> {};
+
+TEST_P(ClosingLinesTest, AreSaidOnceWithTheirCounts) {
+  std::vector<UserRecord> database;
+  kit::UserKey key = 1000001;
+  for (const std::string& name : GetParam().database)
+    database.push_back(MakeStoredUser(name, key++));
+  WriteDatabase(database);
+  std::vector<converter::BbsUser> bbs;
+  for (const auto& [name, date] : GetParam().bbs) bbs.push_back(MakeBbsUser(name, date));
+  WriteBbsUsers(bbs);
+
+  ASSERT_EQ(Run(), 0);
+
+  const std::vector<std::string>& notes = GetParam().notes;
+  for (std::size_t i = 0; i < notes.size(); ++i) {
+    EXPECT_EQ(Row(19 + int(i)), notes[i]);
+    EXPECT_EQ(console->Attr(1, 19 + int(i)), 14);
+  }
+  EXPECT_EQ(Row(19 + int(notes.size())), "");
+}
+
+const std::string kLongName = "Bartholomew Fitzgerald Smyth Jr";  // 31 characters
+const std::string kUndated1 = "2 users have no subscription date: PBTAVO gives them basic security";
+const std::string kUndated2 =
+    "until given one in TAVOMGR (users list: F1 marks them, F2 sets the date).";
+
+INSTANTIATE_TEST_SUITE_P(
+    Counts, ClosingLinesTest,
+    ::testing::Values(
+        ClosingCase{"NothingToSay",
+                    {"Ann"},
+                    {{"Bob", "12-31-30"}, {std::string(25, 'C'), "01-01-99"}, {"Ann", ""}},
+                    {}},
+        ClosingCase{"CutNames",
+                    {kLongName},
+                    {{kLongName, "12-31-30"},
+                     {"Maximilian Alexander Brown-Smith", "12-31-30"},
+                     {std::string(26, 'D'), "12-31-30"},
+                     {std::string(25, 'E'), "12-31-30"}},
+                    {"2 names were cut to 25 characters; PBTAVO won't find them at their BBS."}},
+        ClosingCase{"Undated",
+                    {"Ann"},
+                    {{"Ann", ""}, {"Bob", ""}, {"Cid", "00-00-00"}, {"Dan", "12-31-30"}},
+                    {kUndated1, kUndated2}},
+        ClosingCase{"CutAndUndated",
+                    {},
+                    {{std::string(30, 'F'), ""}, {"Gil", ""}, {"Hal", "12-31-30"}},
+                    {"1 names were cut to 25 characters; PBTAVO won't find them at their BBS.",
+                     kUndated1, kUndated2}}),
+    [](const ::testing::TestParamInfo<ClosingCase>& test) { return std::string(test.param.name); });
 
 TEST_F(RunImporterTest, UnopenableDatabaseIsRefusedBeforeAnythingIsWritten) {
   WriteBbsUsers({MakeBbsUser("Bob")});

@@ -1,10 +1,15 @@
 #include "platform/system.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
+#include <new>
 #include <set>
 
 #include "platform/tests/temp_directory.h"
@@ -77,6 +82,67 @@ TEST(SystemTest, MachineQueries) {
   EXPECT_EQ(GetEnv("TAVO_TEST_VALUE"), "C:\\PB");
   unsetenv("TAVO_TEST_VALUE");
   EXPECT_EQ(GetEnv("TAVO_TEST_VALUE"), std::nullopt);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TAVO_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAVO_UNDER_ASAN 1
+#endif
+#endif
+
+std::uint64_t OwnVm(const std::string& field) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line)) {
+    if (line.rfind(field + ":", 0) == 0) return std::stoull(line.substr(field.size() + 1)) * 1024;
+  }
+  return 0;
+}
+
+// Allocates for real: a new whose memory is never used may be left out.
+bool CanAllocate(std::uint64_t bytes) {
+  try {
+    auto* block = static_cast<char*>(::operator new(bytes));
+    volatile char* touch = block;
+    touch[0] = 1;
+    ::operator delete(block);
+    return true;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+// Under a limit of its own (ulimit -v, ulimit -d) a process has only what
+// the limit leaves, however much the machine has free; a memory check that
+// believes the machine ends in a failed allocation instead of its message.
+TEST(SystemTest, FreeMemoryIsWhatTheProcessLimitsLeave) {
+#ifdef TAVO_UNDER_ASAN
+  GTEST_SKIP() << "the address sanitizer reserves the address space a limit would count";
+#else
+  constexpr std::uint64_t kRoom = 96u << 20;
+  for (int resource : {int(RLIMIT_AS), int(RLIMIT_DATA)}) {
+    SCOPED_TRACE(resource == RLIMIT_AS ? "address space" : "data");
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      const std::uint64_t used = OwnVm(resource == RLIMIT_AS ? "VmSize" : "VmData");
+      rlimit limit{rlim_t(used + kRoom), rlim_t(used + kRoom)};
+      if (setrlimit(__rlimit_resource(resource), &limit) != 0) _exit(10);
+      const std::uint64_t free = FreeMemory();
+      if (free > kRoom || free < kRoom / 2) _exit(11);
+      // What it reports can be had; well beyond it cannot.
+      if (!CanAllocate(free / 2)) _exit(12);
+      if (CanAllocate(free + (32u << 20))) _exit(13);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "10 setrlimit, 11 reported, 12 fits, 13 beyond";
+  }
+#endif
 }
 
 TEST(SystemTest, CtrlCNoLongerEndsTheProgram) {

@@ -1,0 +1,23 @@
+#pragma once
+// What one run of the converter holds in memory, so that the memory check
+// compares the free memory with the run's real needs: a site too large for
+// the machine (or for the limits it runs under) is told so before anything
+// is read, instead of ending in a failed allocation half-way.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace converter {
+
+// Users converted together in record order. As many as the site has users
+// (so that each part of its files is read and written once), which keeps
+// memory in proportion to the index, never to the size of USERS.TVO; and no
+// more than a fraction of a second's work, because a request to stop waits
+// for the batch to be committed.
+std::size_t BatchUsers(std::int64_t indexEntries);
+
+// Bytes a run allocates for a site whose USERSIDX.BBS holds `indexRecords`
+// entries: the name index, one batch of users and the files' buffers.
+std::uint64_t RunMemoryRequired(std::int64_t indexRecords);
+
+}  // namespace converter

@@ -1,0 +1,75 @@
+// The converter's final screens, cell by cell: a complete run and a base
+// refused for its record counts.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include "converter/converter_run.h"
+#include "platform/console.h"
+#include "platform/paths.h"
+#include "platform/system.h"
+#include "site_fixture.h"
+#include "test-support/golden_screen.h"
+
+namespace converter::testing {
+namespace {
+
+class FixedMemory : public platform::MemorySource {
+ public:
+  std::uint64_t Free() override { return 64u << 20; }
+};
+
+// A site in a temporary directory, run in-process on the scripted console;
+// every path of it absolute, so the current directory does not matter.
+class ConverterGolden : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StartKit();
+    for (const char* d : {"prog", "pb/users", "work", "logs"}) fs::create_directories(dir_ / d);
+    settings::ConverterSettings settings = TestSettings(12);
+    settings.SetDatabasePath(dir_ / "work");
+    settings.SetLogPath(dir_ / "logs");
+    WriteBytes(dir_ / "prog/PBTAVO.CFG", {settings.bytes.begin(), settings.bytes.end()});
+    WriteSiteKeys(dir_ / "prog/SITEKEYS.CFG", "SITE12=55501234\n");
+    WriteBytes(dir_ / "pb/CONFIG.PRO", ConfigPro(dir_ / "pb/users"));
+    WriteProBoardFiles(dir_ / "pb/users",
+                       {MakeSiteUser("Known User", 50), MakeSiteUser("Expired User", 50)});
+    WriteCompiledDatabase(dir_ / "work/USERS.TVO",
+                          {{"Known User", 1234567, 30, DaysFromToday(100), 1},
+                           {"Expired User", 1234568, 30, DaysFromToday(-1), 1},
+                           {"New User", 1234570, 40, DaysFromToday(0), 3}});
+    platform::SetProgramPath(dir_ / "prog/pbtavo");
+    setenv("PB", (dir_ / "pb").c_str(), 1);
+    unsetenv("TAVO_SITEKEYS");
+    platform::SetMemorySource(&memory_);
+  }
+  void TearDown() override {
+    platform::SetMemorySource(nullptr);
+    unsetenv("PB");
+  }
+
+  TempDir dir_;
+  FixedMemory memory_;
+  platform::ScriptedConsole console_;
+};
+
+TEST_F(ConverterGolden, CompleteRun) {
+  ASSERT_EQ(RunConverter(), 0) << console_.Screen();
+  EXPECT_GOLDEN_SCREEN("converter/tests/golden/complete_run.screen");
+}
+
+TEST_F(ConverterGolden, DamagedBaseRefused) {
+  // Named from the current directory, so that the line shows the same host
+  // path whatever the temporary directory is called.
+  const fs::path previous = fs::current_path();
+  fs::current_path(dir_.path());
+  WriteBytes(dir_ / "pb/CONFIG.PRO", ConfigPro("PB\\USERS"));
+  fs::resize_file(dir_ / "pb/users/USERSIDX.BBS", 3 * kBbsIndexEntrySize);
+  const int code = RunConverter();
+  fs::current_path(previous);
+  ASSERT_EQ(code, 1) << console_.Screen();
+  EXPECT_GOLDEN_SCREEN("converter/tests/golden/damaged_base.screen");
+}
+
+}  // namespace
+}  // namespace converter::testing
