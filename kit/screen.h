@@ -31,7 +31,8 @@ void SaveScreen(ScreenBuffer& buffer);
 void RestoreScreen(const ScreenBuffer& buffer);
 // The visible screen into OffScreen, to compose on.
 void CaptureScreen();
-// OffScreen blank in light grey on black.
+// OffScreen blank: every character 0, every attribute the current one, so the
+// caller sets the colour it wants first.
 void ClearOffScreen();
 // The cursor's scan lines; (0, 0) hides it, (8, 9) is the usual underline and
 // (1, 5) the block the field editor shows.

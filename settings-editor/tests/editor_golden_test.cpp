@@ -50,5 +50,14 @@ TEST_F(EditorGoldenTest, LogLevelList) {
   EXPECT_GOLDEN_SCREEN("settings-editor/tests/golden/log_levels.screen");
 }
 
+TEST_F(EditorGoldenTest, SaveChangesQuestion) {
+  WriteSettingsFile(SiteRecord());
+  console.Extended(platform::key::kF2);
+  Enter(), Esc();
+  Esc();
+  RunUntilItWaits();
+  EXPECT_GOLDEN_SCREEN("settings-editor/tests/golden/save_changes.screen");
+}
+
 }  // namespace
 }  // namespace settings::testing
