@@ -238,7 +238,7 @@ int Run(RunFiles& files) {
     case Playback::kNone:
       break;
     case Playback::kRolledBack:
-      Say(kRolledBack);
+      Say(kRolledBackLine);
       break;
     case Playback::kMismatch:
       Say(kJournalMismatch, kLightRed);

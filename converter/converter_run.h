@@ -14,7 +14,7 @@ inline constexpr const char* kIncorrectDatabase = "Incorrect PBTAVO database fil
 inline constexpr const char* kNotEnoughMemory = " WORNING! Not enough memory ";
 inline constexpr const char* kNoLogPath = "ERROR: LOG path does not exist";
 // A journal left by a run that ended in the middle of a batch.
-inline constexpr const char* kRolledBack =
+inline constexpr const char* kRolledBackLine =
     "The unfinished batch of an interrupted run was rolled back (PBTAVO.JNL)";
 inline constexpr const char* kJournalMismatch =
     "ERROR: PBTAVO.JNL does not fit the user files it names; nothing was changed";

@@ -59,8 +59,8 @@ struct PackBlock {
   // compile uses them.
   std::atomic<std::int64_t> drawn{-1}, ready{-1};
 
-  void DrawKeys(std::size_t records) {
-    count = records;
+  void DrawKeys(std::size_t recordCount) {
+    count = recordCount;
     for (std::size_t i = 0; i < count; ++i) {
       keys[i] = static_cast<std::uint8_t>(kit::DrawScramblerKey());
     }

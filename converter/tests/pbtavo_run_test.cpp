@@ -252,7 +252,9 @@ TEST_P(PbtavoLinkAtTheLog, IsNeverAppendedThrough) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Links, PbtavoLinkAtTheLog, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Dangling" : "ToAFile"; });
+                         [](const auto& testInfo) {
+                           return testInfo.param ? "Dangling" : "ToAFile";
+                         });
 
 // A name the converter reads, where a FIFO, a directory or a device may
 // stand instead of the file.
@@ -316,10 +318,10 @@ INSTANTIATE_TEST_SUITE_P(
                           ReadName{"PBTAVO.LOG", &PbtavoRun::Work, kNoLogPath, true}),
         ::testing::Values(testsupport::SpecialFile::kFifo, testsupport::SpecialFile::kDirectory,
                           testsupport::SpecialFile::kDevice)),
-    [](const auto& info) {
-      std::string name = std::get<0>(info.param).name;
+    [](const auto& testInfo) {
+      std::string name = std::get<0>(testInfo.param).name;
       std::erase(name, '.');
-      return name + "_" + testsupport::SpecialFileName(std::get<1>(info.param));
+      return name + "_" + testsupport::SpecialFileName(std::get<1>(testInfo.param));
     });
 
 // Each refusal: its one line, its exit code, and not one byte of the

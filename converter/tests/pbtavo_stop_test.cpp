@@ -107,7 +107,7 @@ class PbtavoStop : public ::testing::Test {
     if (againAt > 0) Run("TAVO_EXIT_AT_WRITE=" + std::to_string(againAt) + " exec");
     bool leftBehind = fs::exists(Journal());
     EXPECT_EQ(Run("exec"), 0) << Out() << Err();
-    bool rolledBack = Out().find(kRolledBack) != std::string::npos;
+    bool rolledBack = Out().find(kRolledBackLine) != std::string::npos;
     EXPECT_TRUE(leftBehind || !rolledBack);
     EXPECT_FALSE(fs::exists(Journal()));
     EXPECT_TRUE(FilesInStep(Users(), true));

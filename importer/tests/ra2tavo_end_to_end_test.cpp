@@ -303,11 +303,11 @@ INSTANTIATE_TEST_SUITE_P(ReadNames, Ra2tavoSpecialFiles,
                                             ::testing::Values(testsupport::SpecialFile::kFifo,
                                                               testsupport::SpecialFile::kDirectory,
                                                               testsupport::SpecialFile::kDevice)),
-                         [](const auto& info) {
-                           std::string name = std::get<0>(info.param);
+                         [](const auto& testInfo) {
+                           std::string name = std::get<0>(testInfo.param);
                            std::erase(name, '.');
                            return name + "_" +
-                                  testsupport::SpecialFileName(std::get<1>(info.param));
+                                  testsupport::SpecialFileName(std::get<1>(testInfo.param));
                          });
 
 #if defined(__SANITIZE_ADDRESS__)
