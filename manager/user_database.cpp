@@ -91,7 +91,13 @@ bool InsertUser(UserRecord user) {
 void SaveUserRecord(UserRecord& record) {
   record.SetDecodedUserKey(record.UserKey());
   record.SetLastUpdate(StartDate);
-  UserFile.Seek(UserFile.FilePos() - 1);
+  const std::int64_t at = UserFile.FilePos() - 1;
+  // The screen may have stood open for long, and another program may have
+  // cut the file meanwhile: a write behind its end would fill the gap with
+  // empty users.
+  UserFile.Refresh();
+  if (at >= UserFile.FileSize()) throw platform::IoError(platform::kDiskReadError, kUserFileName);
+  UserFile.Seek(at);
   UserFile.Write(record.bytes());
   // The screen says "Record was updated" next; a run that is then ended by a
   // signal or a closed terminal never closes the file, so it goes to the disk now.

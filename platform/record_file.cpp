@@ -351,6 +351,17 @@ void RecordFile::DropWrites() {
   diskBytes_ = sizeBytes_;
 }
 
+void RecordFile::Refresh() {
+  RequireOpen();
+  FlushWrites();
+  readBuf_.clear();
+  readBufStart_ = 0;
+  readEnd_ = 0;
+  struct stat st;
+  if (fstat(fd_, &st) != 0) Fail(kDiskReadError);
+  sizeBytes_ = diskBytes_ = st.st_size;
+}
+
 void RecordFile::FlushWrites() {
   if (writeBuf_.empty()) return;
   WriteAll(writeBuf_.data(), writeBuf_.size(), writeBufStart_);

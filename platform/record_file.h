@@ -77,6 +77,10 @@ class RecordFile {
   // Since the file was opened, a write failed and took buffered writes with
   // it: what the caller wrote may not all be in the file.
   bool WritesLost() const { return writesLost_; }
+  // Writes what is buffered, forgets what was read ahead and takes the size
+  // from the disk again, for a file that another program may have changed
+  // while it stood open.
+  void Refresh();
   // Flushes buffers and forces the data to the disk (fsync).
   void Sync();
   // Flushes buffers and starts the writing of the data to the disk without

@@ -563,6 +563,47 @@ TEST_F(UsersListTest, DatabaseChangedOnTheDiskWhileTheListIsOpen) {
   }
 }
 
+// The user information screen may stand open for long. When another program
+// has meanwhile cut the file before the user's place, saving him must not
+// write there: the gap before him would be filled with empty users, which a
+// compile would send to every site.
+TEST_F(UsersListTest, SavingAUserTheFileNoLongerHoldsWritesNothing) {
+  struct Case {
+    const char* what;
+    std::uintmax_t cutTo;  // in records; the user saved is record 29
+  };
+  const Case cases[] = {
+      {"cut to two users", 2},
+      {"emptied", 0},
+      {"cut just before him", 29},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeNumberedUsers(30);
+    bool failed = false;
+    try {
+      RunList({[&] { Keys({key::kEnd}); },
+               [&] {
+                 EXPECT_EQ(LitName(), "User 29");
+                 std::filesystem::resize_file(kUserFileName, c.cutTo * kUserRecordSize);
+                 console_.Key(key::kEnter);
+                 Keys({key::kDown, key::kDown});
+                 console_.Type("7");
+                 Keys({key::kF10});
+                 console_.Key(' ');  // "Record was updated"
+                 console_.Key(key::kEsc);
+               }});
+    } catch (const platform::IoError& e) {
+      failed = true;
+      EXPECT_EQ(e.Code(), platform::kDiskReadError);
+    }
+    console_.OnKeysExhausted({});
+    EXPECT_TRUE(failed) << "the save went on as if the user were still there";
+    EXPECT_EQ(std::filesystem::file_size(kUserFileName), c.cutTo * kUserRecordSize);
+    UserFile.Close();
+  }
+}
+
 class GroupFormsTest : public UsersListTest {
  public:
   // Opens the form of `formKey` in a list of `users`, types `keys` in it
