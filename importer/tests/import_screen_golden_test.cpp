@@ -30,6 +30,8 @@ TEST_F(ImportScreenGolden, EndOfARunMatchesItsGoldenFile) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.golden);
+    // The old console goes first: each puts back the backend it found.
+    console.reset();
     console = std::make_unique<platform::ScriptedConsole>();
     WriteDatabase(
         {MakeStoredUser("JOHN SMITH", 1234567, 99, 3), MakeStoredUser("Ann Lee", 7654321)});
