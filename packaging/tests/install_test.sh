@@ -25,9 +25,9 @@ version=$(cd "$prefix" && "$prefix/bin/tavomgr" --version)
 
 pages=()
 for page in tavomgr.1 pbtavo.1 ra2tavo.1 pbtavocf.1 tavokeys.1; do
-  pages+=("$prefix/share/man/man1/$page")
+  pages+=("$prefix/share/man/man1/$page.gz")
 done
-pages+=("$prefix/share/man/man5/tavo-files.5")
+pages+=("$prefix/share/man/man5/tavo-files.5.gz")
 for page in "${pages[@]}"; do
   [ -f "$page" ] || fail "$page is missing"
 done
