@@ -23,12 +23,17 @@ constexpr std::uint64_t kBatchUserBytes = sizeof(PacketUser) + 16 + 2 * 2 * size
 }  // namespace
 
 // Each commit syncs the five files, which takes about as long for a few users
-// as for many, so even a small site takes them in large batches; yet a batch
-// is a few MiB at most, never in proportion to the size of USERS.TVO, and no
-// more than a fraction of a second's work, because a request to stop waits
-// for the batch to be committed.
-std::size_t BatchUsers(std::int64_t /*indexEntries*/) {
-  return std::size_t(1) << 16;
+// as for many, so even a small site takes them in large batches. USERS.TVO
+// is in name order, which is no order of the site's: the known users of any
+// batch lie all over USERS.BBS and USERSPB.BBS, and each batch reads them
+// through and dirties their pages again, to be written out once more at its
+// commit. A batch as large as the site goes through them once. Its memory
+// follows the site, as the name index does, never the size of USERS.TVO; the
+// bound keeps it to some tens of MiB and a second or so of work, because a
+// request to stop waits for the batch to be committed.
+std::size_t BatchUsers(std::int64_t indexEntries) {
+  constexpr std::int64_t kFewest = std::int64_t(1) << 16, kMost = std::int64_t(1) << 19;
+  return std::size_t(std::clamp(indexEntries, kFewest, kMost));
 }
 
 std::uint64_t RunMemoryRequired(std::int64_t indexRecords) {

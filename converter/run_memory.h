@@ -10,10 +10,10 @@
 namespace converter {
 
 // Users converted together in record order. As many as the site has users
-// (so that each part of its files is read and written once), which keeps
-// memory in proportion to the index, never to the size of USERS.TVO; and no
-// more than a fraction of a second's work, because a request to stop waits
-// for the batch to be committed.
+// (so that each part of its files is read and written once), within bounds:
+// never so few that the syncs of the commits weigh, never so many that the
+// batch is more than some tens of MiB or a stop waits long. Memory so
+// follows the index, never the size of USERS.TVO.
 std::size_t BatchUsers(std::int64_t indexEntries);
 
 // Bytes a run allocates for a site whose USERSIDX.BBS holds `indexRecords`
