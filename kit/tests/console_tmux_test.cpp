@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "test-support/tmux_pane.h"
+
 namespace {
 
 #ifndef TAVO_CONSOLE_DEMO
@@ -32,14 +34,17 @@ std::string Run(const std::string& command) {
   return out;
 }
 
+// The pane's cells and the quoting come from the shared tmux support.
+using Cell = testsupport::PaneCell;
+using testsupport::DosAttribute;
+using testsupport::HaveTmux;
+
 std::string Quote(const std::string& s) {
-  std::string q = "'";
-  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
+  return testsupport::ShellQuoted(s);
 }
 
-bool HaveTmux() {
-  return std::system("command -v tmux >/dev/null 2>&1") == 0;
+std::vector<std::vector<Cell>> ParseCapture(const std::string& text) {
+  return testsupport::ParsePaneCapture(text);
 }
 
 std::string ReadFile(const std::string& path) {
@@ -47,85 +52,6 @@ std::string ReadFile(const std::string& path) {
   std::stringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-// One cell of the captured pane.
-struct Cell {
-  std::string glyph = " ";
-  int fg = -1, bg = -1;  // terminal colour numbers, -1 the default
-  bool bold = false, blink = false;
-};
-
-void ApplySgr(const std::string& params, Cell& pen) {
-  std::vector<int> p;
-  std::stringstream in(params);
-  std::string item;
-  while (std::getline(in, item, ';')) p.push_back(item.empty() ? 0 : std::stoi(item));
-  if (p.empty()) p.push_back(0);
-  for (std::size_t i = 0; i < p.size(); ++i) {
-    const int v = p[i];
-    if (v == 0) {
-      pen = Cell{};
-    } else if (v == 1) {
-      pen.bold = true;
-    } else if (v == 5) {
-      pen.blink = true;
-    } else if (v == 22) {
-      pen.bold = false;
-    } else if (v == 25) {
-      pen.blink = false;
-    } else if (v >= 30 && v <= 37) {
-      pen.fg = v - 30;
-    } else if (v >= 90 && v <= 97) {
-      pen.fg = v - 90 + 8;
-    } else if (v == 39) {
-      pen.fg = -1;
-    } else if (v >= 40 && v <= 47) {
-      pen.bg = v - 40;
-    } else if (v >= 100 && v <= 107) {
-      pen.bg = v - 100 + 8;
-    } else if (v == 49) {
-      pen.bg = -1;
-    } else if ((v == 38 || v == 48) && i + 2 < p.size() && p[i + 1] == 5) {
-      (v == 38 ? pen.fg : pen.bg) = p[i + 2];
-      i += 2;
-    }
-  }
-}
-
-// capture-pane -e output as rows of cells.
-std::vector<std::vector<Cell>> ParseCapture(const std::string& text) {
-  std::vector<std::vector<Cell>> rows(1);
-  Cell pen;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const auto c = static_cast<unsigned char>(text[i]);
-    if (c == 0x1b && i + 1 < text.size() && text[i + 1] == '[') {
-      std::size_t end = i + 2;
-      while (end < text.size() && !(text[end] >= 0x40 && text[end] <= 0x7e)) ++end;
-      if (end < text.size() && text[end] == 'm') ApplySgr(text.substr(i + 2, end - i - 2), pen);
-      i = end;
-    } else if (c == '\n') {
-      rows.emplace_back();  // the pen carries over: tmux only writes changes
-    } else {
-      std::size_t length = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc0 ? 2 : 1;
-      Cell cell = pen;
-      cell.glyph = text.substr(i, length);
-      rows.back().push_back(cell);
-      i += length - 1;
-    }
-  }
-  return rows;
-}
-
-// The DOS attribute a cell shows: terminal colour numbers back to DOS ones,
-// bold as bright on 8-colour terminals, defaults as light grey on black.
-int DosAttribute(const Cell& cell) {
-  static const int kToDos[8] = {0, 4, 2, 6, 1, 5, 3, 7};
-  int fg = cell.fg < 0 ? 7 : cell.fg;
-  if (cell.bold && fg < 8) fg += 8;
-  const int bg = cell.bg < 0 ? 0 : cell.bg;
-  const int dosFg = kToDos[fg & 7] | (fg & 8);
-  return (cell.blink ? 0x80 : 0) | (kToDos[bg & 7] << 4) | dosFg;
 }
 
 class TmuxPane {
