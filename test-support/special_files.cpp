@@ -81,6 +81,17 @@ std::string ShellQuoted(const std::string& text) {
   return quoted + "'";
 }
 
+ShellOutcome Shell(const std::string& command) {
+  ShellOutcome outcome;
+  std::FILE* pipe = popen((command + " </dev/null 2>&1").c_str(), "r");
+  if (!pipe) return outcome;
+  char buffer[256];
+  while (std::fgets(buffer, sizeof buffer, pipe)) outcome.output += buffer;
+  const int status = pclose(pipe);
+  outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return outcome;
+}
+
 CommandOutcome RunCommand(const std::string& command, int seconds) {
   TempDirectory scratch;
   const std::string out = scratch / "stdout", err = scratch / "stderr";

@@ -38,6 +38,14 @@ struct CommandOutcome {
 };
 CommandOutcome RunCommand(const std::string& command, int seconds = 20);
 
+// A shell command run with standard input from /dev/null (so not a terminal)
+// and standard error merged into its output.
+struct ShellOutcome {
+  std::string output;
+  int exitCode = -1;
+};
+ShellOutcome Shell(const std::string& command);
+
 // Whether RunWithReadOnlyFiles can work here (a private mount namespace with
 // bind mounts).
 bool ReadOnlyMountsAvailable();

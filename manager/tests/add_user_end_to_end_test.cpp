@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "kit/keys.h"
+#include "test-support/special_files.h"
 #include "test-support/temp_directory.h"
 
 namespace manager {
@@ -26,24 +27,11 @@ namespace fs = std::filesystem;
 const std::string kBin = TAVO_BIN_DIR;
 
 std::string Quote(const std::string& text) {
-  return "'" + text + "'";
+  return testsupport::ShellQuoted(text);
 }
 
-struct Outcome {
-  std::string output;
-  int exitCode = -1;
-};
-
-Outcome Shell(const std::string& command) {
-  Outcome outcome;
-  std::FILE* pipe = popen((command + " </dev/null 2>&1").c_str(), "r");
-  if (!pipe) return outcome;
-  char buffer[256];
-  while (std::fgets(buffer, sizeof buffer, pipe)) outcome.output += buffer;
-  const int status = pclose(pipe);
-  outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return outcome;
-}
+using Outcome = testsupport::ShellOutcome;
+using testsupport::Shell;
 
 // ProBoard's password checksum: the CRC-32 register after the last byte,
 // without the final complement.

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "manager_fixture.h"
+#include "test-support/special_files.h"
 #include "test-support/temp_directory.h"
 
 namespace manager {
@@ -25,24 +26,11 @@ const std::string kProgram = std::string(TAVO_BIN_DIR) + "/tavomgr";
 const std::string kInUse =
     "ERROR: USERS.TDB is in use by another TAVOMGR or RA2TAVO; try again later\n";
 
-struct Outcome {
-  std::string output;
-  int exitCode = -1;
-};
-
-Outcome Shell(const std::string& command) {
-  Outcome outcome;
-  std::FILE* pipe = popen((command + " </dev/null 2>&1").c_str(), "r");
-  if (!pipe) return outcome;
-  char buffer[256];
-  while (std::fgets(buffer, sizeof buffer, pipe)) outcome.output += buffer;
-  const int status = pclose(pipe);
-  outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return outcome;
-}
+using Outcome = testsupport::ShellOutcome;
+using testsupport::Shell;
 
 std::string Quote(const std::string& text) {
-  return "'" + text + "'";
+  return testsupport::ShellQuoted(text);
 }
 
 std::string FirstLine(const std::string& file) {

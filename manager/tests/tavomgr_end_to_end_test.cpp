@@ -27,25 +27,11 @@ namespace {
 
 const std::string kProgram = std::string(TAVO_BIN_DIR) + "/tavomgr";
 
-struct Outcome {
-  std::string output;
-  int exitCode = -1;
-};
-
-// Runs a shell command with standard input and output not a terminal.
-Outcome Shell(const std::string& command) {
-  Outcome outcome;
-  std::FILE* pipe = popen((command + " </dev/null 2>&1").c_str(), "r");
-  if (!pipe) return outcome;
-  char buffer[256];
-  while (std::fgets(buffer, sizeof buffer, pipe)) outcome.output += buffer;
-  const int status = pclose(pipe);
-  outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return outcome;
-}
+using Outcome = testsupport::ShellOutcome;
+using testsupport::Shell;
 
 std::string Quote(const std::string& text) {
-  return "'" + text + "'";
+  return testsupport::ShellQuoted(text);
 }
 
 TEST(TavomgrBatch, CompileSwitchPrintsExactlyTwoLines) {

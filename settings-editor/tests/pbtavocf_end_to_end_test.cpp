@@ -17,6 +17,7 @@
 
 #include "kit/keys.h"
 #include "kit/text_dates.h"
+#include "test-support/special_files.h"
 #include "test-support/temp_directory.h"
 
 namespace settings {
@@ -28,27 +29,11 @@ const std::string kEditor = std::string(TAVO_BIN_DIR) + "/pbtavocf";
 const std::string kConverter = std::string(TAVO_BIN_DIR) + "/pbtavo";
 
 std::string Quote(const std::string& text) {
-  std::string q = "'";
-  for (char c : text) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return q + "'";
+  return testsupport::ShellQuoted(text);
 }
 
-struct Outcome {
-  std::string output;
-  int exitCode = -1;
-};
-
-// Standard input and output not a terminal.
-Outcome Shell(const std::string& command) {
-  Outcome outcome;
-  std::FILE* pipe = popen((command + " </dev/null 2>&1").c_str(), "r");
-  if (!pipe) return outcome;
-  char buffer[256];
-  while (std::fgets(buffer, sizeof buffer, pipe)) outcome.output += buffer;
-  const int status = pclose(pipe);
-  outcome.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return outcome;
-}
+using Outcome = testsupport::ShellOutcome;
+using testsupport::Shell;
 
 // --- The site's files, from the layouts the converter reads. ---
 
