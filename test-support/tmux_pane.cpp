@@ -9,7 +9,7 @@
 #include <sstream>
 #include <thread>
 
-#include "test-support/special_files.h"
+#include "test-support/unusual_files.h"
 
 namespace testsupport {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "test-support/special_files.h"
+#include "test-support/unusual_files.h"
 
 namespace testsupport {
 

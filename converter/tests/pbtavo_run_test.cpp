@@ -14,7 +14,7 @@
 #include "formats/user_record.h"
 #include "kit/keys.h"
 #include "site_fixture.h"
-#include "test-support/special_files.h"
+#include "test-support/unusual_files.h"
 
 namespace converter::testing {
 namespace {

@@ -10,8 +10,8 @@
 
 #include "kit/keys.h"
 #include "platform/io_error.h"
-#include "test-support/special_files.h"
 #include "test-support/temp_directory.h"
+#include "test-support/unusual_files.h"
 
 namespace settings {
 namespace {

@@ -21,8 +21,8 @@
 #include "import_fixture.h"
 #include "kit/keys.h"
 #include "kit/site_keys.h"
-#include "test-support/special_files.h"
 #include "test-support/temp_directory.h"
+#include "test-support/unusual_files.h"
 
 namespace importer::testing {
 namespace {

@@ -16,8 +16,8 @@
 #include <thread>
 
 #include "manager_fixture.h"
-#include "test-support/special_files.h"
 #include "test-support/temp_directory.h"
+#include "test-support/unusual_files.h"
 
 namespace manager {
 namespace {

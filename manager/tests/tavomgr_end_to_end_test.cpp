@@ -20,7 +20,7 @@
 #include "kit/scrambler.h"
 #include "manager_fixture.h"
 #include "platform/record_file.h"
-#include "test-support/special_files.h"
+#include "test-support/unusual_files.h"
 
 namespace manager {
 namespace {

@@ -18,7 +18,7 @@
 #include "platform/record_file.h"
 #include "platform/tests/temp_directory.h"
 #include "platform/text_file.h"
-#include "test-support/special_files.h"
+#include "test-support/unusual_files.h"
 
 namespace platform {
 namespace {

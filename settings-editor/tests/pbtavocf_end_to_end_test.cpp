@@ -17,8 +17,8 @@
 
 #include "kit/keys.h"
 #include "kit/text_dates.h"
-#include "test-support/special_files.h"
 #include "test-support/temp_directory.h"
+#include "test-support/unusual_files.h"
 
 namespace settings {
 namespace {

@@ -1,4 +1,4 @@
-#include "test-support/special_files.h"
+#include "test-support/unusual_files.h"
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
