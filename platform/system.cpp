@@ -175,21 +175,12 @@ std::optional<std::uint64_t> RoomUnderLimit(Resource resource, const char* usedF
 
 }  // namespace
 
-namespace {
-MemorySource* CurrentMemorySource = nullptr;
-}  // namespace
-
 void SetFreeMemory(std::optional<std::uint64_t> bytes) {
   FixedFreeMemory = bytes;
 }
 
-void SetMemorySource(MemorySource* source) {
-  CurrentMemorySource = source;
-}
-
 std::uint64_t FreeMemory() {
   if (FixedFreeMemory) return *FixedFreeMemory;
-  if (CurrentMemorySource != nullptr) return CurrentMemorySource->Free();
   std::uint64_t room = MachineMemoryAvailable();
   if (const auto left = RoomUnderLimit(RLIMIT_AS, "VmSize")) room = std::min(room, *left);
   if (const auto left = RoomUnderLimit(RLIMIT_DATA, "VmData")) room = std::min(room, *left);

@@ -30,16 +30,8 @@ class RandomSource {
   virtual std::uint32_t Below(std::uint32_t bound) = 0;
 };
 
-// What the free-memory query answers, for tests.
-class MemorySource {
- public:
-  virtual ~MemorySource() = default;
-  virtual std::uint64_t Free() = 0;
-};
-
 // nullptr puts the system's own back. The caller keeps ownership.
 void SetClock(Clock* clock);
-void SetMemorySource(MemorySource* source);
 void SetRandomSource(RandomSource* source);
 
 DateTime Now();

@@ -33,7 +33,7 @@ environment variable TAVO_DRIVE_X and backslashes to "/".
 
 Environment:
   TAVO_SITEKEYS  path of the site key table instead of ./SITEKEYS.CFG
-  ESCDELAY       milliseconds Esc waits for a following key (default 25)
+  ESCDELAY       milliseconds Esc waits for a following key (default 100)
 
 Exit status:
   0    normal end

@@ -14,11 +14,6 @@
 namespace converter::testing {
 namespace {
 
-class FixedMemory : public platform::MemorySource {
- public:
-  std::uint64_t Free() override { return 64u << 20; }
-};
-
 // A site in a temporary directory, run in-process on the scripted console;
 // every path of it absolute, so the current directory does not matter.
 class ConverterGolden : public ::testing::Test {
@@ -41,15 +36,14 @@ class ConverterGolden : public ::testing::Test {
     platform::SetProgramPath(dir_ / "prog/pbtavo");
     setenv("PB", (dir_ / "pb").c_str(), 1);
     unsetenv("TAVO_SITEKEYS");
-    platform::SetMemorySource(&memory_);
+    platform::SetFreeMemory(64u << 20);
   }
   void TearDown() override {
-    platform::SetMemorySource(nullptr);
+    platform::SetFreeMemory(std::nullopt);
     unsetenv("PB");
   }
 
   TempDir dir_;
-  FixedMemory memory_;
   platform::ScriptedConsole console_;
 };
 
