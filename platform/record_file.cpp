@@ -72,7 +72,8 @@ void SyncDirectoryOf(const std::string& target, const std::string& targetName) {
   int synced = fsync(dir);
   int err = errno;
   close(dir);
-  // Some file systems cannot sync a directory; the rename itself is done.
+  // Some file systems cannot sync a directory; there the entry is as safe
+  // as it gets.
   if (synced != 0 && err != EINVAL) throw IoError(detail::TransferErrorCode(err, true), targetName);
 }
 
@@ -559,19 +560,13 @@ void FileReplacement::Commit() {
 namespace platform {
 
 void SyncDirectoryOf(const std::string& dosName) {
-  std::string path = HostPath(dosName);
-  std::string name = detail::ReportName(dosName, path);
-  CountFileOperation(name);
-  if (path.empty()) throw IoError(kInvalidDrive, name);
-  std::string parent = Parent(path);
-  int dir = open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) throw IoError(detail::OpenErrorCode(parent, errno), name);
-  CountWriteCall();
-  int synced = fsync(dir);
-  int err = errno;
-  close(dir);
-  // Some file systems cannot sync a directory; there the entry is as safe as it gets.
-  if (synced != 0 && err != EINVAL) throw IoError(detail::TransferErrorCode(err, true), name);
+  const std::string path = HostPath(dosName);
+  const std::string name = detail::ReportName(dosName, path);
+  if (path.empty()) {
+    CountFileOperation(name);
+    throw IoError(kInvalidDrive, name);
+  }
+  SyncDirectoryOf(path, name);
 }
 
 }  // namespace platform
