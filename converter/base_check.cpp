@@ -32,13 +32,40 @@ std::int64_t CommonCount(const std::vector<FileCount>& files) {
   return best;
 }
 
+// Record i of USERS.BBS beside entry i of USERSIDX.BBS, for every i below
+// `count`, a block of each at a time.
+template <typename Each>
+void ScanUsersWithEntries(platform::RecordFile& users, platform::RecordFile& index,
+                          std::int64_t count, Each each) {
+  constexpr std::int64_t kBlockRecords = 256;
+  std::vector<std::uint8_t> records, entries;
+  BbsUser user;
+  BbsIndexEntry entry;
+  users.Seek(0);
+  index.Seek(0);
+  for (std::int64_t first = 0; first < count; first += kBlockRecords) {
+    const std::size_t n = std::size_t(std::min(kBlockRecords, count - first));
+    records.resize(n * kBbsUserSize);
+    entries.resize(n * kBbsIndexEntrySize);
+    users.ReadBlock(records);
+    index.ReadBlock(entries);
+    for (std::size_t i = 0; i < n; ++i) {
+      std::copy_n(records.begin() + std::ptrdiff_t(i * kBbsUserSize), kBbsUserSize,
+                  user.bytes.begin());
+      std::copy_n(entries.begin() + std::ptrdiff_t(i * kBbsIndexEntrySize), kBbsIndexEntrySize,
+                  entry.bytes.begin());
+      each(user, entry);
+    }
+  }
+}
+
 std::string Records(std::int64_t n) {
   return std::to_string(n) + (n == 1 ? " record" : " records");
 }
 
 }  // namespace
 
-std::string BaseDamage(UserFiles& files) {
+std::vector<std::string> BaseDamage(UserFiles& files) {
   std::vector<FileCount> counts;
   for (platform::RecordFile* file : files.Files()) {
     counts.push_back({platform::HostPath(file->Name()), file->FileSize()});
@@ -50,6 +77,7 @@ std::string BaseDamage(UserFiles& files) {
   }
   if (odd.empty()) return {};
 
+  std::vector<std::string> lines;
   std::string line = "ERROR: ";
   for (std::size_t i = 0; i < odd.size(); ++i) {
     if (i > 0) line += i + 1 == odd.size() ? " and " : ", ";
@@ -58,7 +86,37 @@ std::string BaseDamage(UserFiles& files) {
   }
   line += " where the other user files hold " + std::to_string(common) +
           ": the user base must be repaired (its index rebuilt) before converting";
-  return line;
+  lines.push_back(line);
+  // An index of the wrong length is all that pbtavo can mend itself.
+  if (odd.size() == 1 && odd.front()->path == platform::HostPath(files.Index().Name())) {
+    lines.push_back("The index alone is rebuilt from USERS.BBS by pbtavo --rebuild-index");
+  }
+  return lines;
+}
+
+BbsIndexEntry IndexEntryOf(const BbsUser& user) {
+  BbsIndexEntry entry;
+  const std::string name = user.Name();
+  const std::string alias = user.Alias();
+  entry.SetNameCrc(BbsNameCrc(name));
+  entry.SetAliasCrc(BbsNameCrc(alias.empty() ? name : alias));
+  return entry;
+}
+
+std::string IndexDamage(UserFiles& files) {
+  platform::RecordFile& index = files.Index();
+  platform::RecordFile& users = *files.Files()[0];
+  const std::int64_t indexed = index.FileSize(), records = users.FileSize();
+  std::int64_t amiss = std::max(indexed, records) - std::min(indexed, records);
+  ScanUsersWithEntries(users, index, std::min(indexed, records),
+                       [&](const BbsUser& user, const BbsIndexEntry& entry) {
+                         if (entry.NameCrc() != BbsNameCrc(user.Name())) ++amiss;
+                       });
+  if (amiss == 0) return {};
+  return "ERROR: " + std::to_string(amiss) +
+         (amiss == 1 ? " entry of USERSIDX.BBS does not name its user record"
+                     : " entries of USERSIDX.BBS do not name their user record") +
+         ": rebuild the index (pbtavo --rebuild-index) before converting";
 }
 
 }  // namespace converter

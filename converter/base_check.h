@@ -6,14 +6,28 @@
 // another user's place. Such a base is refused before the first write.
 
 #include <string>
+#include <vector>
 
 #include "converter/user_files.h"
 
 namespace converter {
 
 // Empty when the five open files hold as many records each; otherwise the
-// one line that says which file holds how many (by host path) and that the
-// base must be repaired first.
-std::string BaseDamage(UserFiles& files);
+// line that says which file holds how many (by host path) and that the base
+// must be repaired first, and when the index alone is off, a second line
+// that says how to rebuild it.
+std::vector<std::string> BaseDamage(UserFiles& files);
+
+// The converter finds a user's records through his index entry, so an entry
+// that names another record would put one user's password and security into
+// another user's record. Empty when entry i of USERSIDX.BBS carries the
+// checksum of the name of record i of USERS.BBS for every i (the counts
+// agree: BaseDamage first); otherwise the line that says how many do not and
+// how to rebuild the index. Reads USERS.BBS once, front to back.
+std::string IndexDamage(UserFiles& files);
+
+// The entries of an index as USERS.BBS's records call for them: the name's
+// checksum, and the alias's (the name's where the alias is empty).
+BbsIndexEntry IndexEntryOf(const BbsUser& user);
 
 }  // namespace converter

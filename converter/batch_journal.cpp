@@ -243,7 +243,8 @@ bool BatchJournal::Abandon() noexcept {
   return touched;
 }
 
-Playback PlayBackJournal(const std::string& journalName) {
+Playback PlayBackJournal(const std::string& journalName,
+                         const std::function<bool(const std::string&)>& holdUserFiles) {
   if (!platform::FileExists(journalName)) return Playback::kNone;
   platform::RecordFile journal;
   journal.Assign(journalName);
@@ -260,6 +261,7 @@ Playback PlayBackJournal(const std::string& journalName) {
   }
   while (ReadGroup(in, contents.entries)) {
   }
+  if (holdUserFiles && !holdUserFiles(contents.directory)) return Playback::kBusy;
 
   std::array<platform::RecordFile, kUserFileCount> files;
   for (std::size_t i = 0; i < kUserFileCount; ++i) {

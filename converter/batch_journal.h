@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -67,6 +68,7 @@ enum class Playback {
   kNone,        // no journal, or one cut short before the batch began
   kRolledBack,  // the files are back as they were before the batch
   kMismatch,    // the user files it names are gone or smaller than it says
+  kBusy,        // another run holds the user files it names
 };
 
 // A journal left by a run that ended in the middle of a batch: the five
@@ -74,6 +76,10 @@ enum class Playback {
 // back, all of it synced, and then the journal is removed. After kMismatch
 // the journal stays and the files are as they were; an IoError leaves the
 // journal too, so that the next run tries again.
-Playback PlayBackJournal(const std::string& journalName);
+// `holdUserFiles`, when given, is called with the directory of the user
+// files before they are looked at (to lock them); when it gives false,
+// nothing is touched and the result is kBusy.
+Playback PlayBackJournal(const std::string& journalName,
+                         const std::function<bool(const std::string&)>& holdUserFiles = {});
 
 }  // namespace converter

@@ -14,6 +14,8 @@
 #include "converter/proboard_config.h"
 #include "converter/run_log.h"
 #include "converter/run_memory.h"
+#include "converter/site_lock.h"
+#include "converter/site_start.h"
 #include "converter/user_files.h"
 #include "formats/compiled_file.h"
 #include "formats/converter_settings.h"
@@ -41,20 +43,6 @@ using namespace kit::color;
 void Colours(int fg, int bg) {
   platform::TextColor(fg);
   platform::TextBackground(bg);
-}
-
-void Say(const std::string& line, int fg = kLightGrey) {
-  platform::TextColor(fg);
-  platform::WriteLn(line);
-  platform::TextColor(kLightGrey);
-}
-
-void ShowTitle(const kit::BuildTexts& build) {
-  platform::ClrScr();
-  kit::DrawTitleBox("PBTAVO - Converts TAVO's users to ProBoard - " + build.version,
-                    "Last Compiled: " + kit::UnscrambleText(build.buildDate),
-                    kit::UnscrambleText(build.thirdLine));
-  platform::GotoXY(1, 7);
 }
 
 void ShowSiteBanner(int site) {
@@ -137,6 +125,8 @@ void ShowCounts(const ConversionCounts& counts) {
 
 // Everything the run holds open between steps 4 and 16.
 struct RunFiles {
+  // Held until the files are closed and the journal is gone.
+  SiteLock lock;
   platform::RecordFile settings;
   platform::RecordFile database;
   UserFiles users;
@@ -226,24 +216,9 @@ ConversionCounts ConvertAll(RunFiles& files, const settings::ConverterSettings& 
 }
 
 int Run(RunFiles& files) {
-  kit::KitInit();
-  platform::DisableCtrlBreak();
-  kit::BuildTexts build = kit::UnpackBuildInfo(kit::BuildInfo());
-  ShowTitle(build);
-
-  // Before anything that could refuse the run: the files must not be left
-  // out of step until a run gets through.
-  std::string journal = platform::ProgramDirectory() + kJournalFileName;
-  switch (PlayBackJournal(journal)) {
-    case Playback::kNone:
-      break;
-    case Playback::kRolledBack:
-      Say(kRolledBackLine);
-      break;
-    case Playback::kMismatch:
-      Say(kJournalMismatch, kLightRed);
-      return 1;
-  }
+  kit::BuildTexts build;
+  if (!StartAtSite(files.lock, build)) return 1;
+  const std::string journal = platform::ProgramDirectory() + kJournalFileName;
 
   files.settings.Assign(platform::ProgramDirectory() + settings::kSettingsFileName);
   if (!files.settings.Reset(settings::kConverterSettingsSize, platform::FileAccess::kReadOnly)) {
@@ -263,6 +238,10 @@ int Run(RunFiles& files) {
   }
   ShowSiteBanner(settings.SiteNumber());
   ShowWindowsVersion();
+  if (!files.lock.Hold(InDirectory(userFilesPath, kUserFileNames[0]))) {
+    Say(SiteBusyLine("user files", userFilesPath), kLightRed);
+    return 1;
+  }
 
   files.database.Assign(InDirectory(settings.DatabasePath(), "USERS.TVO"));
   bool opened = files.database.Reset(1, platform::FileAccess::kReadOnly);
@@ -271,8 +250,8 @@ int Run(RunFiles& files) {
     Say(kCannotOpen, kLightRed);
     return 1;
   }
-  if (std::string damage = BaseDamage(files.users); !damage.empty()) {
-    Say(damage, kLightRed);
+  if (std::vector<std::string> damage = BaseDamage(files.users); !damage.empty()) {
+    for (const std::string& line : damage) Say(line, kLightRed);
     return 1;
   }
   manager::CompiledHeader header =
@@ -282,6 +261,10 @@ int Run(RunFiles& files) {
     return 1;
   }
   if (!EnoughMemory(files.users.IndexRecords())) return 1;
+  if (std::string damage = IndexDamage(files.users); !damage.empty()) {
+    Say(damage, kLightRed);
+    return 1;
+  }
 
   ConversionCounts counts = ConvertAll(files, settings, *keys, header.userCount);
   // Counted and logged only once all of it is in the files: a write that

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -53,6 +54,16 @@ LockResult FileNameLock::Lock(const std::string& dosName, LockMode mode, int wai
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
+}
+
+bool FileNameLock::Covers(const std::string& dosName) const {
+  if (fd_ < 0) return false;
+  const std::string host = HostPath(dosName);
+  struct stat held {}, named {};
+  if (host.empty() || fstat(fd_, &held) != 0 || stat(DirectoryOf(host).c_str(), &named) != 0) {
+    return false;
+  }
+  return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
 void FileNameLock::Unlock() {

@@ -37,6 +37,10 @@ class FileNameLock {
   LockResult Lock(const std::string& dosName, LockMode mode, int waitMilliseconds);
   void Unlock();
   bool Held() const { return fd_ >= 0; }
+  // Whether the lock held is on the directory that holds `dosName` (under
+  // whatever name): a process that locked it once must not lock it again, as
+  // its second lock would wait for its first.
+  bool Covers(const std::string& dosName) const;
 
  private:
   int fd_ = -1;

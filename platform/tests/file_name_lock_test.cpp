@@ -101,5 +101,21 @@ TEST(FileNameLock, ANameThatMapsNowhereIsUnsupportedNotBusy) {
   EXPECT_FALSE(lock.Held());
 }
 
+// Two names of one directory - another spelling, a link - are one lock.
+TEST(FileNameLock, CoversTheDirectoryUnderAnyOfItsNames) {
+  TempDirectory dir;
+  std::filesystem::create_directory(dir / "site");
+  std::filesystem::create_directory(dir / "other");
+  std::filesystem::create_directory_symlink(dir / "site", dir / "link");
+  FileNameLock lock;
+  EXPECT_FALSE(lock.Covers(dir / "site/PBTAVO.CFG"));
+  ASSERT_EQ(lock.Lock(dir / "site/PBTAVO.CFG", LockMode::Exclusive, 0), LockResult::Locked);
+  EXPECT_TRUE(lock.Covers(dir / "site/USERS.BBS"));
+  EXPECT_TRUE(lock.Covers(dir / "link/USERS.BBS"));
+  EXPECT_TRUE(lock.Covers(dir / "site/./USERS.BBS"));
+  EXPECT_FALSE(lock.Covers(dir / "other/USERS.BBS"));
+  EXPECT_FALSE(lock.Covers(dir / "missing/USERS.BBS"));
+}
+
 }  // namespace
 }  // namespace platform

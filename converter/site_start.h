@@ -1,0 +1,26 @@
+#pragma once
+// The start that every pass of pbtavo over a site shares, a conversion and
+// an index rebuild alike: the title, the site held against other runs, and
+// a journal left behind by a run that ended in the middle of a batch played
+// back, all before anything could refuse the pass, so that the files are
+// never left out of step until a pass gets through.
+
+#include <string>
+
+#include "converter/site_lock.h"
+#include "kit/colors.h"
+#include "kit/keys.h"
+
+namespace converter {
+
+// One line in colour `fg`, then light grey again.
+void Say(const std::string& line, int fg = kit::color::kLightGrey);
+
+// The title box and the cursor on row 7, where the run's lines begin.
+void ShowTitle(const kit::BuildTexts& build);
+
+// KitInit, Ctrl-Break off, the title, the site held and the journal played
+// back. False after the line that refuses the pass.
+bool StartAtSite(SiteLock& lock, kit::BuildTexts& build);
+
+}  // namespace converter
