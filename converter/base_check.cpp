@@ -32,33 +32,6 @@ std::int64_t CommonCount(const std::vector<FileCount>& files) {
   return best;
 }
 
-// Record i of USERS.BBS beside entry i of USERSIDX.BBS, for every i below
-// `count`, a block of each at a time.
-template <typename Each>
-void ScanUsersWithEntries(platform::RecordFile& users, platform::RecordFile& index,
-                          std::int64_t count, Each each) {
-  constexpr std::int64_t kBlockRecords = 256;
-  std::vector<std::uint8_t> records, entries;
-  BbsUser user;
-  BbsIndexEntry entry;
-  users.Seek(0);
-  index.Seek(0);
-  for (std::int64_t first = 0; first < count; first += kBlockRecords) {
-    const std::size_t n = std::size_t(std::min(kBlockRecords, count - first));
-    records.resize(n * kBbsUserSize);
-    entries.resize(n * kBbsIndexEntrySize);
-    users.ReadBlock(records);
-    index.ReadBlock(entries);
-    for (std::size_t i = 0; i < n; ++i) {
-      std::copy_n(records.begin() + std::ptrdiff_t(i * kBbsUserSize), kBbsUserSize,
-                  user.bytes.begin());
-      std::copy_n(entries.begin() + std::ptrdiff_t(i * kBbsIndexEntrySize), kBbsIndexEntrySize,
-                  entry.bytes.begin());
-      each(user, entry);
-    }
-  }
-}
-
 std::string Records(std::int64_t n) {
   return std::to_string(n) + (n == 1 ? " record" : " records");
 }
@@ -103,15 +76,26 @@ BbsIndexEntry IndexEntryOf(const BbsUser& user) {
   return entry;
 }
 
+std::vector<BbsIndexEntry> ReadIndexEntries(platform::RecordFile& index) {
+  std::vector<BbsIndexEntry> entries(std::size_t(index.FileSize()));
+  std::vector<std::uint8_t> bytes(entries.size() * kBbsIndexEntrySize);
+  index.Seek(0);
+  index.ReadBlock(bytes);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    std::copy_n(bytes.begin() + std::ptrdiff_t(i * kBbsIndexEntrySize), kBbsIndexEntrySize,
+                entries[i].bytes.begin());
+  }
+  return entries;
+}
+
 std::string IndexDamage(UserFiles& files) {
-  platform::RecordFile& index = files.Index();
+  const std::vector<BbsIndexEntry> entries = ReadIndexEntries(files.Index());
   platform::RecordFile& users = *files.Files()[0];
-  const std::int64_t indexed = index.FileSize(), records = users.FileSize();
-  std::int64_t amiss = std::max(indexed, records) - std::min(indexed, records);
-  ScanUsersWithEntries(users, index, std::min(indexed, records),
-                       [&](const BbsUser& user, const BbsIndexEntry& entry) {
-                         if (entry.NameCrc() != BbsNameCrc(user.Name())) ++amiss;
-                       });
+  const auto indexed = std::int64_t(entries.size()), records = users.FileSize();
+  std::int64_t amiss = std::max(indexed - records, std::int64_t(0));
+  ScanBbsUsers(users, [&](std::int64_t i, const BbsUser& user) {
+    if (i >= indexed || entries[std::size_t(i)].NameCrc() != BbsNameCrc(user.Name())) ++amiss;
+  });
   if (amiss == 0) return {};
   return "ERROR: " + std::to_string(amiss) +
          (amiss == 1 ? " entry of USERSIDX.BBS does not name its user record"

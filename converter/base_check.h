@@ -5,6 +5,8 @@
 // stop half-way at a record that is not there, or append a new user at
 // another user's place. Such a base is refused before the first write.
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,30 @@ std::vector<std::string> BaseDamage(UserFiles& files);
 // agree: BaseDamage first); otherwise the line that says how many do not and
 // how to rebuild the index. Reads USERS.BBS once, front to back.
 std::string IndexDamage(UserFiles& files);
+
+// Every entry of an index, read at once.
+std::vector<BbsIndexEntry> ReadIndexEntries(platform::RecordFile& index);
+
+// Each whole record of USERS.BBS in turn with its number from 0, read a block
+// at a time.
+template <typename Each>
+void ScanBbsUsers(platform::RecordFile& users, Each each) {
+  constexpr std::int64_t kBlockRecords = 256;
+  const std::int64_t records = users.FileSize();
+  std::vector<std::uint8_t> block;
+  BbsUser user;
+  users.Seek(0);
+  for (std::int64_t first = 0; first < records; first += kBlockRecords) {
+    const std::int64_t n = std::min(kBlockRecords, records - first);
+    block.resize(std::size_t(n) * kBbsUserSize);
+    users.ReadBlock(block);
+    for (std::int64_t i = 0; i < n; ++i) {
+      std::copy_n(block.begin() + i * std::int64_t(kBbsUserSize), kBbsUserSize,
+                  user.bytes.begin());
+      each(first + i, user);
+    }
+  }
+}
 
 // The entries of an index as USERS.BBS's records call for them: the name's
 // checksum, and the alias's (the name's where the alias is empty).

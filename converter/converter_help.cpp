@@ -1,5 +1,8 @@
 #include "converter/converter_help.h"
 
+#include <array>
+#include <string_view>
+
 #include "kit/program_info.h"
 
 namespace converter {
@@ -7,6 +10,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: pbtavo\n"
+    "       pbtavo --rebuild-index\n"
     "       pbtavo --help | --version";
 
 constexpr const char* kHelp =
@@ -17,6 +21,20 @@ added, known ones refreshed or renewed, users whose subscription has run out
 are moved down to the site's basic security, deleted ones marked deleted, and
 each gets his password for this site. It shows four counts and appends them
 to PBTAVO.LOG. A run that is refused changes no file.
+
+One run at a time: a run holds the directory of PBTAVO.CFG and that of the
+user files until it ends, and a second run started meanwhile refuses at once.
+The BBS's own nodes take no such lock: run pbtavo while they are down or from
+the BBS's maintenance event.
+
+A user base whose index (USERSIDX.BBS) no longer names its user records is
+refused before anything is written, since a user would be converted into
+another user's record.
+
+Options:
+  --rebuild-index  make USERSIDX.BBS anew from USERS.BBS (each entry the
+                   checksums of its record's name and alias), under the same
+                   lock; no other file is touched, and nothing is converted
 
 Files:
   PBTAVO.CFG     the site's settings (made with pbtavocf), in the program's
@@ -44,8 +62,9 @@ Environment:
 Exit status:
   0    the conversion is complete and logged
   1    refused (settings, site key, PB, a file that cannot be opened, a
-       USERS.TVO of another network or release, too little memory), or the
-       log path does not exist
+       damaged user base, a USERS.TVO of another network or release, too
+       little memory, another run at the site), or the log path does not
+       exist
   2    unknown option
   N    a file operation failed: the DOS run-time error number (2 file not
        found, 3 path not found, 5 access denied, 100 disk read error, 101
@@ -56,8 +75,19 @@ leaves its record in the mail. See pbtavo(1) and tavo-files(5).)";
 
 }  // namespace
 
+constexpr std::array<std::string_view, 1> kOwnOptions = {kRebuildIndexOption};
+
 std::optional<int> AnswerHelpOrVersion(int argc, char** argv) {
-  return kit::AnswerProgramInfo(argc, argv, "pbtavo", kUsage, kHelp);
+  return kit::AnswerProgramInfo(argc, argv, "pbtavo", kUsage, kHelp, kOwnOptions);
+}
+
+ConverterPass PassOf(int argc, char** argv) {
+  for (int i = 1; i < argc && argv[i] != nullptr; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--") break;
+    if (argument == kRebuildIndexOption) return ConverterPass::kRebuildIndex;
+  }
+  return ConverterPass::kConvert;
 }
 
 }  // namespace converter

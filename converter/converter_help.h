@@ -9,4 +9,11 @@ namespace converter {
 // "--" option; nothing when the converter is to run. Opens nothing.
 std::optional<int> AnswerHelpOrVersion(int argc, char** argv);
 
+inline constexpr const char* kRebuildIndexOption = "--rebuild-index";
+
+// What pbtavo is asked to do: convert, or rebuild the index of the site's
+// user files (--rebuild-index).
+enum class ConverterPass { kConvert, kRebuildIndex };
+ConverterPass PassOf(int argc, char** argv);
+
 }  // namespace converter

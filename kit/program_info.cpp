@@ -15,9 +15,10 @@ std::string VersionText(std::string_view program) {
 }
 
 std::optional<int> AnswerProgramInfo(int argc, char** argv, std::string_view program,
-                                     std::string_view usage, std::string_view help) {
-  return platform::AnswerProgramInfo(argc, argv,
-                                     {usage, help, [program] { return VersionText(program); }});
+                                     std::string_view usage, std::string_view help,
+                                     std::span<const std::string_view> options) {
+  return platform::AnswerProgramInfo(
+      argc, argv, {usage, help, [program] { return VersionText(program); }, options});
 }
 
 }  // namespace kit

@@ -3,6 +3,7 @@
 // version text taken from the release's build information.
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -14,7 +15,9 @@ std::string VersionText(std::string_view program);
 
 // platform::AnswerProgramInfo for `program` with VersionText. To be called
 // first in main: it opens nothing and starts nothing unless asked.
+// `options` are the program's own "--" options, which it answers itself.
 std::optional<int> AnswerProgramInfo(int argc, char** argv, std::string_view program,
-                                     std::string_view usage, std::string_view help);
+                                     std::string_view usage, std::string_view help,
+                                     std::span<const std::string_view> options = {});
 
 }  // namespace kit

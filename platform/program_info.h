@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,8 @@ struct ProgramInfo {
   std::string_view help;   // the rest of the --help text, after the usage
   // The --version text; built only when asked for.
   std::function<std::string()> version;
+  // The "--" options of the program's own, left to it.
+  std::span<const std::string_view> options{};
 };
 
 // Exit code of an unknown "--" option.

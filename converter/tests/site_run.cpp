@@ -1,0 +1,84 @@
+#include "site_run.h"
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+
+#include "converter/batch_journal.h"
+#include "test-support/unusual_files.h"
+
+namespace converter::testing {
+
+using testsupport::ShellQuoted;
+
+void SiteRun::Build(int siteUsers, int packets) {
+  StartKit();
+  for (const char* d : {"prog", "pb", "pb/users", "users.orig", "work"})
+    fs::create_directories(dir_.path() / d);
+  fs::create_symlink(fs::path(TAVO_BIN_DIR) / "pbtavo", Prog() / "pbtavo");
+  settings::ConverterSettings s = TestSettings(12);
+  WriteBytes(Prog() / "PBTAVO.CFG", {s.bytes.begin(), s.bytes.end()});
+  WriteSiteKeys(Prog() / "SITEKEYS.CFG", "SITE12=55501234\n");
+  WriteBytes(Pb() / "CONFIG.PRO", ConfigPro(Users().string()));
+  std::vector<SiteUser> callers;
+  for (int i = 0; i < siteUsers; ++i) {
+    callers.push_back(MakeSiteUser("Caller " + std::to_string(i), 10));
+  }
+  WriteProBoardFiles(Original(), callers);
+  std::vector<TvoUser> users;
+  for (int i = 0; i < packets; ++i) {
+    std::string name = i % 3 == 0 && i / 3 < siteUsers ? "Caller " + std::to_string(i / 3)
+                                                       : "Newcomer " + std::to_string(i);
+    users.push_back({name, 1000000 + i, 30, DaysFromToday(100), std::uint8_t(i % 6 == 0 ? 3 : 1)});
+  }
+  WriteCompiledDatabase(Work() / "USERS.TVO", users);
+  Restore();
+}
+
+fs::path SiteRun::Journal() const {
+  return Prog() / kJournalFileName;
+}
+
+void SiteRun::Restore() {
+  fs::remove_all(Users());
+  fs::copy(Original(), Users());
+  fs::remove(Work() / "PBTAVO.LOG");
+}
+
+std::string SiteRun::Command(const std::string& arguments, const std::string& launcher,
+                             const fs::path& out, const fs::path& err) const {
+  return "(cd " + ShellQuoted(Work().string()) + " && export PB=" + ShellQuoted(Pb().string()) +
+         " && " + launcher + " timeout -s KILL 60 " + ShellQuoted((Prog() / "pbtavo").string()) +
+         " " + arguments + " > " + ShellQuoted(out.string()) + " 2> " +
+         ShellQuoted(err.string()) + " < /dev/null)";
+}
+
+SiteRunResult SiteRun::Pbtavo(const std::string& arguments, const std::string& launcher) const {
+  const fs::path out = dir_.path() / "stdout", err = dir_.path() / "stderr";
+  int status = std::system(("sh -c " + ShellQuoted(Command(arguments, launcher, out, err))).c_str());
+  SiteRunResult r;
+  if (WIFSIGNALED(status)) r.code = 128 + WTERMSIG(status);
+  if (WIFEXITED(status)) r.code = WEXITSTATUS(status);
+  r.out = ReadText(out);
+  r.err = ReadText(err);
+  return r;
+}
+
+::testing::AssertionResult SameUserFiles(const fs::path& a, const fs::path& b) {
+  for (const char* name : kUserFileNames) {
+    std::ifstream x(a / name, std::ios::binary), y(b / name, std::ios::binary);
+    std::vector<char> p(1 << 20), q(1 << 20);
+    while (x && y) {
+      x.read(p.data(), std::streamsize(p.size()));
+      y.read(q.data(), std::streamsize(q.size()));
+      if (x.gcount() != y.gcount() || !std::equal(p.begin(), p.begin() + x.gcount(), q.begin())) {
+        return ::testing::AssertionFailure() << name << " differs";
+      }
+    }
+    if (bool(x) != bool(y)) return ::testing::AssertionFailure() << name << " differs";
+  }
+  return ::testing::AssertionSuccess();
+}
+
+}  // namespace converter::testing
