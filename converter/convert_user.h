@@ -51,11 +51,11 @@ class SubDateForms {
 
 // The farthest subscription end USERS.BBS is given, in days from today. The
 // BBS reads the two-digit year as 19YY and keeps the distance from today in
-// 16 bits: a date up to about ten years ahead wraps round to a distance still to
-// come, a later one counts as run out at login, and the user is dropped to his
-// expired level. USERS.TDB and USERS.TVO keep the real date, and every run
-// moves the one written along, so a subscription of 12-31-2099 stays open as
-// long as the converter runs.
+// 16 bits: a date up to about ten years ahead wraps round to a distance still
+// to come, a later one counts as run out at login, and the user is dropped to
+// his expired level. USERS.TDB and USERS.TVO keep the real date, and every
+// run moves the one written along, so a subscription of 12-31-2099 stays open
+// as long as the converter runs.
 inline constexpr std::int16_t kFarthestSubDays = 3650;
 
 // What one run brings to every user it converts.

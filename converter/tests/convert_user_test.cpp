@@ -615,10 +615,9 @@ TEST(ConvertUser, SubscriptionEndsBeyondTenYearsAreWrittenAsTheFarthestTheBbsRea
       EXPECT_EQ(written.SubDate(), "06-15-27");
       written.SetSubDate(date.written);
       for (std::size_t k = 0; k < bbs.size(); ++k) EXPECT_EQ(bbs[k].bytes, expected[k].bytes) << k;
-      const fs::path& left = site.Closed();
-      const fs::path& right = reference.Closed();
-      std::vector<std::vector<std::uint8_t>> files = ProBoardFileBytes(left);
-      std::vector<std::vector<std::uint8_t>> referenceFiles = ProBoardFileBytes(right);
+      // The other four files, USERS.BBS being the first.
+      std::vector<std::vector<std::uint8_t>> files = ProBoardFileBytes(site.Closed());
+      std::vector<std::vector<std::uint8_t>> referenceFiles = ProBoardFileBytes(reference.Closed());
       for (std::size_t f = 1; f < files.size(); ++f) EXPECT_EQ(files[f], referenceFiles[f]) << f;
     }
   }
