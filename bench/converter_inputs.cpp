@@ -3,7 +3,8 @@
 //   pb/    CONFIG.PRO naming pb/users
 //   pb/users/  the five ProBoard files with `bbs` users in the order they
 //          registered (not name order): every other user of USERS.TVO, and
-//          callers of this site alone
+//          callers of this site alone; each record's XIrecord its own
+//          number, as a sound base has it
 //   work/  USERS.TVO of `tvo` users in name order, half of them known at the
 //          site; modes 1 and 3, every twentieth expired.
 // The directories must exist; SITEKEYS.CFG still needs chmod 600.
@@ -66,6 +67,7 @@ void WriteSite(const std::string& users, long count, long known) {
     b.SetAlias(name);
     b.SetSecurity(20);
     b.SetSubDate("01-01-20");
+    b.SetXIrecord(std::uint32_t(bbs.size()));
     converter::PbUser p;
     p.SetName(name);
     p.SetPassword("OLDPASS");

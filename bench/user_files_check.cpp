@@ -1,7 +1,9 @@
 // Checks that the five ProBoard user files of a directory are in step: as
-// many whole records in each, no partial record, and index entry k the
-// checksum of the name of record k of USERS.BBS. Prints one line; exit 0
-// when they are, 1 when not.
+// many whole records in each, no partial record, index entry k the checksum
+// of the name of record k of USERS.BBS, and the XIrecord of record k its own
+// number counted from 0 (as the benchmark site has them, and the converter
+// gives the users it appends). Prints one line; exit 0 when they are, 1 when
+// not.
 //
 //   user_files_check DIR
 
@@ -44,7 +46,7 @@ int main(int argc, char** argv) {
     if (records != files[0].size() / sizes[0]) inStep = false;
   }
   std::size_t entries = files[2].size() / converter::kBbsIndexEntrySize;
-  std::size_t wrong = 0;
+  std::size_t wrong = 0, misnumbered = 0;
   for (std::size_t k = 0; k < entries && (k + 1) * converter::kBbsUserSize <= files[0].size();
        ++k) {
     converter::BbsUser user;
@@ -54,9 +56,10 @@ int main(int argc, char** argv) {
     std::copy_n(files[2].begin() + std::ptrdiff_t(k * converter::kBbsIndexEntrySize),
                 entry.bytes.size(), entry.bytes.begin());
     if (entry.NameCrc() != converter::BbsNameCrc(user.Name())) ++wrong;
+    if (user.XIrecord() != k) ++misnumbered;
   }
-  if (wrong != 0) inStep = false;
-  std::printf("%s:%s, %zu index entries naming another record\n",
-              inStep ? "in step" : "OUT OF STEP", counts.c_str(), wrong);
+  if (wrong != 0 || misnumbered != 0) inStep = false;
+  std::printf("%s:%s, %zu index entries naming another record, %zu XIrecords not their own\n",
+              inStep ? "in step" : "OUT OF STEP", counts.c_str(), wrong, misnumbered);
   return inStep ? 0 : 1;
 }

@@ -44,6 +44,14 @@ bool Expired(ConversionContext& context, kit::PackedDate subDate) {
   return context.subDates.SortKey(subDate) < context.todayKey;
 }
 
+// What USERS.BBS is given as the subscription end: the real one, or the
+// farthest the BBS reads right. Whether he has expired is judged on the real
+// date, which is never before today when it is written.
+std::string_view WrittenSubDate(ConversionContext& context, kit::PackedDate subDate) {
+  if (context.subDates.SortKey(subDate) > context.farthestKey) subDate = context.farthestSubDate;
+  return context.subDates.Short(subDate);
+}
+
 void SetPassword(const ConversionContext& context, const PacketUser& user, BbsUser& bbs,
                  PbUser& pb) {
   std::string password = ModePassword(context, user.key, user.mode);
@@ -76,7 +84,7 @@ void Refresh(ConversionContext& context, const PacketUser& user, std::int32_t k,
     bbs.SetSecurity(user.security);
     bbs.SetDeleted(false);
   }
-  bbs.SetSubDate(context.subDates.Short(user.subDate));
+  bbs.SetSubDate(WrittenSubDate(context, user.subDate));
   context.files.WriteBbsUser(k, bbs);
   ++context.counts.updated;
 }
@@ -84,7 +92,7 @@ void Refresh(ConversionContext& context, const PacketUser& user, std::int32_t k,
 void Renew(ConversionContext& context, const PacketUser& user, std::int32_t k, BbsUser& bbs,
            PbUser& pb) {
   if (!user.homeSite) bbs.SetSecurity(user.security);
-  bbs.SetSubDate(context.subDates.Short(user.subDate));
+  bbs.SetSubDate(WrittenSubDate(context, user.subDate));
   if (!user.homeSite) SetPassword(context, user, bbs, pb);
   ApplySettings(context.settings, false, bbs, pb);
   context.files.WriteBbsUser(k, bbs);
@@ -143,7 +151,7 @@ void AddNewUser(ConversionContext& context, const PacketUser& user) {
   bbs.SetAlias(user.Name());
   SetPassword(context, user, bbs, pb);
   bbs.SetSecurity(user.security);
-  bbs.SetSubDate(context.subDates.Short(user.subDate));
+  bbs.SetSubDate(WrittenSubDate(context, user.subDate));
   ApplySettings(context.settings, true, bbs, pb);
   BbsIndexEntry entry;
   entry.SetNameCrc(user.nameCrc);

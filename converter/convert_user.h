@@ -49,6 +49,15 @@ class SubDateForms {
   std::array<Entry, 512> entries_{};
 };
 
+// The farthest subscription end USERS.BBS is given, in days from today. The
+// BBS reads the two-digit year as 19YY and keeps the distance from today in
+// 16 bits: a date up to about ten years ahead wraps round to a distance still
+// to come, a later one counts as run out at login, and the user is dropped to
+// his expired level. USERS.TDB and USERS.TVO keep the real date, and every
+// run moves the one written along, so a subscription of 12-31-2099 stays open
+// as long as the converter runs.
+inline constexpr std::int16_t kFarthestSubDays = 3650;
+
 // What one run brings to every user it converts.
 struct ConversionContext {
   const settings::ConverterSettings& settings;
@@ -59,6 +68,8 @@ struct ConversionContext {
   UserFiles& files;
   ConversionCounts& counts;
   std::int32_t todayKey = kit::DateSortKey(today);
+  kit::PackedDate farthestSubDate = kit::AddDays(today, kFarthestSubDays);
+  std::int32_t farthestKey = kit::DateSortKey(farthestSubDate);
   SubDateForms subDates{};
 };
 

@@ -180,10 +180,12 @@ void UserFiles::WritePbUser(std::int32_t k, const PbUser& pb) {
   WriteHeldWhenFull();
 }
 
-void UserFiles::AppendUser(const BbsUser& bbs, const PbUser& pb, const BbsIndexEntry& entry) {
+void UserFiles::AppendUser(BbsUser bbs, const PbUser& pb, const BbsIndexEntry& entry) {
   static const std::array<std::uint8_t, kBbsUserXiSize> kXi{};
   static const std::array<std::uint8_t, kBbsLastReadSize> kLastRead{};
   journal_.Begin();
+  // Left 0, every user added would share the first user's extension record.
+  bbs.SetXIrecord(std::uint32_t(users_.FileSize()));
   AppendRecord(users_, bbs.bytes);
   AppendRecord(pb_, pb.bytes);
   AppendRecord(xi_, kXi);

@@ -64,8 +64,9 @@ class UserFiles {
 
   // At the end of each file: USERS.BBS, USERSPB.BBS, USERSXI.BBS, LASTREAD.BBS
   // and last the index entry, which makes the user known to later runs and
-  // is therefore held back until Commit.
-  void AppendUser(const BbsUser& bbs, const PbUser& pb, const BbsIndexEntry& entry);
+  // is therefore held back until Commit. The user's XIrecord becomes the
+  // number of the record he lands on, as in every record of a sound base.
+  void AppendUser(BbsUser bbs, const PbUser& pb, const BbsIndexEntry& entry);
 
  private:
   platform::RecordFile users_;

@@ -38,6 +38,7 @@ struct BbsUser {
   static constexpr std::size_t kLanguageOffset = 915;
   static constexpr std::size_t kDateFormatOffset = 916;
   static constexpr std::size_t kProtocolOffset = 957;
+  static constexpr std::size_t kXIrecordOffset = 962;
   static constexpr std::size_t kNameMax = 35;
   static constexpr std::size_t kSubDateMax = 8;
 
@@ -59,6 +60,9 @@ struct BbsUser {
   FORMATS_FIELD(Language, formats::U8, kLanguageOffset)
   FORMATS_FIELD(DateFormat, formats::U8, kDateFormatOffset)
   FORMATS_FIELD(Protocol, formats::U8, kProtocolOffset)
+  // The user's record in USERSXI.BBS, counted from 0: in a sound base his
+  // own record number, as the BBS's fix and pack tools set it.
+  FORMATS_FIELD(XIrecord, formats::U32, kXIrecordOffset)
 };
 
 // One record of USERSPB.BBS, ProBoard's extension of the user record.

@@ -28,8 +28,8 @@ class Site {
   }
   ~Site() { files_.Close(); }
 
-  void Convert(const TvoUser& user) {
-    ConversionContext context{settings_, kSiteKey, kSecondKey, kToday, index_, files_, counts_};
+  void Convert(const TvoUser& user, kit::PackedDate today = kToday) {
+    ConversionContext context{settings_, kSiteKey, kSecondKey, today, index_, files_, counts_};
     manager::FixedPart::Bytes fixed = FixedBytes(user);
     ConvertUser(context, kit::ScrambleText(user.name), fixed);
   }
@@ -211,6 +211,7 @@ TEST(ConvertUser, NewUserGetsNamePasswordSettingsAndIndexEntry) {
   expected.SetLanguage(3);
   expected.SetProtocol('Z');
   expected.SetFlags({0x11, 0x22, 0x33, 0x44});
+  expected.SetXIrecord(1);  // the second record, counted from 0
   EXPECT_EQ(b.bytes, expected.bytes);
 
   std::vector<BbsIndexEntry> index = site.Index();
@@ -558,6 +559,123 @@ TEST(ConvertUser, UsersWithoutANameAreLeftOutAndCounted) {
       ExpectCounts(site->counts(), 0, 0, 0, 0);
       EXPECT_EQ(site->counts().nameless, 10) << ::testing::PrintToString(c.name);
     }
+  }
+}
+
+// USERS.BBS is given no subscription end beyond today + 3650 days, which the
+// BBS would take for one that has run out; everything else - who is added,
+// refreshed or renewed, what is counted, every other byte - goes by the real
+// date, exactly as for a date the BBS reads right.
+TEST(ConvertUser, SubscriptionEndsBeyondTenYearsAreWrittenAsTheFarthestTheBbsReads) {
+  struct Kind {
+    const char* what;
+    TvoUser user;
+  } kinds[] = {
+      {"new", {"New Person", 1234567, 20, 0, 1}},
+      {"new, renewal mode", {"New Person", 1234567, 20, 0, 3}},
+      {"refreshed", {"Known User", 1234567, 20, 0, 1}},
+      {"refreshed, registered", {"Known User", 1234567, 20, 0, 2}},
+      {"renewed", {"Known User", 1234567, 20, 0, 3}},
+      {"renewed, registered", {"Known User", 1234567, 20, 0, 4}},
+      {"operator refreshed at home", {"Sam Sysop%12%", 2000345, 99, 0, 1}},
+      {"operator renewed at home", {"Sam Sysop%12%", 2000345, 99, 0, 3}},
+  };
+  // Today is 06-15-2026; 3650 days on is 06-12-2036.
+  struct Date {
+    kit::PackedDate subDate;
+    const char* written;
+  } dates[] = {
+      {kToday, "06-15-26"},
+      {kit::AddDays(kToday, 3650), "06-12-36"},
+      {kit::AddDays(kToday, 3651), "06-12-36"},
+      {kit::TextToDate("12-31-2099"), "06-12-36"},
+  };
+  const std::vector<SiteUser> users = {MakeSiteUser("Known User", 50),
+                                       MakeSiteUser("Sam Sysop", 50)};
+  for (const Kind& kind : kinds) {
+    for (const Date& date : dates) {
+      SCOPED_TRACE(std::string(kind.what) + ", " + kit::DateToText(date.subDate));
+      TvoUser far = kind.user;
+      far.subDate = date.subDate;
+      Site site(users);
+      site.Convert(far);
+      // The same user a year from now, with the written date put in by hand.
+      TvoUser near = kind.user;
+      near.subDate = kNextYear;
+      Site reference(users);
+      reference.Convert(near);
+
+      const ConversionCounts& c = reference.counts();
+      ExpectCounts(site.counts(), c.added, c.updated, c.demoted, c.deleted);
+      EXPECT_EQ(c.added + c.updated, 1);
+      std::vector<BbsUser> bbs = site.Bbs();
+      std::vector<BbsUser> expected = reference.Bbs();
+      ASSERT_EQ(bbs.size(), expected.size());
+      BbsUser& written = expected[c.added == 1 ? 2 : (kind.user.key > 2000000 ? 1 : 0)];
+      EXPECT_EQ(written.SubDate(), "06-15-27");
+      written.SetSubDate(date.written);
+      for (std::size_t k = 0; k < bbs.size(); ++k) EXPECT_EQ(bbs[k].bytes, expected[k].bytes) << k;
+      // The other four files, USERS.BBS being the first.
+      std::vector<std::vector<std::uint8_t>> files = ProBoardFileBytes(site.Closed());
+      std::vector<std::vector<std::uint8_t>> referenceFiles = ProBoardFileBytes(reference.Closed());
+      for (std::size_t f = 1; f < files.size(); ++f) EXPECT_EQ(files[f], referenceFiles[f]) << f;
+    }
+  }
+}
+
+// Each run moves the written date along with its today, so a permanent
+// subscription never comes within reach of the BBS's limit.
+TEST(ConvertUser, ACappedSubscriptionEndMovesOnWithEveryRun) {
+  const kit::PackedDate tomorrow = kit::TextToDate("06-16-2026");
+  const kit::PackedDate permanent = kit::TextToDate("12-31-2099");
+  Site site({MakeSiteUser("Known User", 50)});
+  site.Convert({"Known User", 1234567, 20, permanent, 1});
+  site.Convert({"New Person", 1234567, 20, permanent, 3});
+  std::vector<BbsUser> first = site.Bbs();
+  ASSERT_EQ(first.size(), 2u);
+  EXPECT_EQ(first[0].SubDate(), "06-12-36");
+  EXPECT_EQ(first[1].SubDate(), "06-12-36");
+
+  site.Reopen();
+  site.Convert({"Known User", 1234567, 20, permanent, 1}, tomorrow);
+  site.Convert({"New Person", 1234567, 20, permanent, 3}, tomorrow);
+  std::vector<BbsUser> second = site.Bbs();
+  ASSERT_EQ(second.size(), 2u);
+  EXPECT_EQ(second[0].SubDate(), "06-13-36");
+  EXPECT_EQ(second[1].SubDate(), "06-13-36");
+  ExpectCounts(site.counts(), 1, 3, 0, 0);
+}
+
+// Appended users point at their own extension records, one by one and in a
+// batch; known users' records, refreshed, renewed, demoted or deleted, keep
+// theirs as they were, even one that is not their number.
+TEST(ConvertUsers, AppendedUsersGetTheirOwnXIrecordAndRewrittenOnesKeepTheirs) {
+  std::vector<SiteUser> base = WithOwnXIrecords(
+      {MakeSiteUser("Refreshed", 50), MakeSiteUser("Renewed", 50), MakeSiteUser("Demoted", 50),
+       MakeSiteUser("Deleted", 50), MakeSiteUser("Misnumbered", 50)});
+  base[4].bbs.SetXIrecord(7);
+  const std::vector<TvoUser> packets = {
+      {"First New", 1234567, 20, kNextYear, 1},   {"Refreshed", 1234567, 20, kNextYear, 1},
+      {"Renewed", 1234567, 20, kNextYear, 3},     {"Demoted", 1234567, 20, kYesterday, 1},
+      {"Deleted", 1234567, 20, kNextYear, 5},     {"Second New", 1234567, 20, kNextYear, 3},
+      {"Misnumbered", 1234567, 20, kNextYear, 1}, {"Third New", 1234567, 20, kNextYear, 2}};
+  Site oneByOne(base);
+  for (const TvoUser& u : packets) oneByOne.Convert(u);
+  Site together(base);
+  together.ConvertAll(packets);
+  for (Site* site : {&oneByOne, &together}) {
+    std::vector<BbsUser> bbs = site->Bbs();
+    ASSERT_EQ(bbs.size(), 8u);
+    for (std::uint32_t k = 0; k < 8; ++k) {
+      EXPECT_EQ(bbs[k].XIrecord(), k == 4 ? 7u : k) << bbs[k].Name();
+    }
+    for (std::size_t k = 0; k < base.size(); ++k) {
+      EXPECT_TRUE(std::equal(bbs[k].bytes.begin() + 962, bbs[k].bytes.begin() + 966,
+                             base[k].bbs.bytes.begin() + 962))
+          << bbs[k].Name();
+    }
+    EXPECT_EQ(bbs[5].Name(), "First New");
+    EXPECT_EQ(bbs[7].Name(), "Third New");
   }
 }
 

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <tuple>
 
@@ -160,6 +161,46 @@ TEST_F(PbtavoRun, UsersWithoutANameAreLeftOutInOneLine) {
       << r.out;
   EXPECT_EQ(ReadBbsUsers(Users()).size(), 4u);
   EXPECT_EQ(ReadText(Work() / "PBTAVO.LOG").size(), log.size());
+}
+
+// More newcomers than one batch takes (a batch is sized by the site's
+// index): every record appended, in the first batch and in the next, points
+// at its own extension record; the known users' records, refreshed, demoted
+// and deleted, keep theirs byte for byte.
+TEST_F(PbtavoRun, AppendedUsersPointAtTheirOwnExtensionRecordsAcrossBatches) {
+  const std::vector<SiteUser> base =
+      WithOwnXIrecords({MakeSiteUser("Known User", 50), MakeSiteUser("Expired User", 50),
+                        MakeSiteUser("Leaving User", 50)});
+  WriteProBoardFiles(Users(), base);
+  const std::size_t newcomers = BatchUsers(std::int64_t(base.size())) + 2;
+  for (std::size_t i = 0; i < newcomers; ++i) {
+    users_.push_back(
+        {"Newcomer " + std::to_string(i), std::int32_t(1100000 + i), 30, DaysFromToday(100), 1});
+  }
+  WriteCompiledDatabase(Work() / "USERS.TVO", users_);
+  RunResult r = Run();
+  ASSERT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_TRUE(Contains(
+      r.out, "\n" + std::to_string(newcomers + 1) + " New users were added to database.\n"))
+      << r.out;
+
+  // Record by record: the file is some tens of MiB.
+  std::ifstream in(Users() / "USERS.BBS", std::ios::binary);
+  BbsUser record;
+  std::uint32_t k = 0, wrong = 0;
+  while (in.read(reinterpret_cast<char*>(record.bytes.data()), std::streamsize(kBbsUserSize))) {
+    if (k < base.size()) {
+      EXPECT_TRUE(std::equal(record.bytes.begin() + 962, record.bytes.begin() + 966,
+                             base[k].bbs.bytes.begin() + 962))
+          << record.Name();
+    } else if (record.XIrecord() != k && ++wrong <= 5) {
+      ADD_FAILURE() << "record " << k << " (" << record.Name() << ") has XIrecord "
+                    << record.XIrecord();
+    }
+    ++k;
+  }
+  EXPECT_EQ(k, base.size() + newcomers + 1);
+  EXPECT_EQ(wrong, 0u);
 }
 
 TEST_F(PbtavoRun, DosPathsDrivesTrailingBackslashesAndLowerCaseNames) {

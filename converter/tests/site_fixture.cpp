@@ -46,6 +46,11 @@ SiteUser MakeSiteUser(const std::string& name, std::uint16_t security, const std
   return user;
 }
 
+std::vector<SiteUser> WithOwnXIrecords(std::vector<SiteUser> users) {
+  for (std::size_t k = 0; k < users.size(); ++k) users[k].bbs.SetXIrecord(std::uint32_t(k));
+  return users;
+}
+
 namespace {
 
 template <typename Record>

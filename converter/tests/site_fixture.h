@@ -46,6 +46,10 @@ SiteUser MakeSiteUser(const std::string& name, std::uint16_t security,
                       const std::string& subDate = "01-01-20",
                       const std::string& password = "OLDPASS");
 
+// The users as a sound base holds them: each record's XIrecord its own
+// number, counted from 0, as the BBS's fix and pack tools leave it.
+std::vector<SiteUser> WithOwnXIrecords(std::vector<SiteUser> users);
+
 // The five ProBoard files in `dir`, index entries from the users' names.
 void WriteProBoardFiles(const fs::path& dir, const std::vector<SiteUser>& users);
 std::vector<BbsUser> ReadBbsUsers(const fs::path& dir);

@@ -50,6 +50,8 @@ TEST(UserFiles, RewritesReachTheFilesAcrossWindowsAndAtClose) {
     EXPECT_EQ(pb[k - 1].Password(), "P" + std::to_string(k));
   }
   EXPECT_EQ(bbs[200].Name(), "Newcomer");
+  // Whatever the record brought, it points at its own extension record.
+  EXPECT_EQ(bbs[200].XIrecord(), 200u);
 }
 
 TEST(UserFiles, RecordBeyondTheEndIsReadError100) {

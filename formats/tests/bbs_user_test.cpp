@@ -57,6 +57,7 @@ TEST(BbsUser, FieldsLieAtTheirOffsets) {
   u.SetLanguage(9);
   u.SetDateFormat(2);
   u.SetProtocol('Z');
+  u.SetXIrecord(0x00030201);
   struct Bytes {
     std::size_t offset;
     std::vector<std::uint8_t> bytes;
@@ -71,6 +72,7 @@ TEST(BbsUser, FieldsLieAtTheirOffsets) {
       {905, {8, '0', '3', '-', '0', '1', '-', '0', '1'}},
       {915, {9, 2}},
       {957, {'Z'}},
+      {962, {0x01, 0x02, 0x03, 0x00}},
   };
   std::size_t named = 0;
   for (const Bytes& e : expected) {

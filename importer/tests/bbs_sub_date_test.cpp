@@ -21,6 +21,21 @@ TEST(SubDateFromBbs, TwoDigitYearsBelowSixtyAreInThe2000s) {
   }
 }
 
+// The converter writes no subscription end beyond today + 3650 days; read
+// back, such a date is the one it stands for, for every today up to the end
+// of 2049 (from then on ten years reach past 2059, which two digits cannot
+// tell from 1960).
+TEST(SubDateFromBbs, ReadsTheFarthestDateTheConverterWritesAsWritten) {
+  const kit::PackedDate last = kit::TextToDate("12-31-2049");
+  for (kit::PackedDate today = kit::TextToDate("01-01-2026");
+       kit::DateSortKey(today) <= kit::DateSortKey(last); today = kit::AddDays(today, 1)) {
+    const kit::PackedDate farthest = kit::AddDays(today, 3650);
+    const std::string text = kit::DateToText(farthest);
+    const std::string written = text.substr(0, 6) + text.substr(8);
+    ASSERT_EQ(SubDateFromBbs(written), farthest) << written << " from " << kit::DateToText(today);
+  }
+}
+
 TEST(SubDateFromBbs, FieldsWithoutARealDateGiveNoDate) {
   const std::string cases[] = {"",
                                "00-00-00",
