@@ -1,10 +1,13 @@
-// The converter's final screens, cell by cell: a complete run and a base
-// refused for its record counts.
+// The converter's final screens, cell by cell: a complete run, a base
+// refused for its record counts or for its index, a run refused while
+// another holds the site, and an index rebuilt.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include "converter/converter_run.h"
+#include "converter/index_rebuild.h"
+#include "platform/file_name_lock.h"
 #include "platform/console.h"
 #include "platform/paths.h"
 #include "platform/system.h"
@@ -63,6 +66,44 @@ TEST_F(ConverterGolden, DamagedBaseRefused) {
   fs::current_path(previous);
   ASSERT_EQ(code, 1) << console_.Screen();
   EXPECT_GOLDEN_SCREEN("converter/tests/golden/damaged_base.screen");
+}
+
+// Runs `run` with the current directory at the site, so that the lines show
+// the same host paths whatever the temporary directory is called.
+int FromTheSite(const fs::path& site, int (*run)()) {
+  const fs::path previous = fs::current_path();
+  fs::current_path(site);
+  WriteBytes(site / "pb/CONFIG.PRO", ConfigPro("PB\\USERS"));
+  const int code = run();
+  fs::current_path(previous);
+  return code;
+}
+
+void SwapIndexEntries(const fs::path& index) {
+  std::vector<std::uint8_t> bytes = ReadBytes(index);
+  std::swap_ranges(bytes.begin(), bytes.begin() + kBbsIndexEntrySize,
+                   bytes.begin() + kBbsIndexEntrySize);
+  WriteBytes(index, bytes);
+}
+
+TEST_F(ConverterGolden, DamagedIndexRefused) {
+  SwapIndexEntries(dir_ / "pb/users/USERSIDX.BBS");
+  ASSERT_EQ(FromTheSite(dir_.path(), RunConverter), 1) << console_.Screen();
+  EXPECT_GOLDEN_SCREEN("converter/tests/golden/damaged_index.screen");
+}
+
+TEST_F(ConverterGolden, IndexRebuilt) {
+  SwapIndexEntries(dir_ / "pb/users/USERSIDX.BBS");
+  ASSERT_EQ(FromTheSite(dir_.path(), RunIndexRebuild), 0) << console_.Screen();
+  EXPECT_GOLDEN_SCREEN("converter/tests/golden/index_rebuilt.screen");
+}
+
+TEST_F(ConverterGolden, SiteHeldByAnotherRun) {
+  platform::FileNameLock other;
+  ASSERT_EQ(other.Lock(dir_ / "pb/users/USERS.BBS", platform::LockMode::Exclusive, 0),
+            platform::LockResult::Locked);
+  ASSERT_EQ(FromTheSite(dir_.path(), RunConverter), 1) << console_.Screen();
+  EXPECT_GOLDEN_SCREEN("converter/tests/golden/site_held.screen");
 }
 
 }  // namespace
