@@ -78,12 +78,11 @@ BbsIndexEntry IndexEntryOf(const BbsUser& user) {
 
 std::vector<BbsIndexEntry> ReadIndexEntries(platform::RecordFile& index) {
   std::vector<BbsIndexEntry> entries(std::size_t(index.FileSize()));
-  std::vector<std::uint8_t> bytes(entries.size() * kBbsIndexEntrySize);
   index.Seek(0);
-  index.ReadBlock(bytes);
-  for (std::size_t i = 0; i < entries.size(); ++i) {
-    std::copy_n(bytes.begin() + std::ptrdiff_t(i * kBbsIndexEntrySize), kBbsIndexEntrySize,
-                entries[i].bytes.begin());
+  platform::RecordScan scan(index, index.FileSize());
+  for (BbsIndexEntry& entry : entries) {
+    std::span<const std::uint8_t> record = scan.Next();
+    std::copy(record.begin(), record.end(), entry.bytes.begin());
   }
   return entries;
 }

@@ -31,24 +31,15 @@ std::string IndexDamage(UserFiles& files);
 // Every entry of an index, read at once.
 std::vector<BbsIndexEntry> ReadIndexEntries(platform::RecordFile& index);
 
-// Each whole record of USERS.BBS in turn with its number from 0, read a block
-// at a time.
+// Each whole record of USERS.BBS in turn with its number from 0.
 template <typename Each>
 void ScanBbsUsers(platform::RecordFile& users, Each each) {
-  constexpr std::int64_t kBlockRecords = 256;
-  const std::int64_t records = users.FileSize();
-  std::vector<std::uint8_t> block;
   BbsUser user;
   users.Seek(0);
-  for (std::int64_t first = 0; first < records; first += kBlockRecords) {
-    const std::int64_t n = std::min(kBlockRecords, records - first);
-    block.resize(std::size_t(n) * kBbsUserSize);
-    users.ReadBlock(block);
-    for (std::int64_t i = 0; i < n; ++i) {
-      std::copy_n(block.begin() + i * std::int64_t(kBbsUserSize), kBbsUserSize,
-                  user.bytes.begin());
-      each(first + i, user);
-    }
+  platform::RecordScan scan(users, users.FileSize());
+  for (auto record = scan.Next(); !record.empty(); record = scan.Next()) {
+    std::copy(record.begin(), record.end(), user.bytes.begin());
+    each(scan.Number(), user);
   }
 }
 

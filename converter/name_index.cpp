@@ -24,18 +24,15 @@ std::int64_t NameIndex::Load(platform::RecordFile& index,
   Reserve(records);
   index.Seek(0);
   // A block of entries at a time; the progress still hears of each.
-  constexpr std::int64_t kBlockEntries = 8192;
-  std::vector<std::uint8_t> block;
+  platform::RecordScan scan(index, records, 8192);
   BbsIndexEntry entry;
-  for (std::int64_t first = 0; first < records; first += kBlockEntries) {
-    const std::int64_t n = std::min(kBlockEntries, records - first);
-    block.resize(std::size_t(n) * kBbsIndexEntrySize);
-    index.ReadBlock(block);
-    for (std::int64_t i = 0; i < n; ++i) {
-      if (progress) progress(first + i);
-      std::copy_n(block.begin() + i * std::int64_t(kBbsIndexEntrySize), kBbsIndexEntrySize,
-                  entry.bytes.begin());
-      Insert(entry.NameCrc(), std::int32_t(first + i + 1));
+  for (auto block = scan.NextBlock(); !block.empty(); block = scan.NextBlock()) {
+    const std::int64_t first = scan.Number();
+    for (std::size_t at = 0; at < block.size(); at += kBbsIndexEntrySize) {
+      const std::int64_t i = first + std::int64_t(at / kBbsIndexEntrySize);
+      if (progress) progress(i);
+      std::copy_n(block.begin() + std::ptrdiff_t(at), kBbsIndexEntrySize, entry.bytes.begin());
+      Insert(entry.NameCrc(), std::int32_t(i + 1));
       ++count_;
     }
   }

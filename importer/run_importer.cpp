@@ -8,7 +8,6 @@
 
 #include "formats/bbs_user.h"
 #include "formats/user_record.h"
-#include "importer/block_reader.h"
 #include "importer/block_writer.h"
 #include "importer/import_list.h"
 #include "importer/import_records.h"
@@ -101,7 +100,7 @@ bool ReadExistingDatabase(ImportRun& run) {
     database.Close();
     return true;
   }
-  BlockReader reader(database, count, kRecordsPerBlock);
+  platform::RecordScan reader(database, count, kRecordsPerBlock);
   for (std::int64_t p = 0; p < count; ++p) {
     run.readingBar.Draw(kit::ProgressCells(p, count));
     const auto record = reader.Next();
@@ -130,7 +129,7 @@ bool CutName(std::span<const std::uint8_t> record) {
 
 void ConvertBbsUsers(platform::RecordFile& bbs, std::int64_t count, ImportRun& run) {
   const kit::PackedDate today = kit::Today();
-  BlockReader reader(bbs, count);
+  platform::RecordScan reader(bbs, count);
   std::int64_t nameless = 0, cut = 0, undated = 0;
   for (std::int64_t p = 0; p < count; ++p) {
     run.convertingBar.Draw(kit::ProgressCells(p, count));

@@ -569,4 +569,39 @@ void SyncDirectoryOf(const std::string& dosName) {
   SyncDirectoryOf(path, name);
 }
 
+RecordScan::RecordScan(RecordFile& file, std::int64_t count, std::size_t recordsPerBlock)
+    : file_(file), left_(std::max<std::int64_t>(count, 0)),
+      recordsPerBlock_(std::max<std::size_t>(recordsPerBlock, 1)) {}
+
+bool RecordScan::Fill() {
+  if (at_ < block_.size()) return true;
+  if (left_ == 0) return false;
+  const auto records = static_cast<std::size_t>(
+      std::min<std::int64_t>(left_, static_cast<std::int64_t>(recordsPerBlock_)));
+  block_.resize(records * file_.RecordSize());
+  file_.ReadBlock(block_);
+  left_ -= static_cast<std::int64_t>(records);
+  read_ += static_cast<std::int64_t>(records);
+  at_ = 0;
+  return true;
+}
+
+std::span<const std::uint8_t> RecordScan::Next() {
+  if (!Fill()) return {};
+  const std::size_t size = file_.RecordSize();
+  std::span<const std::uint8_t> record(block_.data() + at_, size);
+  at_ += size;
+  number_ = read_ - static_cast<std::int64_t>((block_.size() - at_) / size) - 1;
+  return record;
+}
+
+std::span<const std::uint8_t> RecordScan::NextBlock() {
+  if (!Fill()) return {};
+  const std::size_t size = file_.RecordSize();
+  std::span<const std::uint8_t> records(block_.data() + at_, block_.size() - at_);
+  number_ = read_ - static_cast<std::int64_t>(records.size() / size);
+  at_ = block_.size();
+  return records;
+}
+
 }  // namespace platform

@@ -131,6 +131,36 @@ class RecordFile {
   bool readOnly_ = false;
 };
 
+// The whole records of an open file from its current position, read a block
+// of many at a time into one reused buffer, for the readers that walk a file:
+// a pass over a large file costs a few large reads, not a call per record.
+class RecordScan {
+ public:
+  static constexpr std::size_t kRecordsPerBlock = 256;
+  // `count` records from the file's current position.
+  RecordScan(RecordFile& file, std::int64_t count, std::size_t recordsPerBlock = kRecordsPerBlock);
+
+  // The next record; empty once `count` records were handed out. Valid until
+  // the next call.
+  std::span<const std::uint8_t> Next();
+  // The records not yet handed out of the block read last, or the next block
+  // when there are none: whole records, empty at the end.
+  std::span<const std::uint8_t> NextBlock();
+  // Of the record Next gave last, or of the first record NextBlock gave last:
+  // its number counted from the scan's first record.
+  std::int64_t Number() const { return number_; }
+
+ private:
+  bool Fill();
+  RecordFile& file_;
+  std::int64_t left_;  // records not yet read from the file
+  std::size_t recordsPerBlock_;
+  std::vector<std::uint8_t> block_;
+  std::size_t at_ = 0;        // offset of the next record in block_
+  std::int64_t read_ = 0;     // records read from the file so far
+  std::int64_t number_ = -1;  // see Number
+};
+
 // Replaces `target` by the complete file `temp`: `temp` takes the mode (and,
 // where the process may give them, the owner and group) of the regular file
 // it replaces, is synced, renamed over `target` in one atomic step and the

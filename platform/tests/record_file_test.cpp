@@ -70,6 +70,58 @@ TEST_F(RecordFileTest, RecordsWrittenReadBackAtTheirNumbers) {
   EXPECT_EQ(f.FilePos(), 5);
 }
 
+// Whatever mix of single records and blocks a reader asks for, it gets each
+// record once, in order, numbered from where the scan began, and no more
+// than it asked for.
+TEST_F(RecordFileTest, ScanHandsOutEachRecordOnceInOrder) {
+  const std::string name = dir / "SCAN.DAT";
+  std::string bytes;
+  for (int r = 0; r < 23; ++r) bytes.append(kSize, char(r));
+  bytes.push_back(char(0xEE));  // a partial record at the end is no record
+  WriteBytes(name, bytes);
+  struct Case {
+    std::int64_t start, count;
+    std::size_t perBlock;
+    const char* asks;  // n: Next, b: NextBlock, repeated as needed
+  } cases[] = {{0, 23, 5, "n"}, {0, 23, 5, "b"}, {0, 23, 4, "nnbnb"}, {3, 10, 256, "nb"},
+               {0, 0, 8, "n"},  {22, 1, 1, "b"}, {0, 23, 1, "bn"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.start) + "+" + std::to_string(c.count) + " " + c.asks);
+    RecordFile file;
+    file.Assign(name);
+    ASSERT_TRUE(file.Reset(kSize, FileAccess::kReadOnly));
+    file.Seek(c.start);
+    RecordScan scan(file, c.count, c.perBlock);
+    std::int64_t seen = 0;
+    for (std::size_t ask = 0;; ++ask) {
+      const bool block = c.asks[ask % std::strlen(c.asks)] == 'b';
+      std::span<const std::uint8_t> got = block ? scan.NextBlock() : scan.Next();
+      if (got.empty()) break;
+      ASSERT_EQ(got.size() % kSize, 0u);
+      EXPECT_EQ(scan.Number(), seen);
+      if (!block) EXPECT_EQ(got.size(), kSize);
+      if (block) EXPECT_LE(got.size(), c.perBlock * kSize);
+      for (std::size_t at = 0; at < got.size(); at += kSize, ++seen) {
+        EXPECT_EQ(got[at], std::uint8_t(c.start + seen));
+      }
+    }
+    EXPECT_EQ(seen, c.count);
+    EXPECT_TRUE(scan.Next().empty());
+  }
+}
+
+// A scan that asks for records the file does not hold fails as a read past
+// the end does.
+TEST_F(RecordFileTest, ScanBeyondTheEndIsAReadError) {
+  const std::string name = dir / "SCAN.DAT";
+  WriteBytes(name, std::string(3 * kSize, 'a'));
+  RecordFile file;
+  file.Assign(name);
+  ASSERT_TRUE(file.Reset(kSize, FileAccess::kReadOnly));
+  RecordScan scan(file, 4, 8);
+  EXPECT_EQ(ErrorOf([&] { scan.Next(); }), kDiskReadError);
+}
+
 TEST_F(RecordFileTest, FileSizeCountsWholeRecordsOnly) {
   WriteBytes(dir / "PART.DAT", std::string(3 * kSize + 10, 'x'));
   RecordFile f;
