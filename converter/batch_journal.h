@@ -16,16 +16,21 @@
 #include <string>
 #include <vector>
 
+#include "formats/bbs_user.h"
 #include "platform/record_file.h"
 
 namespace converter {
 
 inline constexpr const char* kJournalFileName = "PBTAVO.JNL";
 
-// The five files, by their number in the journal.
+// The five ProBoard user files, by their number in the journal; every table
+// of them follows this order.
 inline constexpr std::size_t kUserFileCount = 5;
+enum UserFileNumber : std::size_t { kUsersFile, kPbUsersFile, kIndexFile, kXiFile, kLastReadFile };
 inline constexpr std::array<const char*, kUserFileCount> kUserFileNames = {
     "USERS.BBS", "USERSPB.BBS", "USERSIDX.BBS", "USERSXI.BBS", "LASTREAD.BBS"};
+inline constexpr std::array<std::size_t, kUserFileCount> kUserFileRecordSizes = {
+    kBbsUserSize, kPbUserSize, kBbsIndexEntrySize, kBbsUserXiSize, kBbsLastReadSize};
 
 class BatchJournal {
  public:

@@ -238,7 +238,7 @@ int Run(RunFiles& files) {
   }
   ShowSiteBanner(settings.SiteNumber());
   ShowWindowsVersion();
-  if (!files.lock.Hold(InDirectory(userFilesPath, kUserFileNames[0]))) {
+  if (!files.lock.Hold(InDirectory(userFilesPath, kUserFileNames[kUsersFile]))) {
     Say(SiteBusyLine("user files", userFilesPath), kLightRed);
     return 1;
   }

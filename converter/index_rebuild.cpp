@@ -16,7 +16,7 @@ namespace converter {
 
 namespace {
 
-const std::string kIndexName = kUserFileNames[2];
+const std::string kIndexName = kUserFileNames[kIndexFile];
 
 std::vector<BbsIndexEntry> OldEntries(const std::string& indexName) {
   platform::RecordFile index;
@@ -36,7 +36,7 @@ std::string Entries(std::int64_t n) {
 bool RebuildIndex(const std::string& userFilesPath, IndexRebuild& result) {
   result = {};
   platform::RecordFile users;
-  users.Assign(InDirectory(userFilesPath, kUserFileNames[0]));
+  users.Assign(InDirectory(userFilesPath, kUserFileNames[kUsersFile]));
   if (!users.Reset(kBbsUserSize, platform::FileAccess::kReadOnly)) return false;
   const std::string indexName = InDirectory(userFilesPath, kIndexName);
   const std::vector<BbsIndexEntry> old = OldEntries(indexName);
@@ -66,7 +66,7 @@ int RunIndexRebuild() {
     Say(kNoProBoard, kit::color::kLightRed);
     return 1;
   }
-  if (!lock.Hold(InDirectory(userFilesPath, kUserFileNames[0]))) {
+  if (!lock.Hold(InDirectory(userFilesPath, kUserFileNames[kUsersFile]))) {
     Say(SiteBusyLine("user files", userFilesPath), kit::color::kLightRed);
     return 1;
   }

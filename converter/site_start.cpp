@@ -40,7 +40,7 @@ bool StartAtSite(SiteLock& lock, kit::BuildTexts& build) {
   std::string journalFiles;
   auto holdUserFiles = [&](const std::string& directory) {
     journalFiles = directory;
-    return lock.Hold(InDirectory(directory, kUserFileNames[0]));
+    return lock.Hold(InDirectory(directory, kUserFileNames[kUsersFile]));
   };
   switch (PlayBackJournal(journal, holdUserFiles)) {
     case Playback::kNone:

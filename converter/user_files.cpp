@@ -2,7 +2,6 @@
 
 #include <array>
 #include <exception>
-#include <initializer_list>
 
 #include "converter/dos_names.h"
 #include "platform/io_error.h"
@@ -10,25 +9,6 @@
 namespace converter {
 
 namespace {
-
-bool OpenOne(platform::RecordFile& file, const std::string& directory, const char* name,
-             std::size_t recordSize) {
-  file.Assign(InDirectory(directory, name));
-  return file.Reset(recordSize);
-}
-
-// Every file is closed; the first failure is the one reported.
-void CloseInOrder(std::initializer_list<platform::RecordFile*> files) {
-  std::exception_ptr first;
-  for (platform::RecordFile* file : files) {
-    try {
-      file->Close();
-    } catch (...) {
-      if (!first) first = std::current_exception();
-    }
-  }
-  if (first) std::rethrow_exception(first);
-}
 
 void AppendRecord(platform::RecordFile& file, std::span<const std::uint8_t> record) {
   file.Seek(file.FileSize());
@@ -39,35 +19,40 @@ void AppendRecord(platform::RecordFile& file, std::span<const std::uint8_t> reco
 
 bool UserFiles::Open(const std::string& userFilesPath, const std::string& journalName) {
   // Every opening is tried, so that all of them are judged at once.
-  bool ok = OpenOne(users_, userFilesPath, "USERS.BBS", kBbsUserSize);
-  ok = OpenOne(index_, userFilesPath, "USERSIDX.BBS", kBbsIndexEntrySize) && ok;
-  ok = OpenOne(xi_, userFilesPath, "USERSXI.BBS", kBbsUserXiSize) && ok;
-  ok = OpenOne(lastRead_, userFilesPath, "LASTREAD.BBS", kBbsLastReadSize) && ok;
-  ok = OpenOne(pb_, userFilesPath, "USERSPB.BBS", kPbUserSize) && ok;
+  bool ok = true;
+  for (std::size_t i = 0; i < kUserFileCount; ++i) {
+    files_[i].Assign(InDirectory(userFilesPath, kUserFileNames[i]));
+    ok = files_[i].Reset(kUserFileRecordSizes[i]) && ok;
+  }
   if (ok) {
-    usersAtOpen_ = users_.FileSize();
-    pbAtOpen_ = pb_.FileSize();
-    // In the order of kUserFileNames.
-    journal_.Attach(journalName, userFilesPath, {&users_, &pb_, &index_, &xi_, &lastRead_});
+    usersAtOpen_ = files_[kUsersFile].FileSize();
+    pbAtOpen_ = files_[kPbUsersFile].FileSize();
+    journal_.Attach(journalName, userFilesPath, Files());
     // Each batch ends in a sync of all five.
-    for (platform::RecordFile* file : AppendOrder()) file->WriteBehind();
-    usersPages_.Attach(&journal_, 0);
-    pbPages_.Attach(&journal_, 1);
+    for (platform::RecordFile& file : files_) file.WriteBehind();
+    usersPages_.Attach(&journal_, kUsersFile);
+    pbPages_.Attach(&journal_, kPbUsersFile);
   }
   return ok;
+}
+
+std::array<platform::RecordFile*, kUserFileCount> UserFiles::Files() {
+  std::array<platform::RecordFile*, kUserFileCount> files{};
+  for (std::size_t i = 0; i < kUserFileCount; ++i) files[i] = &files_[i];
+  return files;
 }
 
 // The rewrites kept back in both files go together, after one sync of the
 // journal.
 void UserFiles::WriteHeldWhenFull() {
   if (usersPages_.HeldBytes() + pbPages_.HeldBytes() < RecordPages::kHeldBytes) return;
-  usersPages_.WriteHeld(users_);
-  pbPages_.WriteHeld(pb_);
+  usersPages_.WriteHeld(files_[kUsersFile]);
+  pbPages_.WriteHeld(files_[kPbUsersFile]);
 }
 
 void UserFiles::FlushPages() {
-  usersPages_.Flush(users_);
-  pbPages_.Flush(pb_);
+  usersPages_.Flush(files_[kUsersFile]);
+  pbPages_.Flush(files_[kPbUsersFile]);
 }
 
 void UserFiles::Commit() {
@@ -75,20 +60,25 @@ void UserFiles::Commit() {
     FlushPages();
     // Nothing was written since the last commit.
     if (!journal_.Begun()) return;
-    for (platform::RecordFile* file : {&users_, &pb_, &xi_, &lastRead_}) file->Flush();
+    // The index last: its entries make the users known to later runs.
+    for (platform::RecordFile& file : files_) {
+      if (&file != &Index()) file.Flush();
+    }
     // After a failed write since the files were opened (reported then) some
     // of the batch may be missing from a file.
-    for (platform::RecordFile* file : {&users_, &pb_, &xi_, &lastRead_}) {
-      if (file->WritesLost()) throw platform::IoError(platform::kDiskWriteError, file->Name());
+    for (platform::RecordFile& file : files_) {
+      if (&file != &Index() && file.WritesLost()) {
+        throw platform::IoError(platform::kDiskWriteError, file.Name());
+      }
     }
     if (!pendingIndex_.empty()) {
-      index_.Seek(index_.FileSize());
-      index_.WriteBlock(pendingIndex_);
+      Index().Seek(Index().FileSize());
+      Index().WriteBlock(pendingIndex_);
       pendingIndex_.clear();
     }
     // Written out side by side, then waited for one by one.
-    for (platform::RecordFile* file : AppendOrder()) file->StartWriteBack();
-    for (platform::RecordFile* file : AppendOrder()) file->Sync();
+    for (platform::RecordFile& file : files_) file.StartWriteBack();
+    for (platform::RecordFile& file : files_) file.Sync();
     journal_.Finish();
   } catch (...) {
     RollBack();
@@ -120,8 +110,8 @@ void UserFiles::Expect(std::vector<std::int32_t> bbsRecords, std::vector<std::in
 }
 
 bool UserFiles::AllOpen() {
-  for (platform::RecordFile* file : AppendOrder()) {
-    if (!file->IsOpen()) return false;
+  for (platform::RecordFile& file : files_) {
+    if (!file.IsOpen()) return false;
   }
   return true;
 }
@@ -143,8 +133,17 @@ void UserFiles::CloseAfterFailure() noexcept {
   }
 }
 
+// Every file is closed; the first failure is the one reported.
 void UserFiles::CloseFiles() {
-  CloseInOrder({&users_, &pb_, &xi_, &lastRead_, &index_});
+  std::exception_ptr first;
+  for (platform::RecordFile& file : files_) {
+    try {
+      file.Close();
+    } catch (...) {
+      if (!first) first = std::current_exception();
+    }
+  }
+  if (first) std::rethrow_exception(first);
 }
 
 void UserFiles::ReadUser(std::int32_t k, BbsUser& bbs, PbUser& pb) {
@@ -155,28 +154,28 @@ void UserFiles::ReadUser(std::int32_t k, BbsUser& bbs, PbUser& pb) {
 void UserFiles::ReadBbsUser(std::int32_t k, BbsUser& bbs) {
   if (k < 1 || k > usersAtOpen_) {
     missingRecord_ = true;
-    throw platform::IoError(platform::kDiskReadError, users_.Name());
+    throw platform::IoError(platform::kDiskReadError, files_[kUsersFile].Name());
   }
-  usersPages_.Read(users_, k, bbs.bytes);
+  usersPages_.Read(files_[kUsersFile], k, bbs.bytes);
   WriteHeldWhenFull();
 }
 
 void UserFiles::ReadPbUser(std::int32_t k, PbUser& pb) {
   if (k < 1 || k > pbAtOpen_) {
     missingRecord_ = true;
-    throw platform::IoError(platform::kDiskReadError, pb_.Name());
+    throw platform::IoError(platform::kDiskReadError, files_[kPbUsersFile].Name());
   }
-  pbPages_.Read(pb_, k, pb.bytes);
+  pbPages_.Read(files_[kPbUsersFile], k, pb.bytes);
   WriteHeldWhenFull();
 }
 
 void UserFiles::WriteBbsUser(std::int32_t k, const BbsUser& bbs) {
-  usersPages_.Write(users_, k, bbs.bytes);
+  usersPages_.Write(files_[kUsersFile], k, bbs.bytes);
   WriteHeldWhenFull();
 }
 
 void UserFiles::WritePbUser(std::int32_t k, const PbUser& pb) {
-  pbPages_.Write(pb_, k, pb.bytes);
+  pbPages_.Write(files_[kPbUsersFile], k, pb.bytes);
   WriteHeldWhenFull();
 }
 
@@ -185,11 +184,11 @@ void UserFiles::AppendUser(BbsUser bbs, const PbUser& pb, const BbsIndexEntry& e
   static const std::array<std::uint8_t, kBbsLastReadSize> kLastRead{};
   journal_.Begin();
   // Left 0, every user added would share the first user's extension record.
-  bbs.SetXIrecord(std::uint32_t(users_.FileSize()));
-  AppendRecord(users_, bbs.bytes);
-  AppendRecord(pb_, pb.bytes);
-  AppendRecord(xi_, kXi);
-  AppendRecord(lastRead_, kLastRead);
+  bbs.SetXIrecord(std::uint32_t(files_[kUsersFile].FileSize()));
+  AppendRecord(files_[kUsersFile], bbs.bytes);
+  AppendRecord(files_[kPbUsersFile], pb.bytes);
+  AppendRecord(files_[kXiFile], kXi);
+  AppendRecord(files_[kLastReadFile], kLastRead);
   pendingIndex_.insert(pendingIndex_.end(), entry.bytes.begin(), entry.bytes.end());
 }
 

@@ -30,14 +30,14 @@ class UserFiles {
   // next run.
   void CloseAfterFailure() noexcept;
 
-  platform::RecordFile& Index() { return index_; }
-  // USERS.BBS, USERSPB.BBS, USERSXI.BBS, LASTREAD.BBS and USERSIDX.BBS.
-  std::array<platform::RecordFile*, 5> Files() { return AppendOrder(); }
+  platform::RecordFile& Index() { return files_[kIndexFile]; }
+  // The five, in the journal's order (kUserFileNames).
+  std::array<platform::RecordFile*, kUserFileCount> Files();
   std::int64_t IndexRecords() {
-    return index_.FileSize() + std::int64_t(pendingIndex_.size() / kBbsIndexEntrySize);
+    return Index().FileSize() + std::int64_t(pendingIndex_.size() / kBbsIndexEntrySize);
   }
   // USERS.BBS and USERSPB.BBS hold the same number of records.
-  bool InStep() { return users_.FileSize() == pb_.FileSize(); }
+  bool InStep() { return files_[kUsersFile].FileSize() == files_[kPbUsersFile].FileSize(); }
 
   // Record k of USERS.BBS and of USERSPB.BBS; a record that did not exist
   // when the files were opened throws IoError 100 before either is changed
@@ -69,19 +69,13 @@ class UserFiles {
   void AppendUser(BbsUser bbs, const PbUser& pb, const BbsIndexEntry& entry);
 
  private:
-  platform::RecordFile users_;
-  platform::RecordFile index_;
-  platform::RecordFile xi_;
-  platform::RecordFile lastRead_;
-  platform::RecordFile pb_;
+  // In the journal's order.
+  std::array<platform::RecordFile, kUserFileCount> files_;
   void CloseFiles();
   void FlushPages();
   bool AllOpen();
   void RollBack() noexcept;
   void WriteHeldWhenFull();
-  std::array<platform::RecordFile*, 5> AppendOrder() {
-    return {&users_, &pb_, &xi_, &lastRead_, &index_};
-  }
   BatchJournal journal_;
   // Index entries of users appended since the last Commit.
   std::vector<std::uint8_t> pendingIndex_;

@@ -59,7 +59,8 @@ LockResult FileNameLock::Lock(const std::string& dosName, LockMode mode, int wai
 bool FileNameLock::Covers(const std::string& dosName) const {
   if (fd_ < 0) return false;
   const std::string host = HostPath(dosName);
-  struct stat held {}, named {};
+  struct stat held {
+  }, named{};
   if (host.empty() || fstat(fd_, &held) != 0 || stat(DirectoryOf(host).c_str(), &named) != 0) {
     return false;
   }

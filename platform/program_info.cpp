@@ -28,7 +28,8 @@ std::optional<int> AnswerProgramInfo(int argc, char** argv, const ProgramInfo& i
     const std::string_view argument = argv[i];
     if (argument == "--") break;
     if (argument.substr(0, 2) != "--") continue;
-    if (std::find(info.options.begin(), info.options.end(), argument) != info.options.end()) continue;
+    if (std::find(info.options.begin(), info.options.end(), argument) != info.options.end())
+      continue;
     if (argument == "--help") {
       Print(stdout, info.usage);
       std::fputc('\n', stdout);

@@ -570,7 +570,8 @@ void SyncDirectoryOf(const std::string& dosName) {
 }
 
 RecordScan::RecordScan(RecordFile& file, std::int64_t count, std::size_t recordsPerBlock)
-    : file_(file), left_(std::max<std::int64_t>(count, 0)),
+    : file_(file),
+      left_(std::max<std::int64_t>(count, 0)),
       recordsPerBlock_(std::max<std::size_t>(recordsPerBlock, 1)) {}
 
 bool RecordScan::Fill() {

@@ -7,8 +7,8 @@
 
 #include "converter/converter_run.h"
 #include "converter/index_rebuild.h"
-#include "platform/file_name_lock.h"
 #include "platform/console.h"
+#include "platform/file_name_lock.h"
 #include "platform/paths.h"
 #include "platform/system.h"
 #include "site_fixture.h"

@@ -85,8 +85,7 @@ TEST_P(IndexCheck, IsRefusedUntouchedAndTheRebuiltIndexIsAccepted) {
 INSTANTIATE_TEST_SUITE_P(
     Damage, IndexCheck,
     ::testing::Values(
-        DamagedIndex{"OneEntryWrong",
-                     [](auto& e) { e[1].SetNameCrc(e[1].NameCrc() ^ 1); },
+        DamagedIndex{"OneEntryWrong", [](auto& e) { e[1].SetNameCrc(e[1].NameCrc() ^ 1); },
                      "ERROR: 1 entry of USERSIDX.BBS does not name its user record: rebuild the "
                      "index (pbtavo --rebuild-index) before converting",
                      "3 entries, 1 changed"},
@@ -102,7 +101,9 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedIndex{"AnEntryMissing", [](auto& e) { e.pop_back(); },
                      "USERSIDX.BBS holds 2 records where the other user files hold 3",
                      "3 entries, 1 changed"}),
-    [](const ::testing::TestParamInfo<DamagedIndex>& test) { return std::string(test.param.name); });
+    [](const ::testing::TestParamInfo<DamagedIndex>& test) {
+      return std::string(test.param.name);
+    });
 
 // An entry carries the name's checksum and the alias's, or the name's again
 // where the record has no alias; a sound index is left as it is, to the byte

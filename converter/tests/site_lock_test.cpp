@@ -57,10 +57,10 @@ TEST_F(SiteLockTest, ARunRefusedWhileTheSiteIsHeldLeavesTheJournalAndTheFilesAlo
     ASSERT_EQ(holder.Lock(held.file.string(), LockMode::Exclusive, 0), LockResult::Locked);
     SiteRunResult r = Pbtavo();
     EXPECT_EQ(r.code, 1) << r.out << r.err;
-    EXPECT_TRUE(Contains(WithoutBlanks(r.out),
-                         WithoutBlanks("ERROR: another PBTAVO is converting this site (" +
-                                       std::string(held.what) + " in " +
-                                       held.file.parent_path().string())))
+    EXPECT_TRUE(
+        Contains(WithoutBlanks(r.out),
+                 WithoutBlanks("ERROR: another PBTAVO is converting this site (" +
+                               std::string(held.what) + " in " + held.file.parent_path().string())))
         << r.out;
     EXPECT_TRUE(Contains(WithoutBlanks(r.out), "tryagainlater")) << r.out;
     EXPECT_TRUE(r.err.empty()) << r.err;

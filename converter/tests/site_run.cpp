@@ -50,13 +50,14 @@ std::string SiteRun::Command(const std::string& arguments, const std::string& la
                              const fs::path& out, const fs::path& err) const {
   return "(cd " + ShellQuoted(Work().string()) + " && export PB=" + ShellQuoted(Pb().string()) +
          " && " + launcher + " timeout -s KILL 60 " + ShellQuoted((Prog() / "pbtavo").string()) +
-         " " + arguments + " > " + ShellQuoted(out.string()) + " 2> " +
-         ShellQuoted(err.string()) + " < /dev/null)";
+         " " + arguments + " > " + ShellQuoted(out.string()) + " 2> " + ShellQuoted(err.string()) +
+         " < /dev/null)";
 }
 
 SiteRunResult SiteRun::Pbtavo(const std::string& arguments, const std::string& launcher) const {
   const fs::path out = dir_.path() / "stdout", err = dir_.path() / "stderr";
-  int status = std::system(("sh -c " + ShellQuoted(Command(arguments, launcher, out, err))).c_str());
+  int status =
+      std::system(("sh -c " + ShellQuoted(Command(arguments, launcher, out, err))).c_str());
   SiteRunResult r;
   if (WIFSIGNALED(status)) r.code = 128 + WTERMSIG(status);
   if (WIFEXITED(status)) r.code = WEXITSTATUS(status);

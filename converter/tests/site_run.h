@@ -35,7 +35,8 @@ class SiteRun {
 
   // `pbtavo arguments`, started through `launcher` (shell words that end in
   // exec, such as "TAVO_EXIT_AT_WRITE=5 exec"); killed after a minute.
-  SiteRunResult Pbtavo(const std::string& arguments = "", const std::string& launcher = "exec") const;
+  SiteRunResult Pbtavo(const std::string& arguments = "",
+                       const std::string& launcher = "exec") const;
   // The same command, with its output into `out` and `err`, for a script
   // that starts several.
   std::string Command(const std::string& arguments, const std::string& launcher,
