@@ -30,6 +30,10 @@ std::string SpecialFileName(SpecialFile kind) {
   return "?";
 }
 
+void PrintTo(SpecialFile kind, std::ostream* out) {
+  *out << SpecialFileName(kind);
+}
+
 bool MakeSpecialFile(const std::string& path, SpecialFile kind) {
   switch (kind) {
     case SpecialFile::kFifo:

@@ -4,6 +4,7 @@
 // a program with some files on a read-only mount, where any attempt to open
 // them for writing fails even for root.
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@ enum class SpecialFile { kFifo, kDirectory, kDevice };
 
 // "FIFO", "directory", "device".
 std::string SpecialFileName(SpecialFile kind);
+// For the parameters of tests, which would show the bytes of the value.
+void PrintTo(SpecialFile kind, std::ostream* out);
 
 // Makes `path` a FIFO, an empty directory or a character device (the null
 // device, made by mknod, which takes root). False when this host does not

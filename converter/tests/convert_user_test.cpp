@@ -89,6 +89,15 @@ struct KnownCase {
   bool deletedBit;
 };
 
+// "Mode3Expired", "Mode1Running": the mode and whether the subscription ran out.
+std::string ModeCaseName(int mode, bool expired) {
+  return "Mode" + std::to_string(mode) + (expired ? "Expired" : "Running");
+}
+
+void PrintTo(const KnownCase& c, std::ostream* out) {
+  *out << ModeCaseName(c.mode, c.expired);
+}
+
 class KnownUserModes : public ::testing::TestWithParam<KnownCase> {};
 
 TEST_P(KnownUserModes, ChangeTheSiteRecordAsTheModeSays) {
@@ -133,13 +142,20 @@ INSTANTIATE_TEST_SUITE_P(
         KnownCase{5, true, 0, 1, 1, 5, false, "", true},
         KnownCase{6, false, 0, 0, 0, 50, false, "", true},
         KnownCase{6, true, 0, 1, 0, 5, false, "", true},
-        KnownCase{255, true, 0, 1, 0, 5, false, "", true}));
+        KnownCase{255, true, 0, 1, 0, 5, false, "", true}),
+    [](const ::testing::TestParamInfo<KnownCase>& test) {
+      return ModeCaseName(test.param.mode, test.param.expired);
+    });
 
 struct UnknownCase {
   std::uint8_t mode;
   bool expired;
   bool added;
 };
+
+void PrintTo(const UnknownCase& c, std::ostream* out) {
+  *out << ModeCaseName(c.mode, c.expired);
+}
 
 class UnknownUserModes : public ::testing::TestWithParam<UnknownCase> {};
 
@@ -160,7 +176,10 @@ INSTANTIATE_TEST_SUITE_P(Modes, UnknownUserModes,
                                            UnknownCase{3, true, false}, UnknownCase{4, false, true},
                                            UnknownCase{4, true, false},
                                            UnknownCase{5, false, false},
-                                           UnknownCase{6, false, false}));
+                                           UnknownCase{6, false, false}),
+                         [](const ::testing::TestParamInfo<UnknownCase>& test) {
+                           return ModeCaseName(test.param.mode, test.param.expired);
+                         });
 
 TEST(ConvertUser, NewUserGetsNamePasswordSettingsAndIndexEntry) {
   kit::SiteKeyTable.first[11] = kSiteKey;
