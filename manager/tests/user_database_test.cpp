@@ -330,5 +330,19 @@ TEST_F(UserDatabaseTest, GroupUpdateChangesOnlyTheGivenFieldsOfTheMarkedRecords)
   EXPECT_FALSE(testing::Exists(kDeleteTempName));
 }
 
+TEST_F(UserDatabaseTest, GroupUpdateDropsAStaleSysopMarkOfAnOrdinaryUser) {
+  for (const testing::MarkRuleCase& c : testing::MarkRuleCases()) {
+    SCOPED_TRACE(c.what);
+    MakeDatabase({StoredUser("Abe"), c.stored, StoredUser("Zed")});
+    UpdateMarkedUsers(MarkedSet{1}, {.subDate = 0, .security = {}, .attribute = c.attribute});
+    UserFile.Seek(1);
+    UserRecord written;
+    UserFile.Read(written.bytes());
+    EXPECT_EQ(written.DecodedUserKey(), c.key);
+    EXPECT_EQ(written.Attribute(), c.attribute);
+    EXPECT_EQ(written.Name(), c.stored.Name());
+  }
+}
+
 }  // namespace
 }  // namespace manager
