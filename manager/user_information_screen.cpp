@@ -68,7 +68,7 @@ class UserForm : public kit::Form {
   std::int16_t site = 0;
   // The record's Name and number in the file when the screen opened.
   std::string nameOnFile;
-  std::int64_t number = 0;
+  std::int64_t recordNumber = 0;
 
   kit::UserKey Key() const { return working.UserKey(); }
 
@@ -192,7 +192,7 @@ class UserForm : public kit::Form {
     if (sysop) toSave.SetName(WithSiteTag(working.Name(), site));
     // A tag put on or taken off moves the user in the file; a name another
     // user has is refused now, before "Record was updated" promises a save.
-    if (toSave.Name() != nameOnFile && NameTakenByAnother(toSave.Name(), number)) {
+    if (toSave.Name() != nameOnFile && NameTakenByAnother(toSave.Name(), recordNumber)) {
       ShowDuplicateName(platform::CurrentWindow());
       return;
     }
@@ -297,8 +297,8 @@ std::int64_t UserInformationScreen(UserRecord& record) {
 
   UserForm form;
   form.nameOnFile = record.Name();
-  form.number = UserFile.FilePos() - 1;
-  std::int64_t place = form.number;
+  form.recordNumber = UserFile.FilePos() - 1;
+  std::int64_t place = form.recordNumber;
   form.working = record;
   form.working.SetUserKey(record.DecodedUserKey());
   kit::InputChars = kit::CharsOf("0123456789");
