@@ -239,6 +239,11 @@ std::optional<std::int64_t> SaveUserRecord(UserRecord& record) {
     UserFile.Seek(placed.number + 1);
     return placed.number;
   }
+  // Written through the open file, a save after `mv USERS.NEW USERS.TDB`
+  // would land in the file that was moved away, and vanish with it.
+  if (!platform::IsStillTheFile(kUserFileName, knownFile)) {
+    StopIfChangedElsewhere(Outcome::kChangedElsewhere);
+  }
   UserFile.Seek(at);
   UserFile.Write(record.bytes());
   // The screen says "Record was updated" next; a run that is then ended by a

@@ -17,8 +17,8 @@ namespace manager {
 inline constexpr char kInsertTempName[] = "Users.Tmp";
 inline constexpr char kDeleteTempName[] = "~USERS.TMP";
 
-// Every replacement below goes in only over the USERS.TDB that this run last
-// opened or wrote; when another program has put a file of its own in its
+// Every replacement below, and a save in place, goes only into the USERS.TDB
+// that this run last opened or wrote; when another program has put a file of its own in its
 // place or written to it, nothing is written, the box "USERS.TDB was changed
 // by another program; nothing written" waits for a key, and the run ends with
 // the read error. While one is written, a request to end the program waits

@@ -507,6 +507,11 @@ void RecordFile::Rename(const std::string& newDosName) {
   hostPath_ = target;
 }
 
+bool IsStillTheFile(const std::string& dosName, const FileIdentity& expected) {
+  const std::string path = HostPath(dosName);
+  return !path.empty() && StillTheSameFile(path, expected);
+}
+
 namespace {
 
 // False, with the temporary file removed, when `expected` is given and the

@@ -146,6 +146,10 @@ class RecordFile {
   bool readOnly_ = false;
 };
 
+// Whether the DOS name still names the file `expected` describes, unchanged
+// by any other program (see RecordFile::Identity).
+bool IsStillTheFile(const std::string& dosName, const FileIdentity& expected);
+
 // Replaces `target` by the complete file `temp`: `temp` takes the mode (and,
 // where the process may give them, the owner and group) of the regular file
 // it replaces, is synced, renamed over `target` in one atomic step and the

@@ -1,5 +1,6 @@
 // The writers of USERS.TDB that replace the whole file (insert, group
-// delete, group update, and a save that moves a user) against what may happen
+// delete, group update, and a save that moves a user), and the save in
+// place, against what may happen
 // to the file meanwhile: another program putting its own file in its place
 // or writing to it, and a request to end the program arriving mid-way.
 
@@ -83,6 +84,16 @@ class DatabaseReplacementTest : public testing::ManagerTest {};
 // file went nowhere: what the other program left stays as it is, and the
 // run ends as on a read error.
 TEST_F(DatabaseReplacementTest, NothingIsWrittenOverAFileAnotherProgramChanged) {
+  std::vector<Operation> operations = Operations();
+  // A save in place goes through the open file, into one moved away.
+  operations.push_back({"save in place", [] {
+                          UserRecord user;
+                          UserFile.Seek(4);
+                          UserFile.Read(user.bytes());
+                          user.SetUserKey(user.DecodedUserKey());
+                          user.SetSecurity(321);
+                          SaveUserRecord(user);
+                        }});
   const Bytes imported = RecordBytes({StoredUser("Ida"), StoredUser("Jon"), StoredUser("Kim")});
   struct Change {
     const char* what;
@@ -103,7 +114,7 @@ TEST_F(DatabaseReplacementTest, NothingIsWrittenOverAFileAnotherProgramChanged) 
          other.Write(StoredUser("Zed").bytes());
        }},
   };
-  for (const Operation& op : Operations()) {
+  for (const Operation& op : operations) {
     for (const Change& change : changes) {
       SCOPED_TRACE(std::string(op.name) + ", " + change.what);
       testing::MakeDatabase(ThirtyNine());
