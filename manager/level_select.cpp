@@ -20,10 +20,12 @@ constexpr int kLevelWidth = 6;
 
 // The level a text names, or the one before it when the text names none
 // that a level number can be; a refusal is said on the status line.
-std::int16_t TakeLevel(std::string& text, std::int16_t before) {
+std::int16_t TakeLevel(std::string& text, std::int16_t before, bool& refused) {
+  refused = false;
   if (const std::optional<std::int16_t> level = TypedLevel(text)) return *level;
   StatusLine(RefusedText("Level", text, "-32768..32767"));
   text = kit::NumberText(before);
+  refused = true;
   return before;
 }
 
@@ -57,21 +59,24 @@ void LevelSelect(UserRecord& record) {
     kit::ExitKeys.set(platform::key::kF10);
     kit::InputChars = kit::CharsOf("-0123456789");
     kit::EditResult r;
+    bool refused = false;
     do {
       kit::SetCursorShape(1, 5);
       platform::GotoXY(47, 12);
       std::string t = kit::NumberText(level);
       r = kit::EditText(t, kLevelWidth);
-      level = TakeLevel(t, level);
+      level = TakeLevel(t, level, refused);
       const LevelValues values = LookupLevel(level);
       local.SetSecurity(values.security);
       local.SetSubDate(kit::AddDays(StartDate, values.days));
       kit::SetCursorShape(0, 0);
       if (r == kit::kEditEnter) {
         LevelsList(t);
-        level = TakeLevel(t, level);
+        level = TakeLevel(t, level, refused);
       }
-    } while (r != kit::kEditAbandon && r != kit::kEditFunction);
+      // A refused level is no choice: F10 on it stays in the dialog, as
+      // leaving the field with Up or Down does.
+    } while (r != kit::kEditAbandon && (r != kit::kEditFunction || refused));
     if (r == kit::kEditFunction && kit::LastExitKey == platform::key::kF10) record = local;
   }
   platform::TextColor(0);

@@ -74,6 +74,10 @@ bool LockUserFile(platform::FileNameLock& lock, bool compile) {
 
 RunResult RunManager(const std::vector<std::string>& arguments) {
   kit::KitInit();
+  // The database holds every user's key, from which all his passwords come:
+  // no core file or debugger gets at it, from the first read on. Where the
+  // system refuses, the site keys are still refused when they are loaded.
+  platform::KeepMemoryPrivate();
   platform::DisableCtrlBreak();
   StartDate = kit::Today();
   SettingsFile.Assign(kSettingsFileName);

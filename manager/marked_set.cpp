@@ -41,6 +41,20 @@ void MarkedSet::AddAscending(const std::vector<std::int32_t>& numbers) {
   numbers_ = std::move(merged);
 }
 
+void MarkedSet::FollowMove(std::int32_t from, std::int32_t to) {
+  for (std::int32_t& n : numbers_) {
+    if (n == from) {
+      n = to;
+    } else if (from < to && n > from && n <= to) {
+      --n;
+    } else if (to < from && n >= to && n < from) {
+      ++n;
+    }
+  }
+  // Only the moved number can stand out of order.
+  std::sort(numbers_.begin(), numbers_.end());
+}
+
 void MarkedSet::EraseBelow(std::int64_t number) {
   const auto end = std::lower_bound(numbers_.begin(), numbers_.end(), number,
                                     [](std::int32_t n, std::int64_t bound) { return n < bound; });

@@ -31,6 +31,9 @@ class MarkedSet {
   void MarkAll(std::int32_t count);
   // `numbers` ascending, each once; numbers already marked stay marked once.
   void AddAscending(const std::vector<std::int32_t>& numbers);
+  // Record `from` has moved to `to`, and the records between them one place
+  // towards where it was: every mark stays with its user.
+  void FollowMove(std::int32_t from, std::int32_t to);
   // Takes out every number below `number`.
   void EraseBelow(std::int64_t number);
   void Clear();

@@ -126,4 +126,20 @@ void ShowDuplicateName(const platform::WindowCorners& back) {
   kit::RestoreScreen(saved);
 }
 
+void ShowDatabaseChanged() {
+  kit::ScreenBuffer saved;
+  kit::SaveScreen(saved);
+  const kit::AttributeGuard attribute;
+  const platform::WindowCorners window = platform::CurrentWindow();
+  kit::DrawBox(9, 7, 71, 9, kLightRed, kRed, 0, 1);
+  platform::Window(1, 1, 80, 25);
+  platform::TextColor(kWhite);
+  platform::TextBackground(kRed);
+  platform::GotoXY(12, 8);
+  platform::Write("USERS.TDB was changed by another program; nothing written");
+  WaitForKey();
+  platform::Window(window.left + 1, window.top + 1, window.right + 1, window.bottom + 1);
+  kit::RestoreScreen(saved);
+}
+
 }  // namespace manager

@@ -20,6 +20,10 @@ void ShowRecordUpdated();
 // light grey.
 void ShowDuplicateName(const platform::WindowCorners& back);
 
+// "USERS.TDB was changed by another program; nothing written" over the whole
+// screen until a key; the screen comes back.
+void ShowDatabaseChanged();
+
 // A red box with the text centred in it, until a key; the screen comes back.
 // The passwords report tells its outcome in it. A `detail` (the reason of a
 // refusal, with its fix) is wrapped below the text in as many rows as it

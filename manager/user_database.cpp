@@ -10,9 +10,17 @@
 #include "platform/io_error.h"
 #include "platform/paths.h"
 #include "platform/record_file.h"
+#include "platform/termination.h"
 
 namespace manager {
 namespace {
+
+// USERS.TDB as this run last opened or wrote it. The importer's USERS.NEW
+// may be moved in while the manager stands open; a file written from the
+// old one must not go over it.
+platform::FileIdentity knownFile;
+
+enum class Outcome { kWritten, kDuplicate, kChangedElsewhere };
 
 void WriteRecords(platform::RecordFile& file, std::span<const std::uint8_t> records) {
   if (!records.empty()) file.WriteBlock(records);
@@ -21,90 +29,71 @@ void WriteRecords(platform::RecordFile& file, std::span<const std::uint8_t> reco
 void Reopen() {
   if (!UserFile.Reset(kUserRecordSize))
     throw platform::IoError(platform::kFileNotFound, kUserFileName);
+  knownFile = UserFile.Identity();
 }
 
 // The temporary file is complete and on the disk before it takes the place of
-// the database.
-void ReplaceUserFile(platform::FileReplacement& temp) {
+// the database, and takes it only while the database is the file it was made
+// from.
+Outcome ReplaceUserFile(platform::FileReplacement& temp) {
   UserFile.Close();
-  temp.Commit();
+  if (!temp.CommitOver(knownFile)) return Outcome::kChangedElsewhere;
   Reopen();
+  return Outcome::kWritten;
 }
 
-}  // namespace
-
-bool OpenUserFile() {
-  UserFile.Assign(kUserFileName);
-  if (UserFile.Reset(kUserRecordSize)) return true;
-  // Only a free name is created: whatever else is there (a file that cannot be
-  // opened, a directory, a FIFO, a dangling link) stays as it is.
-  if (platform::GetEntryKind(kUserFileName) != platform::EntryKind::kNone) return false;
-  try {
-    UserFile.Rewrite(kUserRecordSize);
-    UserFile.Close();
-  } catch (const platform::IoError&) {
-    return false;
-  }
-  return UserFile.Reset(kUserRecordSize);
+// Called once the stop requests held back while the files were written may
+// arrive again: the box waits for a key, and a SIGTERM must not wait for the
+// administrator. What the other program put there stays as it is.
+void StopIfChangedElsewhere(Outcome outcome) {
+  if (outcome != Outcome::kChangedElsewhere) return;
+  ShowDatabaseChanged();
+  throw platform::IoError(platform::kDiskReadError, kUserFileName);
 }
 
-void ReopenUserFile() {
-  UserFile.Close();
-  Reopen();
-}
+struct Placed {
+  Outcome outcome = Outcome::kWritten;
+  std::int64_t number = 0;  // the user's record number in the new file
+};
 
-std::int64_t UserCount() {
-  return UserFile.FileSize();
-}
-
-bool InsertUser(UserRecord user) {
-  const platform::WindowCorners window = platform::CurrentWindow();
-  user.SetDecodedUserKey(user.UserKey());
+// The database written anew with `user` (key encoded) at his place in name
+// order and without record `leaving` (-1 for none), whose place he leaves.
+// A name that another record has already writes nothing.
+Placed WritePlaced(const UserRecord& user, std::int64_t leaving) {
+  const platform::DeferTermination whole;
   const std::string name = kit::UpperText(user.Name());
   UserFile.Seek(0);
   platform::FileReplacement replacement(kInsertTempName, kUserFileName, kUserRecordSize);
   platform::RecordFile& temp = replacement.File();
+  std::int64_t written = 0;  // records before the user in the new file
   bool inserted = false;
   RecordBlocks blocks(UserFile.FileSize());
   while (blocks.ReadNext()) {
     std::size_t unwritten = 0;
-    for (std::size_t n = 0; n < blocks.Count(); ++n) {
-      const int order = CompareStoredName(blocks.Record(n), name);
-      if (order == 0) {
-        ShowDuplicateName(window);
-        return false;
+    for (std::size_t i = 0; i < blocks.Count(); ++i) {
+      if (blocks.First() + static_cast<std::int64_t>(i) == leaving) {
+        WriteRecords(temp, blocks.Records(unwritten, i));
+        unwritten = i + 1;
+        continue;
       }
+      const int order = CompareStoredName(blocks.Record(i), name);
+      if (order == 0) return {Outcome::kDuplicate};
       if (!inserted && order > 0) {
-        WriteRecords(temp, blocks.Records(unwritten, n));
+        WriteRecords(temp, blocks.Records(unwritten, i));
         temp.Write(user.bytes());
         inserted = true;
-        unwritten = n;
+        unwritten = i;
       }
+      if (!inserted) ++written;
     }
     WriteRecords(temp, blocks.Records(unwritten, blocks.Count()));
   }
   if (!inserted) temp.Write(user.bytes());
-  ReplaceUserFile(replacement);
-  return true;
+  return {ReplaceUserFile(replacement), written};
 }
 
-void SaveUserRecord(UserRecord& record) {
-  record.SetDecodedUserKey(record.UserKey());
-  record.SetLastUpdate(StartDate);
-  const std::int64_t at = UserFile.FilePos() - 1;
-  // The screen may have stood open for long, and another program may have
-  // cut the file meanwhile: a write behind its end would fill the gap with
-  // empty users.
-  UserFile.Refresh();
-  if (at >= UserFile.FileSize()) throw platform::IoError(platform::kDiskReadError, kUserFileName);
-  UserFile.Seek(at);
-  UserFile.Write(record.bytes());
-  // The screen says "Record was updated" next; a run that is then ended by a
-  // signal or a closed terminal never closes the file, so it goes to the disk now.
-  UserFile.Sync();
-}
-
-void DeleteMarkedUsers(MarkedSet& marked) {
+Outcome WriteWithoutMarked(MarkedSet& marked) {
+  const platform::DeferTermination whole;
   platform::FileReplacement replacement(kDeleteTempName, kUserFileName, kUserRecordSize);
   platform::RecordFile& temp = replacement.File();
   UserFile.Seek(0);
@@ -125,12 +114,23 @@ void DeleteMarkedUsers(MarkedSet& marked) {
     }
     WriteRecords(temp, blocks.Records(kept, blocks.Count()));
   }
-  ReplaceUserFile(replacement);
-  marked.EraseBelow(count);
+  const Outcome outcome = ReplaceUserFile(replacement);
+  if (outcome == Outcome::kWritten) marked.EraseBelow(count);
+  return outcome;
 }
 
-void UpdateMarkedUsers(const MarkedSet& marked, const GroupUpdate& update) {
-  const std::int64_t position = UserFile.FilePos();
+void ApplyUpdate(UserRecord& record, const GroupUpdate& update) {
+  const bool siteOperator = ReadSiteOperator(record).siteOperator;
+  if (update.subDate != 0) record.SetSubDate(update.subDate);
+  if (update.security) record.SetSecurity(*update.security);
+  if (update.attribute) record.SetAttribute(*update.attribute);
+  const kit::UserKey key = record.DecodedUserKey();
+  const kit::UserKey written = KeyForWriting(key, record.Attribute(), siteOperator);
+  if (written != key) record.SetDecodedUserKey(written);
+}
+
+Outcome WriteUpdated(const MarkedSet& marked, const GroupUpdate& update) {
+  const platform::DeferTermination whole;
   platform::FileReplacement replacement(kDeleteTempName, kUserFileName, kUserRecordSize);
   platform::RecordFile& temp = replacement.File();
   UserFile.Seek(0);
@@ -142,15 +142,124 @@ void UpdateMarkedUsers(const MarkedSet& marked, const GroupUpdate& update) {
     while (next != marked.end() && *next < first) ++next;
     for (; next != marked.end() && *next < end; ++next) {
       UserRecord record(blocks.Record(static_cast<std::size_t>(*next - first)));
-      if (update.subDate != 0) record.SetSubDate(update.subDate);
-      if (update.security) record.SetSecurity(*update.security);
-      if (update.attribute) record.SetAttribute(*update.attribute);
+      ApplyUpdate(record, update);
       std::ranges::copy(record.bytes(),
                         blocks.Bytes(static_cast<std::size_t>(*next - first)).begin());
     }
     WriteRecords(temp, blocks.Records(0, blocks.Count()));
   }
-  ReplaceUserFile(replacement);
+  return ReplaceUserFile(replacement);
+}
+
+std::string NameOnFile(std::int64_t number) {
+  UserRecord stored;
+  UserFile.Seek(number);
+  UserFile.Read(stored.bytes());
+  return stored.Name();
+}
+
+}  // namespace
+
+bool OpenUserFile() {
+  UserFile.Assign(kUserFileName);
+  if (UserFile.Reset(kUserRecordSize)) {
+    knownFile = UserFile.Identity();
+    return true;
+  }
+  // Only a free name is created: whatever else is there (a file that cannot be
+  // opened, a directory, a FIFO, a dangling link) stays as it is.
+  if (platform::GetEntryKind(kUserFileName) != platform::EntryKind::kNone) return false;
+  try {
+    UserFile.Rewrite(kUserRecordSize);
+    UserFile.Close();
+  } catch (const platform::IoError&) {
+    return false;
+  }
+  if (!UserFile.Reset(kUserRecordSize)) return false;
+  knownFile = UserFile.Identity();
+  return true;
+}
+
+void ReopenUserFile() {
+  UserFile.Close();
+  Reopen();
+}
+
+std::int64_t UserCount() {
+  return UserFile.FileSize();
+}
+
+bool InsertUser(UserRecord user) {
+  const platform::WindowCorners window = platform::CurrentWindow();
+  user.SetDecodedUserKey(user.UserKey());
+  const Outcome outcome = WritePlaced(user, -1).outcome;
+  StopIfChangedElsewhere(outcome);
+  if (outcome == Outcome::kDuplicate) {
+    ShowDuplicateName(window);
+    return false;
+  }
+  return true;
+}
+
+bool NameTakenByAnother(std::string_view name, std::int64_t own) {
+  const std::int64_t position = UserFile.FilePos();
+  const std::string wanted = kit::UpperText(name);
+  UserFile.Seek(0);
+  bool taken = false;
+  RecordBlocks blocks(UserFile.FileSize());
+  while (!taken && blocks.ReadNext()) {
+    for (std::size_t i = 0; i < blocks.Count() && !taken; ++i) {
+      taken = blocks.First() + static_cast<std::int64_t>(i) != own &&
+              CompareStoredName(blocks.Record(i), wanted) == 0;
+    }
+  }
+  UserFile.Seek(position);
+  return taken;
+}
+
+std::optional<std::int64_t> SaveUserRecord(UserRecord& record) {
+  const platform::WindowCorners window = platform::CurrentWindow();
+  record.SetDecodedUserKey(record.UserKey());
+  record.SetLastUpdate(StartDate);
+  const std::int64_t at = UserFile.FilePos() - 1;
+  // The screen may have stood open for long, and another program may have
+  // cut the file meanwhile: a write behind its end would fill the gap with
+  // empty users.
+  UserFile.Refresh();
+  if (at >= UserFile.FileSize()) throw platform::IoError(platform::kDiskReadError, kUserFileName);
+  if (NameOnFile(at) != record.Name()) {
+    // A site tag put on or taken off: the name belongs elsewhere in the order.
+    const Placed placed = WritePlaced(record, at);
+    StopIfChangedElsewhere(placed.outcome);
+    if (placed.outcome == Outcome::kDuplicate) {
+      UserFile.Seek(at + 1);
+      ShowDuplicateName(window);
+      return std::nullopt;
+    }
+    UserFile.Seek(placed.number + 1);
+    return placed.number;
+  }
+  // Written through the open file, a save after `mv USERS.NEW USERS.TDB`
+  // would land in the file that was moved away, and vanish with it.
+  if (!platform::IsStillTheFile(kUserFileName, knownFile)) {
+    StopIfChangedElsewhere(Outcome::kChangedElsewhere);
+  }
+  UserFile.Seek(at);
+  UserFile.Write(record.bytes());
+  // The screen says "Record was updated" next; a run that is then ended by a
+  // signal or a closed terminal never closes the file, so it goes to the disk now.
+  UserFile.Sync();
+  knownFile = UserFile.Identity();
+  return at;
+}
+
+void DeleteMarkedUsers(MarkedSet& marked) {
+  StopIfChangedElsewhere(WriteWithoutMarked(marked));
+}
+
+void UpdateMarkedUsers(const MarkedSet& marked, const GroupUpdate& update) {
+  const std::int64_t position = UserFile.FilePos();
+  StopIfChangedElsewhere(WriteUpdated(marked, update));
   UserFile.Seek(std::min(position, UserFile.FileSize()));
 }
 

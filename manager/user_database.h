@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string_view>
 
 #include "formats/user_record.h"
 #include "manager/marked_set.h"
@@ -15,6 +16,13 @@ namespace manager {
 
 inline constexpr char kInsertTempName[] = "Users.Tmp";
 inline constexpr char kDeleteTempName[] = "~USERS.TMP";
+
+// Every replacement below, and a save in place, goes only into the USERS.TDB
+// that this run last opened or wrote; when another program has put a file of its own in its
+// place or written to it, nothing is written, the box "USERS.TDB was changed
+// by another program; nothing written" waits for a key, and the run ends with
+// the read error. While one is written, a request to end the program waits
+// until the file is whole again.
 
 // Opens UserFile, creating an empty USERS.TDB when there is none. False when
 // the file can be neither opened nor created; an existing file that cannot be
@@ -33,17 +41,28 @@ std::int64_t UserCount();
 // gives the console window back as it was at the call.
 bool InsertUser(UserRecord user);
 
-// Overwrites the record read last from UserFile, on the disk when it returns.
+// Whether a record other than number `own` has the name, in any letter case.
+// UserFile stands where it stood.
+bool NameTakenByAnother(std::string_view name, std::int64_t own);
+
+// Writes the record read last from UserFile, on the disk when it returns.
 // `record` comes with its key decoded and leaves with it encoded and
-// LastUpdate = StartDate.
-void SaveUserRecord(UserRecord& record);
+// LastUpdate = StartDate. With the Name on file it overwrites that record in
+// place; with another Name (a site tag put on or taken off) the record moves
+// to its place in name order, the whole file replaced as by an insert, and a
+// name another user has is refused with the "Duplicate name" box, nothing
+// written. Gives the record's number in the file as it now is, UserFile
+// standing just behind it; nothing when refused, UserFile standing where it
+// stood.
+std::optional<std::int64_t> SaveUserRecord(UserRecord& record);
 
 // Every marked user is taken out of the file, and his number out of the
 // set; numbers behind the last record stay.
 void DeleteMarkedUsers(MarkedSet& marked);
 
 // What a group update gives every marked user; the rest of each record, its
-// LastUpdate and key included, stays as it is.
+// LastUpdate included, stays as it is, and so does the key, but for the sysop
+// mark an ordinary user loses with Attribute 3 to 5 (KeyForWriting).
 struct GroupUpdate {
   kit::PackedDate subDate = 0;  // 0 leaves SubDate alone
   std::optional<std::uint16_t> security;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -11,6 +12,7 @@
 #include "kit/screen.h"
 #include "kit/text_dates.h"
 #include "manager/level_select.h"
+#include "manager/manager_state.h"
 #include "manager/message_boxes.h"
 #include "manager/passwords_list.h"
 #include "manager/passwords_report.h"
@@ -64,6 +66,9 @@ class UserForm : public kit::Form {
   UserRecord working;  // key decoded, Name without its tag
   UserRecord savedRecord;
   std::int16_t site = 0;
+  // The record's Name and number in the file when the screen opened.
+  std::string nameOnFile;
+  std::int64_t recordNumber = 0;
 
   kit::UserKey Key() const { return working.UserKey(); }
 
@@ -181,12 +186,17 @@ class UserForm : public kit::Form {
       PostStatusNotice(NoRoomForTag(site));
       return;
     }
-    if (!sysop && working.Attribute() > kRegisteredNormalUpdate && Key() / kSysopMark == 2) {
-      working.SetUserKey(Key() - kSysopMark);
-    }
-    savedRecord = working;
+    working.SetUserKey(KeyForWriting(Key(), working.Attribute(), sysop));
+    UserRecord toSave = working;
     // The working Name stays untagged, so a second F10 tags it once only.
-    if (sysop) savedRecord.SetName(WithSiteTag(working.Name(), site));
+    if (sysop) toSave.SetName(WithSiteTag(working.Name(), site));
+    // A tag put on or taken off moves the user in the file; a name another
+    // user has is refused now, before "Record was updated" promises a save.
+    if (toSave.Name() != nameOnFile && NameTakenByAnother(toSave.Name(), recordNumber)) {
+      ShowDuplicateName(platform::CurrentWindow());
+      return;
+    }
+    savedRecord = toSave;
     ShowRecordUpdated();
     saved = true;
     ExpiryMark(working.SubDate(), true);
@@ -273,7 +283,7 @@ void DrawLabels(const UserForm& form) {
 
 }  // namespace
 
-void UserInformationScreen(UserRecord& record) {
+std::int64_t UserInformationScreen(UserRecord& record) {
   struct LeaveAsTheListWants {
     ~LeaveAsTheListWants() {
       platform::Window(3, 4, 76, 21);
@@ -286,6 +296,9 @@ void UserInformationScreen(UserRecord& record) {
   DrawFrame();
 
   UserForm form;
+  form.nameOnFile = record.Name();
+  form.recordNumber = UserFile.FilePos() - 1;
+  std::int64_t place = form.recordNumber;
   form.working = record;
   form.working.SetUserKey(record.DecodedUserKey());
   kit::InputChars = kit::CharsOf("0123456789");
@@ -329,9 +342,14 @@ void UserInformationScreen(UserRecord& record) {
     kit::FormRun(form);
     form.Collect();
     if (form.saved) {
-      SaveUserRecord(form.savedRecord);
-      record = form.savedRecord;
-      break;
+      if (const std::optional<std::int64_t> saved = SaveUserRecord(form.savedRecord)) {
+        record = form.savedRecord;
+        place = *saved;
+        break;
+      }
+      // Refused: nothing was written, and the form goes on.
+      form.saved = false;
+      continue;
     }
     const bool changed =
         !kit::SameBytes(form.working.bytes().data(), reference.bytes().data(), kUserRecordSize) ||
@@ -339,6 +357,7 @@ void UserInformationScreen(UserRecord& record) {
     if (!changed || kit::AskYesNo("Exit without save ?")) break;
   }
   kit::FormClear(form);
+  return place;
 }
 
 }  // namespace manager

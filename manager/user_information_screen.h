@@ -4,14 +4,18 @@
 // level from TAVOMGR.CFG, his passwords shown or printed - and saved back
 // over his record when the administrator pressed F10.
 
+#include <cstdint>
+
 #include "formats/user_record.h"
 
 namespace manager {
 
 // `record` is the record read last from UserFile (key encoded), the file
 // standing just behind it. On return it holds the record as the file now has
-// it. Leaves the console window on the users list's (3, 4)-(76, 21) in white
-// and InputChars as all characters 32 to 255.
-void UserInformationScreen(UserRecord& record);
+// it, and the result is its number there: a site tag put on or taken off
+// moves the user to his place in name order. Leaves the console window on
+// the users list's (3, 4)-(76, 21) in white and InputChars as all characters
+// 32 to 255.
+std::int64_t UserInformationScreen(UserRecord& record);
 
 }  // namespace manager

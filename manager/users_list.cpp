@@ -121,6 +121,9 @@ class List {
   bool Delete();
   void Search(char typed);
   void SearchBack();
+  // The user information screen on the current user, who stays the current
+  // user wherever a save has moved him.
+  void View();
 
   kit::ScreenBuffer background_{};
   MarkedSet marked_;
@@ -297,6 +300,22 @@ void List::SearchBack() {
   }
 }
 
+void List::View() {
+  PositionOnCurrent();
+  const std::int64_t now = UserInformationScreen(record_);
+  platform::SetTextAttr(Attr(kWhite, kBlue));
+  if (now == current_) {
+    PositionOnCurrent();
+    RedrawCurrentRow();
+    return;
+  }
+  // The marks stay with their users, whose numbers the move has shifted.
+  marked_.FollowMove(static_cast<std::int32_t>(current_), static_cast<std::int32_t>(now));
+  std::int64_t first = Top();
+  if (now < first || now >= first + kPageRows) first = std::max<std::int64_t>(0, now - (row_ - 1));
+  DrawPage(first, static_cast<int>(now - first + 1));
+}
+
 void List::Run() {
   DrawFrame();
   ReopenUserFile();
@@ -360,11 +379,7 @@ void List::Run() {
           break;
       }
     } else if (ch == key::kEnter) {
-      PositionOnCurrent();
-      UserInformationScreen(record_);
-      platform::SetTextAttr(Attr(kWhite, kBlue));
-      PositionOnCurrent();
-      RedrawCurrentRow();
+      View();
     } else if (ch == key::kBackspace) {
       SearchBack();
     } else if (ch == '+') {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 
 #include "platform/io_error.h"
@@ -20,7 +21,14 @@ namespace {
 std::atomic<long> OperationsUntilFailure = 0;
 std::atomic<int> PlannedError = kDiskWriteError;
 long WritesUntilExit = -1;  // until the environment is read
+std::atomic<long> WritesUntilSignal = 0;
+std::atomic<int> PlannedSignal = 0;
 }  // namespace
+
+void RaiseAtWriteCall(long n, int signal) {
+  PlannedSignal = signal;
+  WritesUntilSignal = n > 0 ? n : 0;
+}
 
 void ExitAtWriteCall(long n) {
   WritesUntilExit = n > 0 ? n : 0;
@@ -87,6 +95,7 @@ int CreateFresh(const std::string& hostPath, unsigned permissions) {
 }
 
 void CountWriteCall() {
+  if (WritesUntilSignal.load() > 0 && --WritesUntilSignal == 0) raise(PlannedSignal);
   if (WritesUntilExit < 0) {
     const char* n = std::getenv("TAVO_EXIT_AT_WRITE");
     WritesUntilExit = n == nullptr ? 0L : std::max(0L, std::strtol(n, nullptr, 10));

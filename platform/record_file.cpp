@@ -77,6 +77,18 @@ void SyncDirectoryOf(const std::string& target, const std::string& targetName) {
   if (synced != 0 && err != EINVAL) throw IoError(detail::TransferErrorCode(err, true), targetName);
 }
 
+FileIdentity IdentityOf(const struct stat& st) {
+  return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+          static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtim.tv_sec),
+          static_cast<std::int64_t>(st.st_mtim.tv_nsec)};
+}
+
+// The name is looked up as Reset opens it, through a link to its target.
+bool StillTheSameFile(const std::string& hostPath, const FileIdentity& expected) {
+  struct stat st;
+  return stat(hostPath.c_str(), &st) == 0 && IdentityOf(st) == expected;
+}
+
 }  // namespace
 
 RecordFile::~RecordFile() {
@@ -437,6 +449,14 @@ void RecordFile::Sync() {
   if (fsync(fd_) != 0) Fail(detail::TransferErrorCode(errno, true));
 }
 
+FileIdentity RecordFile::Identity() {
+  RequireOpen();
+  FlushWrites();
+  struct stat st;
+  if (fstat(fd_, &st) != 0) Fail(kDiskReadError);
+  return IdentityOf(st);
+}
+
 void RecordFile::WriteBehind() {
   created_ = true;
 }
@@ -487,8 +507,17 @@ void RecordFile::Rename(const std::string& newDosName) {
   hostPath_ = target;
 }
 
-void ReplaceFile(const std::string& tempDosName, const std::string& targetDosName,
-                 bool keepOwnMode) {
+bool IsStillTheFile(const std::string& dosName, const FileIdentity& expected) {
+  const std::string path = HostPath(dosName);
+  return !path.empty() && StillTheSameFile(path, expected);
+}
+
+namespace {
+
+// False, with the temporary file removed, when `expected` is given and the
+// target is no longer that file.
+bool Replace(const std::string& tempDosName, const std::string& targetDosName, bool keepOwnMode,
+             const FileIdentity* expected) {
   std::string temp = HostPath(tempDosName);
   std::string target = HostPath(targetDosName);
   std::string tempName = detail::ReportName(tempDosName, temp);
@@ -516,6 +545,11 @@ void ReplaceFile(const std::string& tempDosName, const std::string& targetDosNam
     }
     close(fd);
 
+    // As late as it can be: the new file is complete, the rename is next.
+    if (expected != nullptr && !StillTheSameFile(target, *expected)) {
+      unlink(temp.c_str());
+      return false;
+    }
     CountFileOperation(targetName);
     CountWriteCall();
     if (rename(temp.c_str(), target.c_str()) != 0) {
@@ -527,6 +561,14 @@ void ReplaceFile(const std::string& tempDosName, const std::string& targetDosNam
     throw;
   }
   SyncDirectoryOf(target, targetName);
+  return true;
+}
+
+}  // namespace
+
+void ReplaceFile(const std::string& tempDosName, const std::string& targetDosName,
+                 bool keepOwnMode) {
+  Replace(tempDosName, targetDosName, keepOwnMode, nullptr);
 }
 
 FileReplacement::FileReplacement(std::string tempDosName, std::string targetDosName,
@@ -553,6 +595,13 @@ void FileReplacement::Commit() {
   // From here on ReplaceFile removes the temporary file itself when it fails.
   committed_ = true;
   ReplaceFile(file_.Name(), target_);
+}
+
+bool FileReplacement::CommitOver(const FileIdentity& expected) {
+  file_.Sync();
+  file_.Close();
+  committed_ = true;
+  return Replace(file_.Name(), target_, false, &expected);
 }
 
 }  // namespace platform

@@ -21,6 +21,18 @@ enum class FileAccess { kReadWrite, kReadOnly };
 inline constexpr unsigned kNewFileMode = 0666;
 inline constexpr unsigned kPrivateFileMode = 0600;
 
+// What tells a file from another that has since taken its name, and from
+// itself after some other program wrote it: its device and inode, its size
+// and the time its data last changed.
+struct FileIdentity {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::int64_t size = 0;
+  std::int64_t modifiedSeconds = 0;
+  std::int64_t modifiedNanoseconds = 0;
+  friend bool operator==(const FileIdentity&, const FileIdentity&) = default;
+};
+
 class RecordFile {
  public:
   RecordFile() = default;
@@ -83,6 +95,9 @@ class RecordFile {
   void Refresh();
   // Flushes buffers and forces the data to the disk (fsync).
   void Sync();
+  // Of the open file, with what is buffered written first: the file as this
+  // program last left it.
+  FileIdentity Identity();
   // Flushes buffers and starts the writing of the data to the disk without
   // waiting for it, so that a Sync to come has less to wait for.
   void StartWriteBack();
@@ -161,6 +176,10 @@ class RecordScan {
   std::int64_t number_ = -1;  // see Number
 };
 
+// Whether the DOS name still names the file `expected` describes, unchanged
+// by any other program (see RecordFile::Identity).
+bool IsStillTheFile(const std::string& dosName, const FileIdentity& expected);
+
 // Replaces `target` by the complete file `temp`: `temp` takes the mode (and,
 // where the process may give them, the owner and group) of the regular file
 // it replaces, is synced, renamed over `target` in one atomic step and the
@@ -188,6 +207,11 @@ class FileReplacement {
   RecordFile& File() { return file_; }
   // Flushes, syncs and closes the temporary file and replaces the target.
   void Commit();
+  // The same, but only while the target is still the file `expected`
+  // describes, the one the new file was made from: when another program has
+  // put a file of its own there or written to it, nothing is renamed, the
+  // temporary file is removed and the result is false.
+  bool CommitOver(const FileIdentity& expected);
 
  private:
   RecordFile file_;
@@ -204,6 +228,11 @@ void SyncDirectoryOf(const std::string& dosName);
 inline constexpr int kExitAtWriteStatus = 86;
 // The same seam set from a test, for the Nth write from now on (0 clears it).
 void ExitAtWriteCall(long n);
+
+// Test seam: the Nth system call that changes a file from now on raises
+// `signal` just before it is made, as a kill at that moment would (0 clears
+// it).
+void RaiseAtWriteCall(long n, int signal);
 
 // Test seam: the Nth file operation from now on (open, read, write, sync,
 // rename, erase; counted from 1) throws IoError with `dosError`. 0 clears it.

@@ -84,6 +84,12 @@ TEST_F(GoldenScreensTest, EveryScreenMatchesItsGoldenFile) {
          EXPECT_THROW(ShowDuplicateName(platform::CurrentWindow()),
                       platform::ScriptedKeysExhausted);
        }},
+      // A replacement refused because another program changed USERS.TDB.
+      {"manager/tests/golden/database_changed.screen",
+       [](platform::ScriptedConsole&) {
+         Desktop();
+         EXPECT_THROW(ShowDatabaseChanged(), platform::ScriptedKeysExhausted);
+       }},
       {"manager/tests/golden/exit.screen",
        [](platform::ScriptedConsole& console) { RunWith(console, {kEsc}); }},
   };

@@ -209,6 +209,36 @@ TEST_F(LevelSelectTest, LevelBeyondSixteenBitsIsRefusedOnTheStatusLine) {
   EXPECT_EQ(record_.Security(), 0);
 }
 
+// A level no 16-bit number holds is refused however the field is left: F10
+// on it changes nothing and the dialog stays, as Up does, with the refusal
+// on the status line and the level before it back in the field.
+TEST_F(LevelSelectTest, LevelBeyondSixteenBitsIsRefusedByF10AsByUp) {
+  WriteSettings("LEVEL0=77,30\r\nLEVEL1=10,30\r\n");
+  const UserRecord before = record_;
+  for (const char* typed : {"70000", "99999", "-99999", "32768"}) {
+    for (int leave : {platform::key::kUp, kF10}) {
+      SCOPED_TRACE(std::string(typed) + (leave == kF10 ? " F10" : " Up"));
+      record_ = before;
+      console_.Key(platform::key::kBackspace);  // the 0 the field starts with
+      console_.Type(typed);
+      console_.Extended(leave);
+      bool waited = false;
+      Run([&] { LevelSelect(record_); },
+          [&] {
+            waited = true;
+            EXPECT_EQ(console_.Row(25).substr(20, 59).find(std::string("Level ") + typed +
+                                                           " refused: -32768..32767"),
+                      0u)
+                << console_.Row(25);
+            EXPECT_EQ(console_.Row(12).substr(46, 6), "0\xB0\xB0\xB0\xB0\xB0");
+            console_.Key(kEsc);
+          });
+      EXPECT_TRUE(waited) << "the dialog closed";
+      EXPECT_EQ(record_, before);
+    }
+  }
+}
+
 TEST_F(LevelSelectTest, GoldenScreen) {
   Desktop();
   console_.Type("2");

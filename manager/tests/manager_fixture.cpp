@@ -65,6 +65,21 @@ void WriteText(const std::string& file, const std::string& text) {
   testsupport::WriteFileBytes(file, text);
 }
 
+std::vector<MarkRuleCase> MarkRuleCases() {
+  const UserRecord stale = StoredUser("Bob", 2345678, 10, kNormalUpdate);
+  const UserRecord unmarked = StoredUser("Bob", 1345678, 10, kNormalUpdate);
+  const UserRecord siteOperator = StoredUser("Bob%4%", 2345678, 10, kNormalUpdate);
+  return {
+      {"stale mark, Attribute 3", stale, kRenewUser, 1345678},
+      {"stale mark, Attribute 5", stale, kDeleteUser, 1345678},
+      {"stale mark, Attribute 0", stale, kDoNotUpdate, 2345678},
+      {"stale mark, Attribute 1", stale, kNormalUpdate, 2345678},
+      {"no mark, Attribute 5", unmarked, kDeleteUser, 1345678},
+      {"site operator, Attribute 3", siteOperator, kRenewUser, 2345678},
+      {"site operator, Attribute 5", siteOperator, kDeleteUser, 2345678},
+  };
+}
+
 void StartKit() {
   static const bool started = [] {
     kit::KitInit();

@@ -35,6 +35,18 @@ std::vector<std::string> StoredNames();
 bool Exists(const std::string& file);
 void WriteText(const std::string& file, const std::string& text);
 
+// A record written with a new Attribute and the key it must then have: an
+// ordinary user loses a sysop mark he still carries with Attribute 3 to 5,
+// a site operator (as he was read) keeps his. Every writer of records is
+// tested against the same table.
+struct MarkRuleCase {
+  const char* what;
+  UserRecord stored;  // file form
+  std::uint8_t attribute;
+  kit::UserKey key;  // decoded, as written
+};
+std::vector<MarkRuleCase> MarkRuleCases();
+
 // Brings the kit up the way a program start does, once per process.
 void StartKit();
 

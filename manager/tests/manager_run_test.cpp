@@ -1,7 +1,11 @@
 #include "manager/manager_run.h"
 
 #include <gtest/gtest.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <string>
 
 #include "kit/keys.h"
@@ -154,6 +158,37 @@ TEST_F(ManagerRunTest, DatabaseThatCannotBeOpenedOrCreated) {
   const RunResult result = Run({"/C"});
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(output, "ERROR: File can not be opend\n");
+}
+
+// Every user's key, from which all his passwords come, is in memory from
+// the first read of USERS.TDB on: no run leaves the process dumpable, also
+// one that ends before any site key is loaded. In a child, which starts
+// dumpable, so that the test process keeps its own state.
+TEST_F(ManagerRunTest, EveryRunIsKeptOutOfCoreDumpsFromTheStart) {
+  MakeDatabase({StoredUser("Ann")});
+  UserFile.Close();
+  enum : int { kPrivate = 0, kDumpable = 1, kCannotStart = 2 };
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"/C"}, std::vector<std::string>{}}) {
+    SCOPED_TRACE(arguments.empty() ? "interactive, no TAVOMGR.CFG" : "/C");
+    std::fflush(stdout);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(kCannotStart);
+      if (prctl(PR_SET_DUMPABLE, 1, 0, 0, 0) != 0) _exit(kCannotStart);
+      try {
+        RunManager(arguments);
+      } catch (...) {
+        _exit(kCannotStart);
+      }
+      _exit(prctl(PR_GET_DUMPABLE, 0, 0, 0, 0) == 0 ? kPrivate : kDumpable);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), kPrivate);
+  }
 }
 
 TEST_F(ManagerRunTest, StatusLineClearsTheOldTextAndKeepsCursorAndColours) {

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "kit/keys.h"
 #include "manager/manager_state.h"
@@ -328,6 +329,62 @@ TEST_F(UserDatabaseTest, GroupUpdateChangesOnlyTheGivenFieldsOfTheMarkedRecords)
   expected[4].SetSubDate(date);
   EXPECT_EQ(ReadBytes(kUserFileName), RecordBytes(expected));
   EXPECT_FALSE(testing::Exists(kDeleteTempName));
+}
+
+TEST_F(UserDatabaseTest, GroupUpdateDropsAStaleSysopMarkOfAnOrdinaryUser) {
+  for (const testing::MarkRuleCase& c : testing::MarkRuleCases()) {
+    SCOPED_TRACE(c.what);
+    MakeDatabase({StoredUser("Abe"), c.stored, StoredUser("Zed")});
+    UpdateMarkedUsers(MarkedSet{1}, {.subDate = 0, .security = {}, .attribute = c.attribute});
+    UserFile.Seek(1);
+    UserRecord written;
+    UserFile.Read(written.bytes());
+    EXPECT_EQ(written.DecodedUserKey(), c.key);
+    EXPECT_EQ(written.Attribute(), c.attribute);
+    EXPECT_EQ(written.Name(), c.stored.Name());
+  }
+}
+
+// The save of a user whose site tag came or went: at his new place, or,
+// with a name another user has, refused and nothing written.
+TEST_F(UserDatabaseTest, SaveWithANewNameMovesTheRecordOrRefusesADuplicate) {
+  struct Case {
+    const char* what;
+    std::string newName;
+    std::optional<std::int64_t> number;
+    Names after;
+  };
+  const Case cases[] = {
+      {"moved behind Ann Smith", "Ann%0%", 1, {"Ann Smith", "Ann%0%", "Bob"}},
+      {"a name Ann Smith has", "ann smith", std::nullopt, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeDatabase({StoredUser("Ann", 1100001), StoredUser("Ann Smith"), StoredUser("Bob")});
+    const auto before = ReadBytes(kUserFileName);
+    platform::ScriptedConsole console;
+    if (!c.number) console.Key(' ');  // the "Duplicate name" box
+    UserRecord user;
+    UserFile.Seek(0);
+    UserFile.Read(user.bytes());
+    user.SetUserKey(AddSysopMark(user.DecodedUserKey()));
+    user.SetName(c.newName);
+    EXPECT_EQ(SaveUserRecord(user), c.number);
+    EXPECT_EQ(console.KeysLeft(), 0u);
+    EXPECT_FALSE(testing::Exists(kInsertTempName));
+    if (!c.number) {
+      EXPECT_EQ(ReadBytes(kUserFileName), before);
+      EXPECT_EQ(UserFile.FilePos(), 1);
+      continue;
+    }
+    EXPECT_EQ(StoredNames(), c.after);
+    EXPECT_EQ(UserFile.FilePos(), *c.number + 1);
+    UserRecord moved;
+    UserFile.Seek(*c.number);
+    UserFile.Read(moved.bytes());
+    EXPECT_EQ(moved.DecodedUserKey(), 2100001);
+    EXPECT_EQ(moved.LastUpdate(), StartDate);
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "manager/manager_state.h"
 #include "manager/passwords_report.h"
 #include "manager/user_information_screen.h"
+#include "manager_fixture.h"
 #include "screens_fixture.h"
 #include "test-support/golden_screen.h"
 
@@ -104,6 +105,23 @@ TEST_F(UserInformationTest, SysopOnThenSaveGivesSiteZeroAndTheMark) {
   Open(testing::StoredRecord("Bob", 1345678, 10, 1, kNextYear), NoQuestion());
   EXPECT_EQ(Stored().Name(), "Bob%0%");
   EXPECT_EQ(Stored().DecodedUserKey(), 2345678);
+}
+
+// F10 writes the key by the same rule as the group update.
+TEST_F(UserInformationTest, SaveDropsAStaleSysopMarkOfAnOrdinaryUser) {
+  for (const testing::MarkRuleCase& c : testing::MarkRuleCases()) {
+    SCOPED_TRACE(c.what);
+    console_.Key(kTab);
+    console_.Key(kBackspace);
+    console_.Type(std::to_string(c.attribute));
+    console_.Extended(kF10);
+    console_.Key(' ');  // "Record was updated"
+    console_.Key(kEsc);
+    Open(c.stored, NoQuestion());
+    EXPECT_EQ(Stored().DecodedUserKey(), c.key);
+    EXPECT_EQ(Stored().Attribute(), c.attribute);
+    EXPECT_EQ(Stored().Name(), c.stored.Name());
+  }
 }
 
 TEST_F(UserInformationTest, SysopOnAndOffLeavesWithoutTheQuestion) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -601,6 +602,110 @@ TEST_F(UsersListTest, SavingAUserTheFileNoLongerHoldsWritesNothing) {
     EXPECT_TRUE(failed) << "the save went on as if the user were still there";
     EXPECT_EQ(std::filesystem::file_size(kUserFileName), c.cutTo * kUserRecordSize);
     UserFile.Close();
+  }
+}
+
+// F3, F10 and Esc on the user information screen put a site tag on a user or
+// take it off: the Name changes, and with it the user's place in name order.
+// He moves there in one replacement of the file, keeping his key (with or
+// without the mark) and every other field, and stays the list's current
+// user; a mark made before stays with its user. A Name another user already
+// has is refused, and nothing is written.
+TEST_F(UsersListTest, SiteTagPutOnOrTakenOffMovesTheUserToHisPlace) {
+  struct Case {
+    const char* what;
+    std::vector<UserRecord> users;  // stored
+    int open;                       // the user whose tag changes
+    Names after;                    // USERS.TDB afterwards; empty: as before
+    std::string lit;                // the list's current user afterwards
+    int mark = -1;                  // a user marked before, who keeps his mark
+  };
+  const auto user = [](const std::string& name, kit::UserKey key) {
+    return testing::StoredUser(name, key, 10, kNormalUpdate, 25110);
+  };
+  const Case cases[] = {
+      {"first user marked, after Ann Smith",
+       {user("Ann", 1100001), user("Ann Smith", 1100002), user("Bob", 1100003)},
+       0,
+       {"Ann Smith", "Ann%0%", "Bob"},
+       "Ann",
+       1},
+      {"last user unmarked, before Zoe Adams",
+       {user("Ann", 1100001), user("Zoe Adams", 1100002), user("Zoe%2%", 2100003)},
+       2,
+       {"Ann", "Zoe", "Zoe Adams"},
+       "Zoe",
+       0},
+      {"marked in the middle, staying in place",
+       {user("Aaron", 1100001), user("Ann", 1100002), user("Bob", 1100003)},
+       1,
+       {"Aaron", "Ann%0%", "Bob"},
+       "Ann"},
+      {"first user marked beside Ann Smith%0%",
+       {user("Ann Smith", 1100001), user("Ann Smith%0%", 2100002)},
+       0,
+       {},
+       "Ann Smith"},
+      {"last user unmarked beside Mary Jones",
+       {user("Mary Jones", 1100001), user("Mary Jones%3%", 2100002)},
+       1,
+       {},
+       "Mary Jones"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::MakeDatabase(c.users);
+    const std::vector<UserRecord> before = StoredRecords();
+    const bool refused = c.after.empty();
+    RunList({[&] {
+               for (int i = 0; i < c.mark; ++i) Keys({key::kDown});
+               if (c.mark >= 0) Keys({key::kIns, key::kHome});
+               for (int i = 0; i < c.open; ++i) Keys({key::kDown});
+               console_.Key(key::kEnter);
+               Keys({key::kF3, key::kF10});
+             },
+             [&] {
+               const std::string box = refused ? "Duplicate name, nothing to do"
+                                               : "Record was updated, Press Any Key...";
+               EXPECT_NE(console_.Screen().find(box), std::string::npos) << console_.Screen();
+               console_.Key(' ');
+               console_.Key(key::kEsc);
+               if (refused) console_.Key(key::kEnter);  // "Exit without save ?" Yes
+             },
+             [&] {
+               EXPECT_EQ(LitName(), c.lit);
+               for (int row = 1; row <= static_cast<int>(c.users.size()); ++row) {
+                 const bool marked =
+                     c.mark >= 0 && NameOnRow(row) == kit::StripSiteTag(c.users[c.mark].Name());
+                 EXPECT_EQ(MarkedSign(row), marked) << "row " << row;
+               }
+               console_.Key(key::kEsc);
+             }});
+    const std::vector<UserRecord> now = StoredRecords();
+    UserFile.Close();
+    if (refused) {
+      EXPECT_EQ(now, before);
+      continue;
+    }
+    EXPECT_EQ(testing::StoredNames(), c.after);
+    for (std::size_t i = 1; i < now.size(); ++i) {
+      EXPECT_TRUE(NameSortsBefore(now[i - 1].Name(), now[i].Name())) << i;
+    }
+    const UserRecord& was = before[c.open];
+    const bool wasOperator = ReadSiteOperator(was).siteOperator;
+    for (const UserRecord& record : now) {
+      if (kit::StripSiteTag(record.Name()) != kit::StripSiteTag(was.Name())) {
+        EXPECT_NE(std::find(before.begin(), before.end(), record), before.end()) << record.Name();
+        continue;
+      }
+      EXPECT_EQ(record.DecodedUserKey(),
+                was.DecodedUserKey() + (wasOperator ? -kSysopMark : kSysopMark));
+      EXPECT_EQ(record.Security(), was.Security());
+      EXPECT_EQ(record.SubDate(), was.SubDate());
+      EXPECT_EQ(record.Attribute(), was.Attribute());
+      EXPECT_EQ(record.LastUpdate(), StartDate);
+    }
+    EXPECT_FALSE(testing::Exists(kInsertTempName));
   }
 }
 

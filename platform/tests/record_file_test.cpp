@@ -1,5 +1,6 @@
 #include "platform/record_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -482,6 +483,88 @@ TEST_F(ReplaceFileTest, AReplacementIsPrivateUntilCommittedAndGoneUnlessCommitte
   }
   EXPECT_EQ(ReadBytes(dir / "USERS.TDB"), std::string(kSize, 7));
   EXPECT_EQ(AttributesOf(dir / "USERS.TDB").mode, 0644u);
+}
+
+// The replacement made from a file goes in only over that same file: not
+// over one another program moved into its place, nor over it once another
+// program has written to it. Its own identity, taken after its own last
+// write, lets it through.
+TEST_F(ReplaceFileTest, CommitOverReplacesOnlyTheFileItWasMadeFrom) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string&)> meanwhile;
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"nothing happened", [](const std::string&) {}, true},
+      {"another file moved into its place",
+       [&](const std::string& target) {
+         WriteBytes(dir / "USERS.NEW", std::string(3 * kSize, 'i'));
+         std::filesystem::rename(dir / "USERS.NEW", target);
+       },
+       false},
+      {"written to by another program",
+       [](const std::string& target) {
+         RecordFile other;
+         other.Assign(target);
+         ASSERT_TRUE(other.Reset(kSize));
+         other.Seek(other.FileSize());
+         other.Write(Filled(9));
+       },
+       false},
+      {"changed in place, size kept",
+       [](const std::string& target) {
+         const timespec times[2] = {{0, UTIME_OMIT}, {1000, 0}};
+         ASSERT_EQ(utimensat(AT_FDCWD, target.c_str(), times, 0), 0);
+       },
+       false},
+      {"removed", [](const std::string& target) { std::filesystem::remove(target); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Prepare();
+    const std::string target = dir / "USERS.TDB";
+    RecordFile original;
+    original.Assign(target);
+    ASSERT_TRUE(original.Reset(kSize));
+    original.Seek(1);
+    original.Write(Filled(1));  // its own write comes before the identity
+    const FileIdentity identity = original.Identity();
+    original.Close();
+    const bool existed = std::filesystem::exists(target);
+    c.meanwhile(target);
+    const std::string before = existed && std::filesystem::exists(target) ? ReadBytes(target) : "";
+    FileReplacement r(dir / "FRESH.TMP", target, kSize);
+    r.File().Write(Filled(7));
+    EXPECT_EQ(r.CommitOver(identity), c.replaced);
+    EXPECT_FALSE(std::filesystem::exists(dir / "FRESH.TMP"));
+    if (c.replaced) {
+      EXPECT_EQ(ReadBytes(target), std::string(kSize, 7));
+    } else if (!before.empty()) {
+      EXPECT_EQ(ReadBytes(target), before);
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(target));
+    }
+  }
+}
+
+// A file's identity follows its own writes and nothing else's view of it.
+TEST_F(RecordFileTest, IdentityIsTheSameForTheFileAndChangesWithItsSize) {
+  WriteBytes(dir / "A.DAT", std::string(2 * kSize, 'a'));
+  RecordFile a, b;
+  a.Assign(dir / "A.DAT");
+  b.Assign(dir / "A.DAT");
+  ASSERT_TRUE(a.Reset(kSize));
+  ASSERT_TRUE(b.Reset(kSize, FileAccess::kReadOnly));
+  EXPECT_EQ(a.Identity(), b.Identity());
+  const FileIdentity before = a.Identity();
+  a.Seek(2);
+  a.Write(Filled(3));  // buffered, yet counted
+  const FileIdentity after = a.Identity();
+  EXPECT_EQ(after.size, 3 * static_cast<std::int64_t>(kSize));
+  EXPECT_EQ(after.inode, before.inode);
+  EXPECT_NE(after, before);
+  EXPECT_EQ(b.Identity(), after);
 }
 
 }  // namespace

@@ -1,0 +1,201 @@
+// The writers of USERS.TDB that replace the whole file (insert, group
+// delete, group update, and a save that moves a user), and the save in
+// place, against what may happen
+// to the file meanwhile: another program putting its own file in its place
+// or writing to it, and a request to end the program arriving mid-way.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "kit/keys.h"
+#include "manager/manager_state.h"
+#include "manager/user_database.h"
+#include "manager_fixture.h"
+#include "platform/console.h"
+#include "platform/io_error.h"
+#include "platform/record_file.h"
+
+namespace manager {
+namespace {
+
+using testing::NewUser;
+using testing::ReadBytes;
+using testing::RecordBytes;
+using testing::StoredUser;
+using Bytes = std::vector<std::uint8_t>;
+
+constexpr char kChangedBox[] = "USERS.TDB was changed by another program; nothing written";
+
+struct Operation {
+  const char* name;
+  std::function<void()> run;
+};
+
+// Each as the screens call it; the save reads the user first, as the users
+// list does, and puts a site tag on him.
+std::vector<Operation> Operations() {
+  return {
+      {"insert", [] { InsertUser(NewUser("Carol", 1555555)); }},
+      {"group delete",
+       [] {
+         MarkedSet marked{1, 3};
+         DeleteMarkedUsers(marked);
+       }},
+      {"group update",
+       [] {
+         UpdateMarkedUsers(MarkedSet{0, 2}, {.subDate = 0, .security = 500, .attribute = {}});
+       }},
+      {"save that moves the user",
+       [] {
+         UserRecord user;
+         UserFile.Seek(0);
+         UserFile.Read(user.bytes());
+         user.SetUserKey(AddSysopMark(user.DecodedUserKey()));
+         user.SetName(WithSiteTag(user.Name(), 0));
+         SaveUserRecord(user);
+       }},
+  };
+}
+
+// The 39 users of the site's database, Ann first.
+std::vector<UserRecord> ThirtyNine() {
+  std::vector<UserRecord> users{StoredUser("Ann", 1100000)};
+  for (int i = 1; i < 39; ++i)
+    users.push_back(StoredUser("U" + std::to_string(100 + i), 1100000 + i));
+  return users;
+}
+
+bool TemporaryFileLeft() {
+  return testing::Exists(kInsertTempName) || testing::Exists(kDeleteTempName);
+}
+
+class DatabaseReplacementTest : public testing::ManagerTest {};
+
+// The importer's last step, `mv USERS.NEW USERS.TDB`, while the manager
+// stands open; or another program writing to the file. The manager's own
+// file went nowhere: what the other program left stays as it is, and the
+// run ends as on a read error.
+TEST_F(DatabaseReplacementTest, NothingIsWrittenOverAFileAnotherProgramChanged) {
+  std::vector<Operation> operations = Operations();
+  // A save in place goes through the open file, into one moved away.
+  operations.push_back({"save in place", [] {
+                          UserRecord user;
+                          UserFile.Seek(4);
+                          UserFile.Read(user.bytes());
+                          user.SetUserKey(user.DecodedUserKey());
+                          user.SetSecurity(321);
+                          SaveUserRecord(user);
+                        }});
+  const Bytes imported = RecordBytes({StoredUser("Ida"), StoredUser("Jon"), StoredUser("Kim")});
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+  };
+  const Change changes[] = {
+      {"USERS.NEW moved into its place",
+       [&] {
+         testing::WriteBytes("USERS.NEW", imported);
+         std::filesystem::rename("USERS.NEW", kUserFileName);
+       }},
+      {"a user appended by another program",
+       [] {
+         platform::RecordFile other;
+         other.Assign(kUserFileName);
+         ASSERT_TRUE(other.Reset(kUserRecordSize));
+         other.Seek(other.FileSize());
+         other.Write(StoredUser("Zed").bytes());
+       }},
+  };
+  for (const Operation& op : operations) {
+    for (const Change& change : changes) {
+      SCOPED_TRACE(std::string(op.name) + ", " + change.what);
+      testing::MakeDatabase(ThirtyNine());
+      change.make();
+      const Bytes left = ReadBytes(kUserFileName);
+      platform::ScriptedConsole console;
+      bool boxShown = false;
+      console.OnKeysExhausted([&] {
+        boxShown = console.Row(8).find(kChangedBox) != std::string::npos;
+        console.Key(' ');
+      });
+      int error = 0;
+      try {
+        op.run();
+      } catch (const platform::IoError& e) {
+        error = e.Code();
+      }
+      EXPECT_EQ(error, platform::kDiskReadError);
+      EXPECT_TRUE(boxShown) << console.Screen();
+      EXPECT_EQ(ReadBytes(kUserFileName), left);
+      EXPECT_FALSE(TemporaryFileLeft());
+      UserFile.Close();
+    }
+  }
+}
+
+// The manager's own saves in place change the file's size and time too; the
+// file they leave is still the one a replacement may go over.
+TEST_F(DatabaseReplacementTest, TheManagersOwnSaveInPlaceIsNoChangeByAnother) {
+  for (const Operation& op : Operations()) {
+    SCOPED_TRACE(op.name);
+    testing::MakeDatabase(ThirtyNine());
+    UserRecord user;
+    UserFile.Seek(5);
+    UserFile.Read(user.bytes());
+    user.SetUserKey(user.DecodedUserKey());
+    user.SetSecurity(321);
+    ASSERT_EQ(SaveUserRecord(user), 5);
+    EXPECT_NO_THROW(op.run());
+    EXPECT_FALSE(TemporaryFileLeft());
+    EXPECT_NE(ReadBytes(kUserFileName), RecordBytes(ThirtyNine()));
+    UserFile.Close();
+  }
+}
+
+// Each ending signal raised at every write of each operation, in a child
+// that takes the signal's default action: the operation is finished first,
+// so the new database is whole and no copy of it is left beside it. (The
+// manager ignores SIGINT, Ctrl-C; it is held back all the same.)
+TEST_F(DatabaseReplacementTest, AnEndingSignalWaitsUntilTheNewDatabaseIsWhole) {
+  for (const Operation& op : Operations()) {
+    testing::MakeDatabase(ThirtyNine());
+    op.run();
+    const Bytes written = ReadBytes(kUserFileName);
+    for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+      int signalled = 0;
+      for (long write = 1; write <= 200; ++write) {
+        SCOPED_TRACE(std::string(op.name) + ", signal " + std::to_string(sig) + " at write " +
+                     std::to_string(write));
+        testing::MakeDatabase(ThirtyNine());
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+          std::signal(sig, SIG_DFL);
+          platform::RaiseAtWriteCall(write, sig);
+          op.run();
+          _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_FALSE(TemporaryFileLeft());
+        EXPECT_EQ(ReadBytes(kUserFileName), written);
+        if (WIFEXITED(status) && WEXITSTATUS(status) == 0) break;  // past its last write
+        ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
+        EXPECT_EQ(WTERMSIG(status), sig);
+        ++signalled;
+      }
+      EXPECT_GT(signalled, 0) << op.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace manager
