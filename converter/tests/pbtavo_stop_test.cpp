@@ -14,6 +14,7 @@
 
 #include "converter/batch_journal.h"
 #include "converter/converter_run.h"
+#include "platform/file_name_lock.h"
 #include "platform/record_file.h"
 #include "site_fixture.h"
 
@@ -104,6 +105,13 @@ class PbtavoStop : public ::testing::Test {
   // `againAt` first, unless 0) must end the site as `uninterrupted`. True
   // when it found a journal to play back.
   bool RerunEndsAs(const fs::path& uninterrupted, long againAt = 0) {
+    // timeout's SIGKILL takes timeout itself down at once, so the run it
+    // killed may still be ending, its lock on the site still held; a rerun
+    // would be refused rightly.
+    platform::FileNameLock gone;
+    EXPECT_EQ(gone.Lock((Prog() / "PBTAVO.CFG").string(), platform::LockMode::Exclusive, 10000),
+              platform::LockResult::Locked);
+    gone.Unlock();
     if (againAt > 0) Run("TAVO_EXIT_AT_WRITE=" + std::to_string(againAt) + " exec");
     bool leftBehind = fs::exists(Journal());
     EXPECT_EQ(Run("exec"), 0) << Out() << Err();
