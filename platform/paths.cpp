@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -145,6 +146,15 @@ EntryKind GetEntryKind(const std::string& dosPath) {
   if (S_ISDIR(st.st_mode)) return EntryKind::kDirectory;
   if (S_ISLNK(st.st_mode)) return EntryKind::kLink;
   return EntryKind::kOther;
+}
+
+bool StandardOutputIs(const std::string& dosPath) {
+  const std::string host = HostPath(dosPath);
+  struct stat out {}, file {};
+  if (host.empty() || fstat(STDOUT_FILENO, &out) != 0 || stat(host.c_str(), &file) != 0) {
+    return false;
+  }
+  return out.st_dev == file.st_dev && out.st_ino == file.st_ino;
 }
 
 }  // namespace platform

@@ -35,4 +35,9 @@ struct FileInfo {
 };
 FileInfo GetFileInfo(const std::string& dosPath);
 
+// Whether standard output is the file of the DOS name itself (the same file,
+// by device and inode), as after "> FILE" in the shell that started us: the
+// shell has then emptied it before the program ran.
+bool StandardOutputIs(const std::string& dosPath);
+
 }  // namespace platform

@@ -1,6 +1,7 @@
 // tavokeys: makes a new site key table and hands out one site's line of it.
 //   tavokeys new FILE          80 random keys, readable by the owner only
-//   tavokeys extract N FILE    the line of site N, for that site's converter
+//   tavokeys extract N FILE [-o OUT]
+//                              the line of site N, for that site's converter
 // Keys go into the table or to standard output, never into a message.
 
 #include <array>
@@ -8,6 +9,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "kit/program_info.h"
 #include "kit/site_keys.h"
@@ -24,7 +26,7 @@ constexpr int kUsageError = 2;
 constexpr int kRefused = 1;
 
 constexpr const char* kUsage =
-    "usage: tavokeys new FILE | tavokeys extract N FILE (N = 1..80) | tavokeys --help";
+    "usage: tavokeys new FILE | tavokeys extract N FILE [-o OUT] (N = 1..80) | tavokeys --help";
 
 constexpr const char* kHelp =
     R"(Makes and hands out the secret site key table SITEKEYS.CFG of the TAVO
@@ -36,9 +38,14 @@ needs its own line of it.
                   80, from the system's secure random source, readable and
                   writable by its owner only (mode 600); an existing FILE is
                   never overwritten
-  extract N FILE  prints site N's line of FILE on standard output, to be
-                  given to that site as its SITEKEYS.CFG:
-                    (umask 077; tavokeys extract 12 SITEKEYS.CFG > SITE12.CFG)
+  extract N FILE [-o OUT]
+                  site N's line of FILE, to be given to that site as its
+                  SITEKEYS.CFG: written to OUT, a new file readable by its
+                  owner only (an existing OUT is never overwritten), or
+                  without -o printed on standard output:
+                    tavokeys extract 12 SITEKEYS.CFG -o SITE12.CFG
+                  Standard output sent to FILE itself ("> SITEKEYS.CFG")
+                  is refused: the shell has emptied the table by then.
 
 A line SITE<n>=<key>,<second key> gives a site a second key for the update
 actions "Registered normal update" and "Registered renew user inf". Keys are
@@ -47,7 +54,8 @@ written only into the table or to standard output, never into a message.
 Exit status:
   0    done
   1    refused: FILE exists (new), cannot be read, is readable by others or
-       has no key for site N (extract), or no secure random numbers
+       has no key for site N (extract), OUT exists, standard output is FILE,
+       or no secure random numbers
   2    wrong arguments or unknown option
 
 See tavokeys(1) and tavo-files(5).)";
@@ -145,15 +153,62 @@ bool ParseSite(const std::string& text, int& site) {
   return site >= 1 && site <= kSites;
 }
 
-int Extract(const std::string& siteText, const std::string& path) {
+bool IsEmptyFile(const std::string& path) {
+  platform::RecordFile file;
+  file.Assign(path);
+  if (!file.Reset(1, platform::FileAccess::kReadOnly)) return false;
+  const bool empty = file.FileSize() == 0;
+  file.Close();
+  return empty;
+}
+
+// The line in a new file of the owner's alone; nothing is left of it when it
+// could not be written whole.
+int WriteLineFile(const std::string& out, const std::string& line, int site) {
+  platform::TextFile file;
+  file.Assign(out);
+  if (!file.CreateNew(0600)) {
+    if (platform::GetEntryKind(out) != platform::EntryKind::kNone) {
+      return Refuse(out + " exists; a key file is never overwritten, choose another name");
+    }
+    return Refuse("cannot create " + out + "; check that its directory exists and is writable");
+  }
+  try {
+    file.WriteLine(line);
+    file.Close();
+  } catch (const platform::IoError& e) {
+    try {
+      file.Close();
+    } catch (const platform::IoError&) {
+    }
+    EraseQuietly(out);
+    return Refuse(out + " could not be written (" + platform::DosErrorDescription(e.Code()) +
+                  "); the line of site " + std::to_string(site) + " was not handed out");
+  }
+  return 0;
+}
+
+int Extract(const std::string& siteText, const std::string& path, const std::string& out) {
   int site = 0;
   if (!ParseSite(siteText, site)) return Usage();
+  if (out.empty() && platform::StandardOutputIs(path)) {
+    const std::string instead = "tavokeys extract " + std::to_string(site) + " " + path +
+                                " -o SITE" + std::to_string(site) + ".CFG";
+    if (!IsEmptyFile(path)) {
+      return Refuse("standard output is " + path + " itself; nothing written. Hand out the line "
+                    "with: " + instead);
+    }
+    return Refuse("standard output is " + path +
+                  " itself, which the shell emptied before tavokeys started: the table is "
+                  "gone. Restore it from its copy, then hand out the line with: " + instead);
+  }
   std::string error;
   std::optional<kit::SiteKeys> keys = kit::LoadSiteKeys(path, error);
   if (!keys) return Refuse(error);
   if (!keys->Has(site)) return Refuse(path + " has no key for site " + std::to_string(site));
   std::string line = "SITE" + std::to_string(site) + "=" + std::to_string(keys->Key(site));
   if (keys->SecondKey(site) != keys->Key(site)) line += "," + std::to_string(keys->SecondKey(site));
+  if (!out.empty()) return WriteLineFile(out, line, site);
   std::string reason;
   if (!Print(line + "\n", reason)) {
     return Refuse("cannot write to standard output (" + reason + "); the line of site " +
@@ -169,8 +224,20 @@ int main(int argc, char** argv) {
     return *answered;
   }
   platform::SetProgramPath(argv[0]);
-  std::string command = argc > 1 ? argv[1] : "";
-  if (command == "new" && argc == 3) return NewTable(argv[2]);
-  if (command == "extract" && argc == 4) return Extract(argv[2], argv[3]);
+  // "-o OUT" may stand anywhere; it belongs to extract alone.
+  std::vector<std::string> words;
+  std::string out;
+  for (int i = 1; i < argc; ++i) {
+    const std::string word = argv[i];
+    if (word != "-o") {
+      words.push_back(word);
+      continue;
+    }
+    if (i + 1 >= argc || !out.empty()) return Usage();
+    out = argv[++i];
+  }
+  const std::string command = words.empty() ? "" : words[0];
+  if (command == "new" && words.size() == 2 && out.empty()) return NewTable(words[1]);
+  if (command == "extract" && words.size() == 3) return Extract(words[1], words[2], out);
   return Usage();
 }

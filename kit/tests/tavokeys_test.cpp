@@ -100,6 +100,52 @@ TEST_F(TavokeysTest, ExtractPrintsTheOneLineOfASite) {
   EXPECT_EQ(keys->SecondKey(5), 88);
 }
 
+// -o makes the site's file itself: new, its owner's alone, never over
+// another file.
+TEST_F(TavokeysTest, ExtractWritesTheLineIntoANewPrivateFile) {
+  dir.Write("SITEKEYS.CFG", "SITE1=1357924680\r\nSITE5=-77,88\r\n");
+  Outcome run = Tavokeys("extract 5 " + Quoted("SITEKEYS.CFG") + " -o " + Quoted("SITE5.CFG"));
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  struct stat st;
+  ASSERT_EQ(stat((dir / "SITE5.CFG").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  std::string error;
+  std::optional<SiteKeys> keys = LoadSiteKeys(dir / "SITE5.CFG", error);
+  ASSERT_TRUE(keys) << error;
+  EXPECT_EQ(keys->Key(5), -77);
+  EXPECT_EQ(keys->SecondKey(5), 88);
+
+  dir.Write("TAKEN.CFG", "not a key\n");
+  std::filesystem::create_symlink(dir / "SITEKEYS.CFG", dir / "LINK.CFG");
+  for (const char* taken : {"TAKEN.CFG", "LINK.CFG", "SITE5.CFG"}) {
+    SCOPED_TRACE(taken);
+    const std::string before = Slurp(dir / taken);
+    run = Tavokeys("-o " + Quoted(taken) + " extract 1 " + Quoted("SITEKEYS.CFG"));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find("never overwritten"), std::string::npos) << run.err;
+    EXPECT_EQ(Slurp(dir / taken), before);
+  }
+}
+
+// "> SITEKEYS.CFG" has emptied the table before tavokeys runs; it says so,
+// and what to do, instead of "holds no site keys". ">>" left it whole, and
+// nothing goes into it either.
+TEST_F(TavokeysTest, ExtractIntoTheTableItselfIsRefused) {
+  const std::string table = dir.Write("SITEKEYS.CFG", "SITE1=1357924680\r\n");
+  Outcome run = Tavokeys("extract 1 " + Quoted("SITEKEYS.CFG"), ">>" + Quoted("SITEKEYS.CFG"));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("nothing written"), std::string::npos) << run.err;
+  EXPECT_EQ(Slurp(table), "SITE1=1357924680\r\n");
+
+  run = Tavokeys("extract 1 " + Quoted("SITEKEYS.CFG"), ">" + Quoted("SITEKEYS.CFG"));
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("the table is gone. Restore it from its copy"), std::string::npos)
+      << run.err;
+  EXPECT_NE(run.err.find("-o SITE1.CFG"), std::string::npos) << run.err;
+  EXPECT_EQ(Slurp(table), "");
+}
+
 TEST_F(TavokeysTest, ExtractRefusals) {
   dir.Write("SITEKEYS.CFG", "SITE1=1357924680\r\n");
   dir.Write("OPEN.CFG", "SITE1=1357924680\r\n", 0644);
@@ -150,6 +196,8 @@ TEST_F(TavokeysTest, UsageErrorsExitTwoWithOneLine) {
        {std::string(""), std::string("new"), std::string("bogus x"),
         "extract 0 " + Quoted("SITEKEYS.CFG"), "extract 81 " + Quoted("SITEKEYS.CFG"),
         "extract x " + Quoted("SITEKEYS.CFG"), std::string("extract 1"),
+        "extract 1 " + Quoted("SITEKEYS.CFG") + " -o", "extract 1 -o " + Quoted("A"),
+        "extract 1 " + Quoted("SITEKEYS.CFG") + " -o " + Quoted("A") + " -o " + Quoted("B"),
         "new " + Quoted("A") + " " + Quoted("B")}) {
     Outcome run = Tavokeys(arguments);
     EXPECT_EQ(run.status, 2) << arguments;
