@@ -80,7 +80,7 @@ std::optional<SiteKeyPair> LoadOwnSiteKeys(int site) {
   }
   std::string path = kit::SiteKeyPath(platform::ProgramDirectory());
   std::string error;
-  std::optional<kit::SiteKeys> keys = kit::LoadSiteKeys(path, error);
+  std::optional<kit::SiteKeys> keys = kit::LoadSiteKeys(path, error, site);
   if (!keys) {
     Say(error, kLightRed);
     return std::nullopt;

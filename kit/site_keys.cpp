@@ -119,12 +119,18 @@ std::string Refusal(const std::string& path, int lineNumber, const std::string& 
   return where + ": " + problem;
 }
 
-bool CheckFile(const std::string& path, std::string& error) {
+std::string MissingTableFix(int site) {
+  if (site <= 0) return "create it with \"tavokeys new\" or set TAVO_SITEKEYS to its path";
+  const std::string n = std::to_string(site);
+  return "ask the network's administrator for site " + n + "'s line (tavokeys extract " + n +
+         " SITEKEYS.CFG -o SITE" + n + ".CFG), save it here with chmod 600, or set "
+         "TAVO_SITEKEYS to its path";
+}
+
+bool CheckFile(const std::string& path, std::string& error, int site) {
   platform::FileInfo info = platform::GetFileInfo(path);
   if (!info.exists) {
-    error = Refusal(path, 0,
-                    "site key table not found; create it with \"tavokeys new\" or set "
-                    "TAVO_SITEKEYS to its path");
+    error = Refusal(path, 0, "site key table not found; " + MissingTableFix(site));
     return false;
   }
   if (!info.regular) {
@@ -157,7 +163,7 @@ std::string SiteKeyPath(const std::string& directory) {
   return directory + (last == '/' || last == '\\' ? "" : "\\") + kFileName;
 }
 
-std::optional<SiteKeys> LoadSiteKeys(const std::string& path, std::string& error) {
+std::optional<SiteKeys> LoadSiteKeys(const std::string& path, std::string& error, int site) {
   error.clear();
   // Before the first key is in memory: a core file or a debugger attached
   // later would hand them out.
@@ -167,7 +173,7 @@ std::optional<SiteKeys> LoadSiteKeys(const std::string& path, std::string& error
                     "and setrlimit for this program");
     return std::nullopt;
   }
-  if (!CheckFile(path, error)) return std::nullopt;
+  if (!CheckFile(path, error, site)) return std::nullopt;
 
   platform::TextFile file;
   file.Assign(path);

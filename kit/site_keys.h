@@ -30,7 +30,10 @@ std::string SiteKeyPath(const std::string& directory);
 // Reads and checks the file. On a refusal returns nothing and sets `error` to
 // one line naming the file (and line) and the fix; never a key. From the
 // first call on the process leaves no core file and cannot be traced.
-std::optional<SiteKeys> LoadSiteKeys(const std::string& path, std::string& error);
+// `site`, at a site (1..80), makes the fix for a missing table the site's
+// own: ask the administrator for its line; the whole table is made by the
+// administrator alone, and a new one would give passwords no letter shows.
+std::optional<SiteKeys> LoadSiteKeys(const std::string& path, std::string& error, int site = 0);
 
 // LoadSiteKeys into SiteKeyTable.
 bool LoadSiteKeyTable(const std::string& path, std::string& error);

@@ -416,8 +416,13 @@ INSTANTIATE_TEST_SUITE_P(
                   run.WriteSettings();
                 },
                 "not between 1 and 80", 1},
+        // A site's fix is its line from the administrator: a table of its own
+        // would give passwords no letter shows.
         Refusal{"NoSiteKeys", [](PbtavoRun& run) { fs::remove(run.Prog() / "SITEKEYS.CFG"); },
-                "SITEKEYS.CFG", 1},
+                "SITEKEYS.CFG: site key table not found; ask the network's administrator for "
+                "site 12's line (tavokeys extract 12 SITEKEYS.CFG -o SITE12.CFG), save it here "
+                "with chmod 600, or set TAVO_SITEKEYS to its path",
+                1},
         Refusal{"SiteKeysReadableByOthers",
                 [](PbtavoRun& run) {
                   fs::permissions(run.Prog() / "SITEKEYS.CFG", fs::perms::others_read,
