@@ -32,7 +32,8 @@ for page in "${pages[@]}"; do
   [ -f "$page" ] || fail "$page is missing"
 done
 
-for file in TAVOMGR.CFG REPORT.TXT USERS.TDB contrib/pbtavo.service contrib/pbtavo.timer; do
+for file in TAVOMGR.CFG REPORT.TXT USERS.TDB copyright changelog.Debian.gz contrib/pbtavo.service \
+  contrib/pbtavo.timer; do
   [ -s "$prefix/share/doc/tavo/$file" ] || fail "share/doc/tavo/$file is missing or empty"
 done
 # The service starts the pbtavo of this prefix.
