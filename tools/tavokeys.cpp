@@ -26,7 +26,7 @@ constexpr int kUsageError = 2;
 constexpr int kRefused = 1;
 
 constexpr const char* kUsage =
-    "usage: tavokeys new FILE | tavokeys extract N FILE [-o OUT] (N = 1..80) | tavokeys --help";
+    "usage: tavokeys new FILE | tavokeys extract N FILE [-o OUT] | tavokeys --help";
 
 constexpr const char* kHelp =
     R"(Makes and hands out the secret site key table SITEKEYS.CFG of the TAVO
@@ -39,10 +39,10 @@ needs its own line of it.
                   writable by its owner only (mode 600); an existing FILE is
                   never overwritten
   extract N FILE [-o OUT]
-                  site N's line of FILE, to be given to that site as its
-                  SITEKEYS.CFG: written to OUT, a new file readable by its
-                  owner only (an existing OUT is never overwritten), or
-                  without -o printed on standard output:
+                  site N's line of FILE (N = 1..80), to be given to that
+                  site as its SITEKEYS.CFG: written to OUT, a new file
+                  readable by its owner only (an existing OUT is never
+                  overwritten), or without -o printed on standard output:
                     tavokeys extract 12 SITEKEYS.CFG -o SITE12.CFG
                   Standard output sent to FILE itself ("> SITEKEYS.CFG")
                   is refused: the shell has emptied the table by then.
