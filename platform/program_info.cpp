@@ -23,19 +23,28 @@ std::string ShownName(int argc, char** argv) {
 
 }  // namespace
 
+namespace {
+
+bool IsHelp(std::string_view argument) {
+  return argument == "--help" || argument == "-h" || argument == "-?" || argument == "/?";
+}
+
+}  // namespace
+
 std::optional<int> AnswerProgramInfo(int argc, char** argv, const ProgramInfo& info) {
   for (int i = 1; i < argc && argv[i] != nullptr; ++i) {
     const std::string_view argument = argv[i];
     if (argument == "--") break;
-    if (argument.substr(0, 2) != "--") continue;
-    if (std::find(info.options.begin(), info.options.end(), argument) != info.options.end())
-      continue;
-    if (argument == "--help") {
+    if (IsHelp(argument)) {
       Print(stdout, info.usage);
       std::fputc('\n', stdout);
       Print(stdout, info.help);
       return std::fflush(stdout) == 0 ? 0 : 1;
     }
+    // "/C" and whatever else the DOS programs ignored go to the program.
+    if (argument.empty() || argument.front() != '-') continue;
+    if (std::find(info.options.begin(), info.options.end(), argument) != info.options.end())
+      continue;
     if (argument == "--version") {
       Print(stdout, info.version ? info.version() : std::string());
       return std::fflush(stdout) == 0 ? 0 : 1;

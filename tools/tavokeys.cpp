@@ -9,6 +9,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "kit/program_info.h"
@@ -195,12 +196,15 @@ int Extract(const std::string& siteText, const std::string& path, const std::str
     const std::string instead = "tavokeys extract " + std::to_string(site) + " " + path +
                                 " -o SITE" + std::to_string(site) + ".CFG";
     if (!IsEmptyFile(path)) {
-      return Refuse("standard output is " + path + " itself; nothing written. Hand out the line "
-                    "with: " + instead);
+      return Refuse("standard output is " + path +
+                    " itself; nothing written. Hand out the line "
+                    "with: " +
+                    instead);
     }
     return Refuse("standard output is " + path +
                   " itself, which the shell emptied before tavokeys started: the table is "
-                  "gone. Restore it from its copy, then hand out the line with: " + instead);
+                  "gone. Restore it from its copy, then hand out the line with: " +
+                  instead);
   }
   std::string error;
   std::optional<kit::SiteKeys> keys = kit::LoadSiteKeys(path, error);
@@ -220,7 +224,8 @@ int Extract(const std::string& siteText, const std::string& path, const std::str
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (auto answered = kit::AnswerProgramInfo(argc, argv, "tavokeys", kUsage, kHelp)) {
+  static constexpr std::array<std::string_view, 1> kOwnOptions = {"-o"};
+  if (auto answered = kit::AnswerProgramInfo(argc, argv, "tavokeys", kUsage, kHelp, kOwnOptions)) {
     return *answered;
   }
   platform::SetProgramPath(argv[0]);

@@ -62,7 +62,8 @@ class ProgramInfo : public ::testing::Test {
 
 TEST_F(ProgramInfo, HelpSaysWhatTheProgramDoesAndTouchesNothing) {
   // "/C" before it must not start a compile, nor a "--" option after it a run.
-  for (const std::string arguments : {"--help", "/C --help", "--help --bogus"}) {
+  for (const std::string arguments :
+       {"--help", "/C --help", "--help --bogus", "-h", "'-?'", "'/?'"}) {
     for (const std::string& program : Programs()) {
       const Outcome run = Run(program, arguments);
       const std::string what = program + " " + arguments;
@@ -101,13 +102,14 @@ TEST_F(ProgramInfo, VersionGivesTheReleaseAndItsBuildDate) {
 }
 
 TEST_F(ProgramInfo, UnknownOptionsAreRefusedWithTheUsageAndTouchNothing) {
-  for (const std::string arguments : {"--x", "/C --x", "--Help", "--version=2"}) {
+  for (const std::string arguments :
+       {"--x", "/C --x", "--Help", "--version=2", "-x", "-H", "-", "/C -c"}) {
     for (const std::string& program : Programs()) {
       const Outcome run = Run(program, arguments);
       const std::string what = program + " " + arguments;
       EXPECT_EQ(run.status, 2) << what;
       EXPECT_EQ(run.out, "") << what;
-      const std::string option = arguments.substr(arguments.find("--"));
+      const std::string option = arguments.substr(arguments.find('-'));
       EXPECT_EQ(run.err.rfind(program + ": unknown option " + option, 0), 0u) << what << run.err;
       EXPECT_NE(run.err.find("\nusage: " + program), std::string::npos) << what << run.err;
       EXPECT_TRUE(EmptyDirectoryStaysEmpty()) << what;
