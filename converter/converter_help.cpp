@@ -4,13 +4,14 @@
 #include <string_view>
 
 #include "kit/program_info.h"
+#include "platform/batch_main.h"
 
 namespace converter {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: pbtavo\n"
-    "       pbtavo --rebuild-index\n"
+    "usage: pbtavo [-q | --quiet]\n"
+    "       pbtavo --rebuild-index [-q | --quiet]\n"
     "       pbtavo --help | --version";
 
 constexpr const char* kHelp =
@@ -35,6 +36,10 @@ Options:
   --rebuild-index  make USERSIDX.BBS anew from USERS.BBS (each entry the
                    checksums of its record's name and alias), under the same
                    lock; no other file is touched, and nothing is converted
+  -q, --quiet      for cron: no screen while it runs and, when it ends well,
+                   nothing on standard output but its warnings (in yellow on
+                   the screen); a refused or failed run still leaves its
+                   whole screen; the log is the same
 
 Files:
   PBTAVO.CFG     the site's settings (made with pbtavocf), in the program's
@@ -75,7 +80,8 @@ leaves its record in the mail. See pbtavo(1) and tavo-files(5).)";
 
 }  // namespace
 
-constexpr std::array<std::string_view, 1> kOwnOptions = {kRebuildIndexOption};
+constexpr std::array<std::string_view, 3> kOwnOptions = {
+    kRebuildIndexOption, platform::kQuietOptions[0], platform::kQuietOptions[1]};
 
 std::optional<int> AnswerHelpOrVersion(int argc, char** argv) {
   return kit::AnswerProgramInfo(argc, argv, "pbtavo", kUsage, kHelp, kOwnOptions);

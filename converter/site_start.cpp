@@ -46,7 +46,8 @@ bool StartAtSite(SiteLock& lock, kit::BuildTexts& build) {
     case Playback::kNone:
       return true;
     case Playback::kRolledBack:
-      Say(kRolledBackLine);
+      // A warning: even a quiet run says that a run was cut short.
+      Say(kRolledBackLine, kit::color::kYellow);
       return true;
     case Playback::kMismatch:
       Say(kJournalMismatch, kit::color::kLightRed);

@@ -1,12 +1,13 @@
 #include "importer/importer_help.h"
 
 #include "kit/program_info.h"
+#include "platform/batch_main.h"
 
 namespace importer {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: ra2tavo\n"
+    "usage: ra2tavo [-q | --quiet]\n"
     "       ra2tavo --help | --version";
 
 constexpr const char* kHelp =
@@ -18,6 +19,11 @@ user of the same name). Every BBS user taken over gets a new random key and
 the BBS's subscription date; names are cut to 25 characters. USERS.TDB and
 USERS.BBS are never changed: put USERS.NEW in place of USERS.TDB when
 satisfied.
+
+Options:
+  -q, --quiet   no screen while it runs and, when it ends well, nothing on
+                standard output but its warnings (in yellow on the screen);
+                a refused or failed run still leaves its whole screen
 
 Files, all in the current directory:
   USERS.TDB     the existing user database, if any; only read, while no
@@ -40,7 +46,7 @@ See ra2tavo(1) and tavo-files(5).)";
 }  // namespace
 
 std::optional<int> AnswerHelpOrVersion(int argc, char** argv) {
-  return kit::AnswerProgramInfo(argc, argv, "ra2tavo", kUsage, kHelp);
+  return kit::AnswerProgramInfo(argc, argv, "ra2tavo", kUsage, kHelp, platform::kQuietOptions);
 }
 
 }  // namespace importer

@@ -19,11 +19,27 @@ void LeaveScreen() {
   PrintFinalScreen();
 }
 
+bool AskedForQuiet(int argc, char** argv) {
+  for (int i = 1; i < argc && argv[i] != nullptr; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--") break;
+    for (std::string_view option : kQuietOptions) {
+      if (argument == option) return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 int RunBatchMain(std::string_view name, int argc, char** argv, const std::function<int()>& run) {
   SetProgramPath(argc > 0 && argv[0] != nullptr ? argv[0] : "");
-  StartBatchConsole();
+  const bool quiet = AskedForQuiet(argc, argv);
+  if (quiet) {
+    StartHeadlessConsole();
+  } else {
+    StartBatchConsole();
+  }
   int code = 0;
   try {
     code = run();
@@ -39,6 +55,11 @@ int RunBatchMain(std::string_view name, int argc, char** argv, const std::functi
     LeaveScreen();
     std::fprintf(stderr, "%s: %s\n", std::string(name).c_str(), e.what());
     return 1;
+  }
+  if (quiet && code == 0) {
+    EndConsole();
+    PrintRowsInColour(kWarningColour);
+    return code;
   }
   LeaveScreen();
   return code;

@@ -253,6 +253,21 @@ void PrintScreenAsText(std::FILE* out) {
   std::fflush(out);
 }
 
+void PrintRowsInColour(int colour, std::FILE* out) {
+  std::string text;
+  for (int y = 0; y < kScreenRows; ++y) {
+    const std::uint8_t* row = Crt().video.data() + y * kScreenColumns * 2;
+    for (int x = 0; x < kScreenColumns; ++x) {
+      if (!detail::IsBlank(row[x * 2]) && (row[x * 2 + 1] & 0x0F) == colour) {
+        text += detail::RowText(y) + "\n";
+        break;
+      }
+    }
+  }
+  std::fputs(text.c_str(), out);
+  std::fflush(out);
+}
+
 void PrintFinalScreen(std::FILE* out) {
   detail::Backend().PrintFinal(out);
 }

@@ -102,6 +102,9 @@ void EndConsole(int keepRows = 0);
 
 // Batch programs print their final screen as text to standard output.
 void PrintScreenAsText(std::FILE* out = stdout);
+// Only the rows that hold a character in the foreground colour `colour`, as
+// text.
+void PrintRowsInColour(int colour, std::FILE* out = stdout);
 // ... after EndConsole: on a terminal in its colours, so that it stays as it
 // was drawn with the shell's prompt below it; otherwise as plain text.
 void PrintFinalScreen(std::FILE* out = stdout);

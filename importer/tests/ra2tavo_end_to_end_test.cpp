@@ -322,6 +322,42 @@ INSTANTIATE_TEST_SUITE_P(ReadNames, Ra2tavoSpecialFiles,
 // (22 MB) would fit, what holding them really takes does not, and the limit
 // leaves less than the machine has free. Refused in its line, not by a
 // failed allocation.
+// ra2tavo -q prints only its warnings (the yellow closing lines), nothing
+// when there are none, and writes the same USERS.NEW.
+TEST_F(Ra2tavoEndToEnd, AQuietImportPrintsOnlyItsWarnings) {
+  const fs::path ra2tavo = fs::path(TAVO_BIN_DIR) / "ra2tavo";
+  struct Case {
+    std::vector<converter::BbsUser> users;
+    std::string says;
+  } cases[] = {
+      {{MakeBbsUser("Dated One", "12-31-49"), MakeBbsUser("Dated Two", "05-17-59")}, ""},
+      {{MakeBbsUser("Dated One", "12-31-49"), MakeBbsUser("No Date", "")},
+       "1 users have no subscription date"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.says);
+    std::vector<std::uint8_t> bbs;
+    for (const converter::BbsUser& u : c.users) bbs.insert(bbs.end(), u.bytes.begin(), u.bytes.end());
+    WriteBytes((Work() / "USERS.BBS").string(), bbs);
+    fs::remove(Work() / "USERS.NEW");
+    ASSERT_EQ(Run(ra2tavo).code, 0);
+    const std::vector<std::uint8_t> written = ReadBytes((Work() / "USERS.NEW").string());
+    fs::remove(Work() / "USERS.NEW");
+
+    const Ran quiet = Run(ra2tavo, "--quiet");
+    EXPECT_EQ(quiet.code, 0) << quiet.err;
+    EXPECT_EQ(quiet.err, "");
+    if (c.says.empty()) {
+      EXPECT_EQ(quiet.out, "");
+    } else {
+      EXPECT_EQ(quiet.out.rfind(c.says, 0), 0u) << quiet.out;
+      EXPECT_EQ(quiet.out.find("Done!"), std::string::npos) << quiet.out;
+    }
+    // Keys are drawn anew: the size is what must agree.
+    EXPECT_EQ(ReadBytes((Work() / "USERS.NEW").string()).size(), written.size());
+  }
+}
+
 TEST_F(Ra2tavoEndToEnd, DatabaseBeyondTheProcessLimitIsRefusedBeforeItIsRead) {
 #ifdef TAVO_UNDER_ASAN
   GTEST_SKIP() << "the address sanitizer reserves the address space a limit would count";
