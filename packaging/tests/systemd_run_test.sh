@@ -104,7 +104,7 @@ root="$work/site"
 make_site "$root"
 unit="$work/pbtavo.service"
 unit_under "$root" "$work/prefix/bin/pbtavo" >"$unit"
-read -r program name < <(values ExecStart "$unit" | sed 's/^@//')
+read -r program name arguments < <(values ExecStart "$unit" | sed 's/^@//')
 [ "$name" = pbtavo ] || fail "the unit starts pbtavo as \"$name\""
 mounts="mount --bind '$root' '$root'"
 for path in $(values ReadWritePaths "$unit"); do
@@ -123,7 +123,9 @@ if command -v strace >/dev/null; then
 else
   echo "strace not found: the system calls were not checked"
 fi
-command=(env -i "PATH=$(dirname "$program"):/usr/bin:/bin" "${environment[@]}" "${tracer[@]}" "$name")
+# shellcheck disable=SC2206 # the unit's arguments are words
+command=(env -i "PATH=$(dirname "$program"):/usr/bin:/bin" "${environment[@]}" "${tracer[@]}" "$name"
+  $arguments)
 status=0
 "${unshare[@]}" sh -c "$mounts && exec \"\$@\"" sh "${command[@]}" >"$work/out" 2>&1 </dev/null ||
   status=$?
