@@ -1,10 +1,8 @@
 #include "manager/compile_database.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstdint>
 #include <span>
-#include <thread>
 #include <vector>
 
 #include "formats/compiled_file.h"
@@ -26,10 +24,6 @@ namespace {
 // Records read in blocks of this many, straight into one reused buffer; large
 // blocks also mean large writes, which the file system takes more cheaply.
 constexpr std::int64_t kRecordsPerBlock = 16384;
-// Blocks between the helper that reads and packs and the writer: enough that
-// neither waits for the other on every block.
-constexpr std::size_t kRingBlocks = 3;
-
 void WriteTextPacket(PacketWriter& writer, std::string_view text) {
   Packet packet = NewPacket();
   AddPacketText(text, packet);
@@ -43,9 +37,7 @@ std::string CanonicalBuildDate() {
 }
 
 // A block of the next records of UserFile on its way to the compiled file as
-// user packets: its key digits drawn, read, packed, written. The digits are
-// drawn in record order and on the thread that draws every other, so the
-// bytes are those of one packet written after the other.
+// user packets: its key digits drawn, read, packed, written.
 struct PackBlock {
   std::vector<std::uint8_t> records =
       std::vector<std::uint8_t>(static_cast<std::size_t>(kRecordsPerBlock) * kUserRecordSize);
@@ -54,10 +46,6 @@ struct PackBlock {
       std::vector<std::uint8_t>(static_cast<std::size_t>(kRecordsPerBlock) * kMaxUserPacketSize);
   std::size_t count = 0;
   std::size_t packedSize = 0;
-  // Block numbers (in file order): the one whose digits this holds, to be
-  // read and packed next, and the one it holds packed. Only the threaded
-  // compile uses them.
-  std::atomic<std::int64_t> drawn{-1}, ready{-1};
 
   void DrawKeys(std::size_t recordCount) {
     count = recordCount;
@@ -86,83 +74,9 @@ std::size_t RecordsOfBlock(std::int64_t count, std::int64_t n) {
   return static_cast<std::size_t>(std::min(kRecordsPerBlock, count - n * kRecordsPerBlock));
 }
 
-// Told to a waiting side that the other has given up.
-constexpr std::int64_t kGivenUp = -2;
-
-// Waits until `value` holds `wanted` or kGivenUp. (The wait itself spins a
-// little before it sleeps; spinning longer only took cores from the other
-// side.)
-void AwaitBlock(const std::atomic<std::int64_t>& value, std::int64_t wanted) {
-  for (;;) {
-    const std::int64_t now = value.load(std::memory_order_acquire);
-    if (now == wanted || now == kGivenUp) return;
-    value.wait(now, std::memory_order_acquire);
-  }
-}
-
-void Tell(std::atomic<std::int64_t>& value, std::int64_t n) {
-  value.store(n, std::memory_order_release);
-  value.notify_all();
-}
-
-// A helper thread reads and packs block after block of a small ring while
-// this thread writes them out in order and draws the key digits of the
-// blocks to come, so the packing runs beside the writes. The helper reads and
-// packs on the same core, which keeps the records in its caches; only the
-// packed bytes and the digits cross between the two. A failure on either
-// side is thrown here, once both have stopped.
-void WriteUserPacketsBeside(platform::RecordFile& file, std::int64_t count) {
-  const std::int64_t blocks = (count + kRecordsPerBlock - 1) / kRecordsPerBlock;
-  std::vector<PackBlock> ring(kRingBlocks);
-  const auto slot = [&ring](std::int64_t n) -> PackBlock& {
-    return ring[static_cast<std::size_t>(n % std::ssize(ring))];
-  };
-  for (std::int64_t n = 0; n < std::min<std::int64_t>(blocks, std::ssize(ring)); ++n) {
-    slot(n).DrawKeys(RecordsOfBlock(count, n));
-    slot(n).drawn = n;
-  }
-  std::exception_ptr helperFailure;
-  std::thread helper([&] {
-    std::int64_t n = 0;
-    try {
-      for (; n < blocks; ++n) {
-        PackBlock& block = slot(n);
-        AwaitBlock(block.drawn, n);
-        if (block.drawn.load(std::memory_order_acquire) == kGivenUp) return;
-        block.ReadAndPack();
-        Tell(block.ready, n);
-      }
-    } catch (...) {
-      helperFailure = std::current_exception();
-      Tell(slot(n).ready, kGivenUp);
-    }
-  });
-  try {
-    for (std::int64_t n = 0; n < blocks; ++n) {
-      PackBlock& block = slot(n);
-      AwaitBlock(block.ready, n);
-      if (block.ready.load(std::memory_order_acquire) == kGivenUp) break;
-      file.WriteBlock(block.Packed());
-      const std::int64_t next = n + std::ssize(ring);
-      if (next < blocks) {
-        block.DrawKeys(RecordsOfBlock(count, next));
-        Tell(block.drawn, next);
-      }
-    }
-  } catch (...) {
-    for (PackBlock& block : ring) Tell(block.drawn, kGivenUp);
-    helper.join();
-    throw;
-  }
-  helper.join();
-  if (helperFailure) std::rethrow_exception(helperFailure);
-}
-
+// One thread: a helper that packed beside the writes saved nothing that
+// stood out from the noise of the durable write.
 void WriteUserPackets(platform::RecordFile& file, std::int64_t count) {
-  if (count > kRecordsPerBlock && std::thread::hardware_concurrency() > 1) {
-    WriteUserPacketsBeside(file, count);
-    return;
-  }
   PackBlock block;
   for (std::int64_t n = 0; n * kRecordsPerBlock < count; ++n) {
     block.DrawKeys(RecordsOfBlock(count, n));

@@ -207,8 +207,8 @@ TEST_F(LargeDatabaseTest, CompileCarriesEveryUserInOrder) {
   EXPECT_TRUE(file.Eof());
 }
 
-// The compile packs on a helper thread while it writes; the file must be the
-// one a single writer gives that draws each key digit as it writes the packet.
+// The compile reads, draws and packs a block at a time; the file must be the
+// one a plain writer gives that draws each key digit as it writes the packet.
 TEST_F(LargeDatabaseTest, CompileWritesTheBytesOfOneWriterDrawingInOrder) {
   const auto users = CompileSizedDatabase();
   MakeDatabase(users);
