@@ -57,45 +57,45 @@ void WriteSite(const std::string& users, long count, long known) {
   std::vector<long> order(static_cast<std::size_t>(count));
   for (long i = 0; i < count; ++i) order[std::size_t(i)] = i;
   std::shuffle(order.begin(), order.end(), std::mt19937(12));
-  std::vector<converter::BbsUser> bbs;
-  std::vector<converter::PbUser> pb;
-  std::vector<converter::BbsIndexEntry> index;
+  std::vector<formats::BbsUser> bbs;
+  std::vector<formats::PbUser> pb;
+  std::vector<formats::BbsIndexEntry> index;
   for (long i : order) {
     std::string name = i < known ? UserName(2 * i) : "Local Caller " + std::to_string(i);
-    converter::BbsUser b;
+    formats::BbsUser b;
     b.SetName(name);
     b.SetAlias(name);
     b.SetSecurity(20);
     b.SetSubDate("01-01-20");
     b.SetXIrecord(std::uint32_t(bbs.size()));
-    converter::PbUser p;
+    formats::PbUser p;
     p.SetName(name);
     p.SetPassword("OLDPASS");
-    converter::BbsIndexEntry e;
-    e.SetNameCrc(converter::BbsCrc(kit::UpperText(name)));
+    formats::BbsIndexEntry e;
+    e.SetNameCrc(formats::BbsCrc(kit::UpperText(name)));
     e.SetAliasCrc(e.NameCrc());
     bbs.push_back(b);
     pb.push_back(p);
     index.push_back(e);
   }
-  WriteAll(users + "/USERS.BBS", converter::kBbsUserSize, bbs);
-  WriteAll(users + "/USERSPB.BBS", converter::kPbUserSize, pb);
-  WriteAll(users + "/USERSIDX.BBS", converter::kBbsIndexEntrySize, index);
-  WriteZeros(users + "/USERSXI.BBS", converter::kBbsUserXiSize, count);
-  WriteZeros(users + "/LASTREAD.BBS", converter::kBbsLastReadSize, count);
+  WriteAll(users + "/USERS.BBS", formats::kBbsUserSize, bbs);
+  WriteAll(users + "/USERSPB.BBS", formats::kPbUserSize, pb);
+  WriteAll(users + "/USERSIDX.BBS", formats::kBbsIndexEntrySize, index);
+  WriteZeros(users + "/USERSXI.BBS", formats::kBbsUserXiSize, count);
+  WriteZeros(users + "/LASTREAD.BBS", formats::kBbsLastReadSize, count);
 }
 
 void WriteTextPacket(platform::RecordFile& out, const std::string& text) {
-  manager::Packet packet = manager::NewPacket();
-  manager::AddPacketText(text, packet);
-  manager::WritePacket(out, std::move(packet));
+  formats::Packet packet = formats::NewPacket();
+  formats::AddPacketText(text, packet);
+  formats::WritePacket(out, std::move(packet));
 }
 
 void WriteCompiled(const std::string& file, long count) {
   std::vector<long> order(static_cast<std::size_t>(count));
   for (long i = 0; i < count; ++i) order[std::size_t(i)] = i;
   std::sort(order.begin(), order.end(),
-            [](long a, long b) { return manager::NameSortsBefore(UserName(a), UserName(b)); });
+            [](long a, long b) { return formats::NameSortsBefore(UserName(a), UserName(b)); });
   kit::BuildTexts build = kit::UnpackBuildInfo(kit::BuildInfo());
   platform::RecordFile out;
   out.Assign(file);
@@ -105,26 +105,26 @@ void WriteCompiled(const std::string& file, long count) {
   WriteTextPacket(out, std::to_string(count));
   kit::PackedDate later = kit::AddDays(kit::Today(), 365);
   for (long i : order) {
-    manager::FixedPart fixed;
+    formats::FixedPart fixed;
     fixed.SetStoredUserKey(kit::EncodeNumber(std::uint32_t(1000000 + i), 4));
     fixed.SetSecurity(30);
     fixed.SetSubDate(i % 20 < 2 ? kit::TextToDate("01-01-2001") : later);
-    fixed.SetAttribute(i % 3 == 0 ? manager::kRenewUser : manager::kNormalUpdate);
-    manager::Packet packet = manager::NewPacket(fixed.bytes());
-    manager::AddPacketText(kit::ScrambleText(UserName(i)), packet);
-    manager::WritePacket(out, std::move(packet));
+    fixed.SetAttribute(i % 3 == 0 ? formats::kRenewUser : formats::kNormalUpdate);
+    formats::Packet packet = formats::NewPacket(fixed.bytes());
+    formats::AddPacketText(kit::ScrambleText(UserName(i)), packet);
+    formats::WritePacket(out, std::move(packet));
   }
   out.Close();
 }
 
 void WriteSettings(const std::string& prog) {
-  settings::ConverterSettings s = settings::NewConverterSettings();
+  formats::ConverterSettings s = formats::NewConverterSettings();
   s.SetSiteNumber(12);
   s.SetBasicSecurity(5);
   s.SetAttributes1(0x0C);
   platform::RecordFile out;
   out.Assign(prog + "/PBTAVO.CFG");
-  out.Rewrite(settings::kConverterSettingsSize);
+  out.Rewrite(formats::kConverterSettingsSize);
   out.Write(s.bytes);
   out.Close();
   platform::TextFile keys;

@@ -30,7 +30,8 @@ enum UserFileNumber : std::size_t { kUsersFile, kPbUsersFile, kIndexFile, kXiFil
 inline constexpr std::array<const char*, kUserFileCount> kUserFileNames = {
     "USERS.BBS", "USERSPB.BBS", "USERSIDX.BBS", "USERSXI.BBS", "LASTREAD.BBS"};
 inline constexpr std::array<std::size_t, kUserFileCount> kUserFileRecordSizes = {
-    kBbsUserSize, kPbUserSize, kBbsIndexEntrySize, kBbsUserXiSize, kBbsLastReadSize};
+    formats::kBbsUserSize, formats::kPbUserSize, formats::kBbsIndexEntrySize,
+    formats::kBbsUserXiSize, formats::kBbsLastReadSize};
 
 class BatchJournal {
  public:

@@ -9,6 +9,12 @@
 
 namespace converter {
 
+using formats::BbsCrc;
+using formats::BbsIndexEntry;
+using formats::BbsNameCrc;
+using formats::BbsUser;
+using formats::PbUser;
+
 namespace {
 
 constexpr std::uint8_t kModeNone = 0;
@@ -34,10 +40,10 @@ bool AllDigits(std::string_view text) {
          std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-manager::FixedPart FixedPartOf(std::span<const std::uint8_t> bytes) {
-  manager::FixedPart::Bytes fixed{};
+formats::FixedPart FixedPartOf(std::span<const std::uint8_t> bytes) {
+  formats::FixedPart::Bytes fixed{};
   std::copy_n(bytes.begin(), std::min(bytes.size(), fixed.size()), fixed.begin());
-  return manager::FixedPart(fixed);
+  return formats::FixedPart(fixed);
 }
 
 bool Expired(ConversionContext& context, kit::PackedDate subDate) {
@@ -59,7 +65,7 @@ void SetPassword(const ConversionContext& context, const PacketUser& user, BbsUs
   bbs.SetPasswordCrc(BbsCrc(password));
 }
 
-void ApplySettings(const settings::ConverterSettings& s, bool newUser, BbsUser& bbs, PbUser& pb) {
+void ApplySettings(const formats::ConverterSettings& s, bool newUser, BbsUser& bbs, PbUser& pb) {
   bbs.SetAttributes1(s.Attributes1());
   bbs.SetAttributes2(s.Attributes2());
   pb.SetAttributes3(s.Attributes3());
@@ -217,7 +223,7 @@ void PacketUser::SetName(std::string_view name) {
 
 PacketUser DecodePacketUser(ConversionContext& context, std::string_view scrambledName,
                             std::span<const std::uint8_t> fixedBytes) {
-  manager::FixedPart fixed = FixedPartOf(fixedBytes);
+  formats::FixedPart fixed = FixedPartOf(fixedBytes);
   PacketUser user;
   user.key = fixed.UserKey();
   user.security = fixed.Security();

@@ -14,6 +14,11 @@
 
 namespace converter {
 
+using formats::BbsIndexEntry;
+using formats::BbsUser;
+using formats::kBbsIndexEntrySize;
+using formats::kBbsUserSize;
+
 namespace {
 
 const std::string kIndexName = kUserFileNames[kIndexFile];

@@ -8,6 +8,12 @@
 
 namespace converter {
 
+using formats::BbsIndexEntry;
+using formats::BbsUser;
+using formats::kBbsLastReadSize;
+using formats::kBbsUserXiSize;
+using formats::PbUser;
+
 namespace {
 
 void AppendRecord(platform::RecordFile& file, std::span<const std::uint8_t> record) {

@@ -34,7 +34,7 @@ class UserFiles {
   // The five, in the journal's order (kUserFileNames).
   std::array<platform::RecordFile*, kUserFileCount> Files();
   std::int64_t IndexRecords() {
-    return Index().FileSize() + std::int64_t(pendingIndex_.size() / kBbsIndexEntrySize);
+    return Index().FileSize() + std::int64_t(pendingIndex_.size() / formats::kBbsIndexEntrySize);
   }
   // USERS.BBS and USERSPB.BBS hold the same number of records.
   bool InStep() { return files_[kUsersFile].FileSize() == files_[kPbUsersFile].FileSize(); }
@@ -44,14 +44,14 @@ class UserFiles {
   // (a damaged index must not reach a user added during the run). Rewritten
   // records reach the files some time after the run moves on to another part
   // of them, and at Commit at the latest.
-  void ReadUser(std::int32_t k, BbsUser& bbs, PbUser& pb);
+  void ReadUser(std::int32_t k, formats::BbsUser& bbs, formats::PbUser& pb);
   // Whether a read was refused so: the files are sound, and what was
   // converted before may still be committed.
   bool MissingRecord() const { return missingRecord_; }
-  void ReadBbsUser(std::int32_t k, BbsUser& bbs);
-  void ReadPbUser(std::int32_t k, PbUser& pb);
-  void WriteBbsUser(std::int32_t k, const BbsUser& bbs);
-  void WritePbUser(std::int32_t k, const PbUser& pb);
+  void ReadBbsUser(std::int32_t k, formats::BbsUser& bbs);
+  void ReadPbUser(std::int32_t k, formats::PbUser& pb);
+  void WriteBbsUser(std::int32_t k, const formats::BbsUser& bbs);
+  void WritePbUser(std::int32_t k, const formats::PbUser& pb);
   // Puts every change held so far into the files and syncs them, which ends
   // the batch: from then on it stays, whatever happens. When a write fails
   // (here, or earlier since the files were opened), the batch is undone as
@@ -66,7 +66,8 @@ class UserFiles {
   // and last the index entry, which makes the user known to later runs and
   // is therefore held back until Commit. The user's XIrecord becomes the
   // number of the record he lands on, as in every record of a sound base.
-  void AppendUser(BbsUser bbs, const PbUser& pb, const BbsIndexEntry& entry);
+  void AppendUser(formats::BbsUser bbs, const formats::PbUser& pb,
+                  const formats::BbsIndexEntry& entry);
 
  private:
   // In the journal's order.

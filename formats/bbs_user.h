@@ -12,7 +12,7 @@
 
 #include "formats/record_field.h"
 
-namespace converter {
+namespace formats {
 
 inline constexpr std::size_t kBbsUserSize = 1016;
 inline constexpr std::size_t kPbUserSize = 711;
@@ -101,7 +101,4 @@ std::uint32_t BbsCrc(std::string_view text);
 // knows a name.
 std::uint32_t BbsNameCrc(std::string_view name);
 
-using formats::GetZeroText;
-using formats::PutZeroText;
-
-}  // namespace converter
+}  // namespace formats

@@ -9,7 +9,7 @@
 #include "kit/text_dates.h"
 #include "platform/bytes.h"
 
-namespace manager {
+namespace formats {
 namespace {
 
 constexpr std::size_t kKeyOffset = 0;
@@ -268,4 +268,4 @@ CompiledHeader CheckCompiledHeader(platform::RecordFile& file, std::string_view 
   return header;
 }
 
-}  // namespace manager
+}  // namespace formats

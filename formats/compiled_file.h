@@ -24,7 +24,7 @@
 #include "kit/text_dates.h"
 #include "platform/record_file.h"
 
-namespace manager {
+namespace formats {
 
 inline constexpr std::size_t kMaxPacketTexts = 255;
 inline constexpr std::size_t kMaxPacketTextLength = 255;
@@ -191,4 +191,4 @@ struct CompiledHeader {
 CompiledHeader CheckCompiledHeader(platform::RecordFile& file, std::string_view networkTag,
                                    std::string_view ownBuildDate);
 
-}  // namespace manager
+}  // namespace formats

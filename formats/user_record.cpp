@@ -7,7 +7,7 @@
 #include "kit/text_dates.h"
 #include "platform/bytes.h"
 
-namespace manager {
+namespace formats {
 namespace {
 
 constexpr std::size_t kNameOffset = UserRecord::kNameOffset;
@@ -122,4 +122,4 @@ kit::UserKey KeyForWriting(kit::UserKey decodedKey, std::uint8_t attribute, bool
   return decodedKey;
 }
 
-}  // namespace manager
+}  // namespace formats

@@ -19,7 +19,7 @@
 #include "kit/keys.h"
 #include "kit/text_dates.h"
 
-namespace manager {
+namespace formats {
 
 inline constexpr std::size_t kUserRecordSize = 51;
 inline constexpr std::size_t kMaxNameLength = 35;
@@ -149,4 +149,4 @@ kit::UserKey AddSysopMark(kit::UserKey decodedKey);
 // is 3, 4 or 5 loses a sysop mark he still carries.
 kit::UserKey KeyForWriting(kit::UserKey decodedKey, std::uint8_t attribute, bool siteOperator);
 
-}  // namespace manager
+}  // namespace formats

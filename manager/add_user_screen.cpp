@@ -19,6 +19,13 @@
 #include "platform/console.h"
 
 namespace manager {
+
+using formats::kMaxNameLength;
+using formats::kNormalUpdate;
+using formats::kSysopMark;
+using formats::UserRecord;
+using formats::WithSiteTag;
+
 namespace {
 
 enum Field : int { kNameField = 1, kSubDateField = 2, kSecurityField = 3, kSiteField = 4 };

@@ -21,6 +21,15 @@
 #include "platform/record_file.h"
 
 namespace manager {
+
+using formats::AddPacketText;
+using formats::kMaxUserPacketSize;
+using formats::kUserRecordSize;
+using formats::NewPacket;
+using formats::Packet;
+using formats::PacketWriter;
+using formats::PutUserPacket;
+
 namespace {
 
 // Records read in blocks of this many, straight into one reused buffer; large

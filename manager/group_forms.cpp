@@ -22,6 +22,10 @@
 #include "platform/console.h"
 
 namespace manager {
+
+using formats::kDeleteUser;
+using formats::UserRecord;
+
 namespace {
 
 constexpr char kDigits[] = "0123456789";

@@ -13,6 +13,13 @@
 #include "platform/termination.h"
 
 namespace manager {
+
+using formats::CompareStoredName;
+using formats::KeyForWriting;
+using formats::kUserRecordSize;
+using formats::ReadSiteOperator;
+using formats::UserRecord;
+
 namespace {
 
 // USERS.TDB as this run last opened or wrote it. The importer's USERS.NEW

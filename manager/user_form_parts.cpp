@@ -8,6 +8,9 @@
 
 namespace manager {
 
+using formats::kMaxNameLength;
+using formats::SiteTag;
+
 std::string KeyText(std::string_view key, std::string_view text) {
   return kit::Fg(14) + std::string(key) + kit::FgReset() + std::string(text);
 }

@@ -23,6 +23,21 @@
 #include "platform/console.h"
 
 namespace manager {
+
+using formats::AddSysopMark;
+using formats::HasSiteOperatorMark;
+using formats::kDeleteUser;
+using formats::KeyForWriting;
+using formats::kRegisteredNormalUpdate;
+using formats::kRegisteredRenewUser;
+using formats::kSysopMark;
+using formats::kUserRecordSize;
+using formats::ReadSiteOperator;
+using formats::SiteOperatorView;
+using formats::UpdateActionText;
+using formats::UserRecord;
+using formats::WithSiteTag;
+
 namespace {
 
 enum Field : int { kSubDateField = 1, kAttributeField = 2, kSecurityField = 3, kSiteField = 4 };

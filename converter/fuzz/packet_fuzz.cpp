@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!file.Reset(1)) return 0;
   static const kit::BuildTexts build = kit::UnpackBuildInfo(kit::BuildInfo());
   try {
-    manager::CheckCompiledHeader(file, kit::ProductTag, build.buildDate);
+    formats::CheckCompiledHeader(file, kit::ProductTag, build.buildDate);
   } catch (const platform::IoError&) {
   }
   // ReadPacket and the block reader must agree packet by packet, and end at
@@ -57,10 +57,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::string> direct, blocks;
   try {
     file.Seek(0);
-    std::uint8_t fixed[manager::kFixedPartSize];
+    std::uint8_t fixed[formats::kFixedPartSize];
     while (!file.Eof()) {
-      manager::Packet packet = manager::ReadPacket(file, sizeof fixed, fixed);
-      std::string first = manager::PacketText(packet, 1);
+      formats::Packet packet = formats::ReadPacket(file, sizeof fixed, fixed);
+      std::string first = formats::PacketText(packet, 1);
       if (first.size() > 255 || packet.TotalSize() > 1 + 11 + 255 * 256) __builtin_trap();
       (void)kit::UnscrambleText(first);
       direct.push_back(std::to_string(packet.TextCount()) + first +
@@ -71,8 +71,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   try {
     file.Seek(0);
-    manager::PacketReader reader(file);
-    std::uint8_t fixed[manager::kFixedPartSize];
+    formats::PacketReader reader(file);
+    std::uint8_t fixed[formats::kFixedPartSize];
     while (!reader.Eof()) {
       reader.Next(sizeof fixed, fixed);
       blocks.push_back(std::to_string(reader.TextCount()) + std::string(reader.Text(1)) +

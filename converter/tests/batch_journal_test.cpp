@@ -9,6 +9,13 @@
 #include "site_fixture.h"
 
 namespace converter::testing {
+
+using formats::kBbsIndexEntrySize;
+using formats::kBbsLastReadSize;
+using formats::kBbsUserSize;
+using formats::kBbsUserXiSize;
+using formats::kPbUserSize;
+
 namespace {
 
 constexpr std::size_t kSizes[] = {kBbsUserSize, kPbUserSize, kBbsIndexEntrySize, kBbsUserXiSize,

@@ -19,6 +19,10 @@
 #include "site_fixture.h"
 
 namespace converter::testing {
+
+using formats::kBbsUserSize;
+using formats::kBbsUserXiSize;
+
 namespace {
 
 std::string Quoted(const std::string& s) {
@@ -54,7 +58,7 @@ class PbtavoStop : public ::testing::Test {
     for (const char* d : {"prog", "pb", "pb/users", "users.orig", "work"})
       fs::create_directories(dir_.path() / d);
     fs::create_symlink(fs::path(TAVO_BIN_DIR) / "pbtavo", Prog() / "pbtavo");
-    settings::ConverterSettings s = TestSettings(12);
+    formats::ConverterSettings s = TestSettings(12);
     WriteBytes(Prog() / "PBTAVO.CFG", {s.bytes.begin(), s.bytes.end()});
     WriteSiteKeys(Prog() / "SITEKEYS.CFG", "SITE12=55501234\n");
     WriteBytes(Pb() / "CONFIG.PRO", ConfigPro(Users().string()));

@@ -7,6 +7,16 @@
 
 namespace converter::testing {
 
+using formats::BbsCrc;
+using formats::BbsIndexEntry;
+using formats::BbsUser;
+using formats::kBbsIndexEntrySize;
+using formats::kBbsLastReadSize;
+using formats::kBbsUserSize;
+using formats::kBbsUserXiSize;
+using formats::kPbUserSize;
+using formats::PbUser;
+
 void StartKit() {
   static bool started = false;
   if (!started) kit::KitInit();
@@ -152,9 +162,9 @@ void WriteSiteKeys(const fs::path& file, const std::string& lines, fs::perms mod
   fs::permissions(file, mode, fs::perm_options::replace);
 }
 
-settings::ConverterSettings TestSettings(int site) {
+formats::ConverterSettings TestSettings(int site) {
   StartKit();
-  settings::ConverterSettings s = settings::NewConverterSettings();
+  formats::ConverterSettings s = formats::NewConverterSettings();
   s.SetSiteNumber(std::int16_t(site));
   s.SetBasicSecurity(5);
   s.SetAttributes1(0x0C);
@@ -173,8 +183,8 @@ settings::ConverterSettings TestSettings(int site) {
   return s;
 }
 
-manager::FixedPart::Bytes FixedBytes(const TvoUser& user) {
-  manager::FixedPart fixed;
+formats::FixedPart::Bytes FixedBytes(const TvoUser& user) {
+  formats::FixedPart fixed;
   fixed.SetStoredUserKey(kit::EncodeNumber(std::uint32_t(user.key), 4));
   fixed.SetSecurity(user.security);
   fixed.SetSubDate(user.subDate);
@@ -195,18 +205,18 @@ void WriteCompiledDatabase(const fs::path& file, const std::vector<TvoUser>& use
   out.Assign(file.string());
   out.Rewrite(1);
   auto textPacket = [&](const std::string& text) {
-    manager::Packet packet = manager::NewPacket();
-    manager::AddPacketText(text, packet);
-    manager::WritePacket(out, std::move(packet));
+    formats::Packet packet = formats::NewPacket();
+    formats::AddPacketText(text, packet);
+    formats::WritePacket(out, std::move(packet));
   };
   textPacket(header.plainTag ? kit::ScrambleText(*header.plainTag) : kit::ProductTag);
   textPacket(kit::ScrambleText(header.buildDate.value_or(OwnBuildDate())));
   textPacket(header.count.value_or(std::to_string(users.size())));
   for (const TvoUser& user : users) {
-    manager::FixedPart::Bytes fixed = FixedBytes(user);
-    manager::Packet packet = manager::NewPacket(fixed);
-    manager::AddPacketText(kit::ScrambleText(user.name), packet);
-    manager::WritePacket(out, std::move(packet));
+    formats::FixedPart::Bytes fixed = FixedBytes(user);
+    formats::Packet packet = formats::NewPacket(fixed);
+    formats::AddPacketText(kit::ScrambleText(user.name), packet);
+    formats::WritePacket(out, std::move(packet));
   }
   out.Close();
 }

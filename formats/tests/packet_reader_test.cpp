@@ -9,7 +9,7 @@
 #include "platform/record_file.h"
 #include "test-support/temp_directory.h"
 
-namespace manager {
+namespace formats {
 namespace {
 
 using testsupport::ReadFileVector;
@@ -158,4 +158,4 @@ TEST_F(PacketReaderTest, StartsWhereTheFileStandsAndEndsAtItsEnd) {
 }
 
 }  // namespace
-}  // namespace manager
+}  // namespace formats

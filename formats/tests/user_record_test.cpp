@@ -6,7 +6,7 @@
 
 #include "kit/keys.h"
 
-namespace manager {
+namespace formats {
 namespace {
 
 // A record in file form (key encoded).
@@ -202,4 +202,4 @@ TEST(SiteOperator, OrdinaryUserLosesAStrayMarkWhenRenewedOrDeleted) {
 }
 
 }  // namespace
-}  // namespace manager
+}  // namespace formats

@@ -16,6 +16,21 @@
 #include "platform/record_file.h"
 
 namespace manager {
+
+using formats::AddPacketText;
+using formats::CheckCompiledHeader;
+using formats::CompiledHeader;
+using formats::FixedPart;
+using formats::kFixedPartSize;
+using formats::kNormalUpdate;
+using formats::kRenewUser;
+using formats::NewPacket;
+using formats::Packet;
+using formats::PacketText;
+using formats::ReadPacket;
+using formats::UserRecord;
+using formats::WritePacket;
+
 namespace {
 
 using testing::MakeDatabase;

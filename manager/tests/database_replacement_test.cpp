@@ -24,6 +24,12 @@
 #include "platform/record_file.h"
 
 namespace manager {
+
+using formats::AddSysopMark;
+using formats::kUserRecordSize;
+using formats::UserRecord;
+using formats::WithSiteTag;
+
 namespace {
 
 using testing::NewUser;

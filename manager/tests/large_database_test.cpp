@@ -19,6 +19,19 @@
 #include "platform/system.h"
 
 namespace manager {
+
+using formats::AddPacketText;
+using formats::FixedPart;
+using formats::kFixedPartSize;
+using formats::kMaxNameLength;
+using formats::NewPacket;
+using formats::Packet;
+using formats::PacketText;
+using formats::PacketWriter;
+using formats::ReadPacket;
+using formats::UserRecord;
+using formats::WritePacket;
+
 namespace {
 
 using testing::MakeDatabase;

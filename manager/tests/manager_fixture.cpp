@@ -7,6 +7,13 @@
 
 namespace manager::testing {
 
+using formats::kDeleteUser;
+using formats::kDoNotUpdate;
+using formats::kNormalUpdate;
+using formats::kRenewUser;
+using formats::kUserRecordSize;
+using formats::UserRecord;
+
 UserRecord NewUser(const std::string& name, kit::UserKey key, std::uint16_t security,
                    std::uint8_t attribute, kit::PackedDate subDate) {
   UserRecord record;

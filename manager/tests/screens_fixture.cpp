@@ -14,6 +14,9 @@
 
 namespace manager::testing {
 
+using formats::kUserRecordSize;
+using formats::UserRecord;
+
 std::int32_t TestSiteKey(int site) {
   return 7919 * site * site - 100003 * site + 12345;
 }

@@ -23,6 +23,15 @@
 #include "test-support/unusual_files.h"
 
 namespace manager {
+
+using formats::FixedPart;
+using formats::kFixedPartSize;
+using formats::kUserRecordSize;
+using formats::Packet;
+using formats::PacketText;
+using formats::ReadPacket;
+using formats::UserRecord;
+
 namespace {
 
 const std::string kProgram = std::string(TAVO_BIN_DIR) + "/tavomgr";

@@ -15,6 +15,12 @@
 #include "platform/record_file.h"
 
 namespace manager {
+
+using formats::AddSysopMark;
+using formats::kRenewUser;
+using formats::kUserRecordSize;
+using formats::UserRecord;
+
 namespace {
 
 using testing::MakeDatabase;

@@ -18,6 +18,9 @@
 #include "test-support/golden_screen.h"
 
 namespace manager {
+
+using formats::UserRecord;
+
 namespace {
 
 namespace fs = std::filesystem;

@@ -25,6 +25,19 @@
 #include "test-support/golden_screen.h"
 
 namespace manager {
+
+using formats::kDeleteUser;
+using formats::kDoNotUpdate;
+using formats::kNormalUpdate;
+using formats::kRegisteredNormalUpdate;
+using formats::kRegisteredRenewUser;
+using formats::kRenewUser;
+using formats::kSysopMark;
+using formats::kUserRecordSize;
+using formats::NameSortsBefore;
+using formats::ReadSiteOperator;
+using formats::UserRecord;
+
 namespace {
 
 namespace key = platform::key;
