@@ -38,10 +38,10 @@ int main(int argc, char** argv) {
   std::vector<std::vector<std::uint8_t>> files;
   std::string counts;
   bool inStep = true;
-  for (std::size_t i = 0; i < converter::kUserFileCount; ++i) {
-    files.push_back(Bytes(dir + converter::kUserFileNames[i]));
+  for (std::size_t i = 0; i < formats::kUserFileCount; ++i) {
+    files.push_back(Bytes(dir + formats::kUserFileNames[i]));
     std::size_t records = files.back().size() / sizes[i];
-    counts += std::string(" ") + converter::kUserFileNames[i] + "=" + std::to_string(records);
+    counts += std::string(" ") + formats::kUserFileNames[i] + "=" + std::to_string(records);
     if (files.back().size() % sizes[i] != 0) inStep = false;
     if (records != files[0].size() / sizes[0]) inStep = false;
   }

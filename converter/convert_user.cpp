@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "formats/compiled_file.h"
+#include "formats/user_record.h"
 #include "kit/keys.h"
 
 namespace converter {
@@ -13,19 +14,19 @@ using formats::BbsCrc;
 using formats::BbsIndexEntry;
 using formats::BbsNameCrc;
 using formats::BbsUser;
+using formats::CarriesSysopMark;
+using formats::kDeleteUser;
+using formats::kDoNotUpdate;
+using formats::kNormalUpdate;
+using formats::kRegisteredNormalUpdate;
+using formats::kRegisteredRenewUser;
+using formats::kRenewUser;
 using formats::PbUser;
 
 namespace {
 
-constexpr std::uint8_t kModeNone = 0;
-constexpr std::uint8_t kModeNormal = 1;
-constexpr std::uint8_t kModeRegisteredNormal = 2;
-constexpr std::uint8_t kModeRenew = 3;
-constexpr std::uint8_t kModeRegisteredRenew = 4;
-constexpr std::uint8_t kModeDelete = 5;
-
 bool Renewal(std::uint8_t mode) {
-  return mode == kModeRenew || mode == kModeRegisteredRenew;
+  return mode == kRenewUser || mode == kRegisteredRenewUser;
 }
 
 // The manager never writes such a user; a packet that has one is damaged, and
@@ -124,21 +125,21 @@ void ConvertKnownUser(ConversionContext& context, const PacketUser& user, std::i
   if (renewal || !context.files.InStep()) context.files.ReadPbUser(k, pb);
   bool expired = Expired(context, user.subDate);
   std::uint16_t basic = context.settings.BasicSecurity();
-  if (expired && bbs.Security() != basic && user.mode != kModeRegisteredRenew) {
+  if (expired && bbs.Security() != basic && user.mode != kRegisteredRenewUser) {
     ++context.counts.demoted;
     bbs.SetSecurity(basic);
     context.files.WriteBbsUser(k, bbs);
   }
   switch (user.mode) {
-    case kModeNormal:
-    case kModeRegisteredNormal:
+    case kNormalUpdate:
+    case kRegisteredNormalUpdate:
       if (!expired) Refresh(context, user, k, bbs);
       break;
-    case kModeRenew:
-    case kModeRegisteredRenew:
+    case kRenewUser:
+    case kRegisteredRenewUser:
       if (!expired) Renew(context, user, k, bbs, pb);
       break;
-    case kModeDelete:
+    case kDeleteUser:
       bbs.SetDeleted(true);
       context.files.WriteBbsUser(k, bbs);
       ++context.counts.deleted;
@@ -149,7 +150,7 @@ void ConvertKnownUser(ConversionContext& context, const PacketUser& user, std::i
 }
 
 void AddNewUser(ConversionContext& context, const PacketUser& user) {
-  if (user.mode >= kModeDelete || Expired(context, user.subDate)) return;
+  if (user.mode >= kDeleteUser || Expired(context, user.subDate)) return;
   BbsUser bbs;
   PbUser pb;
   bbs.SetName(user.Name());
@@ -168,7 +169,7 @@ void AddNewUser(ConversionContext& context, const PacketUser& user) {
 
 void ConvertAt(ConversionContext& context, const PacketUser& user, std::int32_t k,
                KnownRecords& records) {
-  if (user.mode == kModeNone) return;
+  if (user.mode == kDoNotUpdate) return;
   if (k > 0) {
     ConvertKnownUser(context, user, k, records);
   } else {
@@ -179,7 +180,7 @@ void ConvertAt(ConversionContext& context, const PacketUser& user, std::int32_t 
 }  // namespace
 
 std::string ModePassword(const ConversionContext& context, std::int32_t key, std::uint8_t mode) {
-  bool registered = mode == kModeRegisteredNormal || mode == kModeRegisteredRenew;
+  bool registered = mode == kRegisteredNormalUpdate || mode == kRegisteredRenewUser;
   std::uint32_t site = std::uint32_t(registered ? context.secondSiteKey : context.siteKey);
   return kit::DerivePassword(std::uint32_t(kit::BaseUserKey(key)) + site);
 }
@@ -230,7 +231,7 @@ PacketUser DecodePacketUser(ConversionContext& context, std::string_view scrambl
   user.subDate = fixed.SubDate();
   user.mode = fixed.Attribute();
   std::string name = kit::UnscrambleText(scrambledName);
-  if (user.key / 1000000 == 2) {
+  if (CarriesSysopMark(user.key)) {
     SiteTagOfName tag = ParseSiteTag(name);
     name = std::move(tag.name);
     user.homeSite = tag.site >= 0 && tag.site == context.settings.SiteNumber();
@@ -241,7 +242,7 @@ PacketUser DecodePacketUser(ConversionContext& context, std::string_view scrambl
 }
 
 void ConvertUser(ConversionContext& context, const PacketUser& user) {
-  if (user.mode == kModeNone) return;
+  if (user.mode == kDoNotUpdate) return;
   if (!HasName(user)) {
     ++context.counts.nameless;
     return;
@@ -267,7 +268,7 @@ void ConvertUsers(ConversionContext& context, const std::vector<PacketUser>& use
   std::vector<Work> work;
   work.reserve(users.size());
   for (std::size_t i = 0; i < users.size(); ++i) {
-    if (users[i].mode == kModeNone) continue;
+    if (users[i].mode == kDoNotUpdate) continue;
     if (!HasName(users[i])) {
       ++context.counts.nameless;
       continue;

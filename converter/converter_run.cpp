@@ -17,6 +17,7 @@
 #include "converter/site_lock.h"
 #include "converter/site_start.h"
 #include "converter/user_files.h"
+#include "formats/bbs_user.h"
 #include "formats/compiled_file.h"
 #include "formats/converter_settings.h"
 #include "kit/colors.h"
@@ -35,6 +36,10 @@
 #include "platform/termination.h"
 
 namespace converter {
+
+using formats::kCompiledFileName;
+using formats::kUserFileNames;
+using formats::kUsersFile;
 
 namespace {
 
@@ -243,7 +248,7 @@ int Run(RunFiles& files) {
     return 1;
   }
 
-  files.database.Assign(InDirectory(settings.DatabasePath(), "USERS.TVO"));
+  files.database.Assign(InDirectory(settings.DatabasePath(), kCompiledFileName));
   bool opened = files.database.Reset(1, platform::FileAccess::kReadOnly);
   opened = files.users.Open(userFilesPath, journal) && opened;
   if (!opened) {

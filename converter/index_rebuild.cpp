@@ -18,6 +18,9 @@ using formats::BbsIndexEntry;
 using formats::BbsUser;
 using formats::kBbsIndexEntrySize;
 using formats::kBbsUserSize;
+using formats::kIndexFile;
+using formats::kUserFileNames;
+using formats::kUsersFile;
 
 namespace {
 

@@ -12,6 +12,13 @@ using formats::BbsIndexEntry;
 using formats::BbsUser;
 using formats::kBbsLastReadSize;
 using formats::kBbsUserXiSize;
+using formats::kLastReadFile;
+using formats::kPbUsersFile;
+using formats::kUserFileCount;
+using formats::kUserFileNames;
+using formats::kUserFileRecordSizes;
+using formats::kUsersFile;
+using formats::kXiFile;
 using formats::PbUser;
 
 namespace {

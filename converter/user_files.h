@@ -30,14 +30,16 @@ class UserFiles {
   // next run.
   void CloseAfterFailure() noexcept;
 
-  platform::RecordFile& Index() { return files_[kIndexFile]; }
+  platform::RecordFile& Index() { return files_[formats::kIndexFile]; }
   // The five, in the journal's order (kUserFileNames).
-  std::array<platform::RecordFile*, kUserFileCount> Files();
+  std::array<platform::RecordFile*, formats::kUserFileCount> Files();
   std::int64_t IndexRecords() {
     return Index().FileSize() + std::int64_t(pendingIndex_.size() / formats::kBbsIndexEntrySize);
   }
   // USERS.BBS and USERSPB.BBS hold the same number of records.
-  bool InStep() { return files_[kUsersFile].FileSize() == files_[kPbUsersFile].FileSize(); }
+  bool InStep() {
+    return files_[formats::kUsersFile].FileSize() == files_[formats::kPbUsersFile].FileSize();
+  }
 
   // Record k of USERS.BBS and of USERSPB.BBS; a record that did not exist
   // when the files were opened throws IoError 100 before either is changed
@@ -71,7 +73,7 @@ class UserFiles {
 
  private:
   // In the journal's order.
-  std::array<platform::RecordFile, kUserFileCount> files_;
+  std::array<platform::RecordFile, formats::kUserFileCount> files_;
   void CloseFiles();
   void FlushPages();
   bool AllOpen();

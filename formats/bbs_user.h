@@ -20,6 +20,16 @@ inline constexpr std::size_t kBbsIndexEntrySize = 8;
 inline constexpr std::size_t kBbsUserXiSize = 200;
 inline constexpr std::size_t kBbsLastReadSize = 400;
 
+// The five user files of a ProBoard BBS, all in its user-file directory,
+// record k of each belonging to the same user. Every table of them follows
+// this order, the rollback journal's included.
+inline constexpr std::size_t kUserFileCount = 5;
+enum UserFileNumber : std::size_t { kUsersFile, kPbUsersFile, kIndexFile, kXiFile, kLastReadFile };
+inline constexpr std::array<const char*, kUserFileCount> kUserFileNames = {
+    "USERS.BBS", "USERSPB.BBS", "USERSIDX.BBS", "USERSXI.BBS", "LASTREAD.BBS"};
+inline constexpr std::array<std::size_t, kUserFileCount> kUserFileRecordSizes = {
+    kBbsUserSize, kPbUserSize, kBbsIndexEntrySize, kBbsUserXiSize, kBbsLastReadSize};
+
 // One record of USERS.BBS (the layout ProBoard shares with Remote Access).
 struct BbsUser {
   std::array<std::uint8_t, kBbsUserSize> bytes{};

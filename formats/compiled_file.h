@@ -26,6 +26,10 @@
 
 namespace formats {
 
+// Written by the manager into its current directory, read by each site's
+// converter from the DatabasePath of its settings.
+inline constexpr const char* kCompiledFileName = "USERS.TVO";
+
 inline constexpr std::size_t kMaxPacketTexts = 255;
 inline constexpr std::size_t kMaxPacketTextLength = 255;
 

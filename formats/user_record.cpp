@@ -97,7 +97,7 @@ SiteTagParts SplitSiteTag(std::string_view name) {
 
 bool HasSiteOperatorMark(kit::UserKey decodedKey, std::uint8_t attribute) {
   return attribute >= kNormalUpdate && attribute <= kRenewUser && decodedKey < 10000000 &&
-         decodedKey / kSysopMark == 2;
+         CarriesSysopMark(decodedKey);
 }
 
 SiteOperatorView ReadSiteOperator(const UserRecord& stored) {
@@ -118,7 +118,7 @@ kit::UserKey AddSysopMark(kit::UserKey decodedKey) {
 
 kit::UserKey KeyForWriting(kit::UserKey decodedKey, std::uint8_t attribute, bool siteOperator) {
   const bool dropsMark = attribute >= kRenewUser && attribute <= kDeleteUser;
-  if (!siteOperator && dropsMark && decodedKey / kSysopMark == 2) return decodedKey - kSysopMark;
+  if (!siteOperator && dropsMark && CarriesSysopMark(decodedKey)) return decodedKey - kSysopMark;
   return decodedKey;
 }
 

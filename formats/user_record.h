@@ -21,6 +21,10 @@
 
 namespace formats {
 
+// The administrator's database, in the current directory of the manager and
+// of the importer.
+inline constexpr const char* kUserDatabaseName = "USERS.TDB";
+
 inline constexpr std::size_t kUserRecordSize = 51;
 inline constexpr std::size_t kMaxNameLength = 35;
 
@@ -40,6 +44,11 @@ std::string UpdateActionText(int action);
 
 // Added to a site operator's key; BaseUserKey takes it off again.
 inline constexpr kit::UserKey kSysopMark = 1000000;
+
+// A decoded key of 2000000..2999999, whatever the record says besides.
+constexpr bool CarriesSysopMark(kit::UserKey decodedKey) {
+  return decodedKey / kSysopMark == 2;
+}
 
 class UserRecord {
  public:

@@ -25,6 +25,10 @@
 
 namespace importer {
 
+using formats::kUserDatabaseName;
+using formats::kUserFileNames;
+using formats::kUsersFile;
+
 namespace {
 
 using kit::color::kLightRed;
@@ -86,9 +90,9 @@ void NotePartialRecord(const char* name, std::size_t recordSize, ImportRun& run)
 // lacks every existing user.
 bool ReadExistingDatabase(ImportRun& run) {
   platform::RecordFile database;
-  database.Assign(kDatabaseName);
+  database.Assign(kUserDatabaseName);
   if (!database.Reset(formats::kUserRecordSize, platform::FileAccess::kReadOnly)) {
-    return platform::GetEntryKind(kDatabaseName) == platform::EntryKind::kNone;
+    return platform::GetEntryKind(kUserDatabaseName) == platform::EntryKind::kNone;
   }
 
   const std::int64_t count = database.FileSize();
@@ -109,7 +113,7 @@ bool ReadExistingDatabase(ImportRun& run) {
   }
   if (count > 0) run.readingBar.Fill();
   database.Close();
-  NotePartialRecord(kDatabaseName, formats::kUserRecordSize, run);
+  NotePartialRecord(kUserDatabaseName, formats::kUserRecordSize, run);
   return true;
 }
 
@@ -146,7 +150,7 @@ void ConvertBbsUsers(platform::RecordFile& bbs, std::int64_t count, ImportRun& r
   }
   if (count > 0) run.convertingBar.Fill();
   if (nameless > 0) {
-    run.notes.push_back(std::to_string(nameless) + " records of " + kBbsUsersName +
+    run.notes.push_back(std::to_string(nameless) + " records of " + kUserFileNames[kUsersFile] +
                         " without a name were left out.");
   }
   // The converter finds a user by the checksum of his whole name, and his
@@ -213,7 +217,7 @@ int RunImporter(const ImporterOptions& options) {
 
   // Read only while no administrator rewrites the database, and let go once read.
   platform::FileNameLock lock;
-  if (lock.Lock(kDatabaseName, platform::LockMode::Shared, platform::kLockWaitMilliseconds) ==
+  if (lock.Lock(kUserDatabaseName, platform::LockMode::Shared, platform::kLockWaitMilliseconds) ==
       platform::LockResult::Busy) {
     platform::GotoXY(1, kResultRow);
     WriteRed("ERROR: USERS.TDB is in use by TAVOMGR; try again when it has ended.");
@@ -229,14 +233,14 @@ int RunImporter(const ImporterOptions& options) {
   platform::GotoXY(1, kResultRow);
   CreateEmptyOutput();
   platform::RecordFile bbs;
-  bbs.Assign(kBbsUsersName);
+  bbs.Assign(kUserFileNames[kUsersFile]);
   if (!bbs.Reset(formats::kBbsUserSize, platform::FileAccess::kReadOnly)) {
-    WriteRed(platform::GetEntryKind(kBbsUsersName) != platform::EntryKind::kNone
+    WriteRed(platform::GetEntryKind(kUserFileNames[kUsersFile]) != platform::EntryKind::kNone
                  ? "ERROR: Can not open the file USERS.BBS."
                  : "ERROR: Can not find the file USERS.BBS.");
     return EndRun(1);
   }
-  NotePartialRecord(kBbsUsersName, formats::kBbsUserSize, run);
+  NotePartialRecord(kUserFileNames[kUsersFile], formats::kBbsUserSize, run);
 
   const std::int64_t count = bbs.FileSize();
   run.recordsToHold += count;

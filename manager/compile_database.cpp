@@ -23,6 +23,7 @@
 namespace manager {
 
 using formats::AddPacketText;
+using formats::kCompiledFileName;
 using formats::kMaxUserPacketSize;
 using formats::kUserRecordSize;
 using formats::NewPacket;

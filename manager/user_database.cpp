@@ -16,6 +16,7 @@ namespace manager {
 
 using formats::CompareStoredName;
 using formats::KeyForWriting;
+using formats::kUserDatabaseName;
 using formats::kUserRecordSize;
 using formats::ReadSiteOperator;
 using formats::UserRecord;
@@ -35,7 +36,7 @@ void WriteRecords(platform::RecordFile& file, std::span<const std::uint8_t> reco
 
 void Reopen() {
   if (!UserFile.Reset(kUserRecordSize))
-    throw platform::IoError(platform::kFileNotFound, kUserFileName);
+    throw platform::IoError(platform::kFileNotFound, kUserDatabaseName);
   knownFile = UserFile.Identity();
 }
 
@@ -55,7 +56,7 @@ Outcome ReplaceUserFile(platform::FileReplacement& temp) {
 void StopIfChangedElsewhere(Outcome outcome) {
   if (outcome != Outcome::kChangedElsewhere) return;
   ShowDatabaseChanged();
-  throw platform::IoError(platform::kDiskReadError, kUserFileName);
+  throw platform::IoError(platform::kDiskReadError, kUserDatabaseName);
 }
 
 struct Placed {
@@ -70,7 +71,7 @@ Placed WritePlaced(const UserRecord& user, std::int64_t leaving) {
   const platform::DeferTermination whole;
   const std::string name = kit::UpperText(user.Name());
   UserFile.Seek(0);
-  platform::FileReplacement replacement(kInsertTempName, kUserFileName, kUserRecordSize);
+  platform::FileReplacement replacement(kInsertTempName, kUserDatabaseName, kUserRecordSize);
   platform::RecordFile& temp = replacement.File();
   std::int64_t written = 0;  // records before the user in the new file
   bool inserted = false;
@@ -101,7 +102,7 @@ Placed WritePlaced(const UserRecord& user, std::int64_t leaving) {
 
 Outcome WriteWithoutMarked(MarkedSet& marked) {
   const platform::DeferTermination whole;
-  platform::FileReplacement replacement(kDeleteTempName, kUserFileName, kUserRecordSize);
+  platform::FileReplacement replacement(kDeleteTempName, kUserDatabaseName, kUserRecordSize);
   platform::RecordFile& temp = replacement.File();
   UserFile.Seek(0);
   const std::int64_t count = UserFile.FileSize();
@@ -138,7 +139,7 @@ void ApplyUpdate(UserRecord& record, const GroupUpdate& update) {
 
 Outcome WriteUpdated(const MarkedSet& marked, const GroupUpdate& update) {
   const platform::DeferTermination whole;
-  platform::FileReplacement replacement(kDeleteTempName, kUserFileName, kUserRecordSize);
+  platform::FileReplacement replacement(kDeleteTempName, kUserDatabaseName, kUserRecordSize);
   platform::RecordFile& temp = replacement.File();
   UserFile.Seek(0);
   auto next = marked.begin();
@@ -168,14 +169,14 @@ std::string NameOnFile(std::int64_t number) {
 }  // namespace
 
 bool OpenUserFile() {
-  UserFile.Assign(kUserFileName);
+  UserFile.Assign(kUserDatabaseName);
   if (UserFile.Reset(kUserRecordSize)) {
     knownFile = UserFile.Identity();
     return true;
   }
   // Only a free name is created: whatever else is there (a file that cannot be
   // opened, a directory, a FIFO, a dangling link) stays as it is.
-  if (platform::GetEntryKind(kUserFileName) != platform::EntryKind::kNone) return false;
+  if (platform::GetEntryKind(kUserDatabaseName) != platform::EntryKind::kNone) return false;
   try {
     UserFile.Rewrite(kUserRecordSize);
     UserFile.Close();
@@ -233,7 +234,8 @@ std::optional<std::int64_t> SaveUserRecord(UserRecord& record) {
   // cut the file meanwhile: a write behind its end would fill the gap with
   // empty users.
   UserFile.Refresh();
-  if (at >= UserFile.FileSize()) throw platform::IoError(platform::kDiskReadError, kUserFileName);
+  if (at >= UserFile.FileSize())
+    throw platform::IoError(platform::kDiskReadError, kUserDatabaseName);
   if (NameOnFile(at) != record.Name()) {
     // A site tag put on or taken off: the name belongs elsewhere in the order.
     const Placed placed = WritePlaced(record, at);
@@ -248,7 +250,7 @@ std::optional<std::int64_t> SaveUserRecord(UserRecord& record) {
   }
   // Written through the open file, a save after `mv USERS.NEW USERS.TDB`
   // would land in the file that was moved away, and vanish with it.
-  if (!platform::IsStillTheFile(kUserFileName, knownFile)) {
+  if (!platform::IsStillTheFile(kUserDatabaseName, knownFile)) {
     StopIfChangedElsewhere(Outcome::kChangedElsewhere);
   }
   UserFile.Seek(at);

@@ -15,6 +15,8 @@ using formats::kBbsLastReadSize;
 using formats::kBbsUserSize;
 using formats::kBbsUserXiSize;
 using formats::kPbUserSize;
+using formats::kUserFileCount;
+using formats::kUserFileNames;
 
 namespace {
 

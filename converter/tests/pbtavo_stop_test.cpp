@@ -22,6 +22,7 @@ namespace converter::testing {
 
 using formats::kBbsUserSize;
 using formats::kBbsUserXiSize;
+using formats::kUserFileNames;
 
 namespace {
 

@@ -10,6 +10,8 @@
 
 namespace converter::testing {
 
+using formats::kUserFileNames;
+
 using testsupport::ShellQuoted;
 
 void SiteRun::Build(int siteUsers, int packets) {

@@ -21,6 +21,7 @@ using formats::AddPacketText;
 using formats::CheckCompiledHeader;
 using formats::CompiledHeader;
 using formats::FixedPart;
+using formats::kCompiledFileName;
 using formats::kFixedPartSize;
 using formats::kNormalUpdate;
 using formats::kRenewUser;

@@ -26,6 +26,7 @@
 namespace manager {
 
 using formats::AddSysopMark;
+using formats::kUserDatabaseName;
 using formats::kUserRecordSize;
 using formats::UserRecord;
 using formats::WithSiteTag;
@@ -109,12 +110,12 @@ TEST_F(DatabaseReplacementTest, NothingIsWrittenOverAFileAnotherProgramChanged) 
       {"USERS.NEW moved into its place",
        [&] {
          testing::WriteBytes("USERS.NEW", imported);
-         std::filesystem::rename("USERS.NEW", kUserFileName);
+         std::filesystem::rename("USERS.NEW", kUserDatabaseName);
        }},
       {"a user appended by another program",
        [] {
          platform::RecordFile other;
-         other.Assign(kUserFileName);
+         other.Assign(kUserDatabaseName);
          ASSERT_TRUE(other.Reset(kUserRecordSize));
          other.Seek(other.FileSize());
          other.Write(StoredUser("Zed").bytes());
@@ -125,7 +126,7 @@ TEST_F(DatabaseReplacementTest, NothingIsWrittenOverAFileAnotherProgramChanged) 
       SCOPED_TRACE(std::string(op.name) + ", " + change.what);
       testing::MakeDatabase(ThirtyNine());
       change.make();
-      const Bytes left = ReadBytes(kUserFileName);
+      const Bytes left = ReadBytes(kUserDatabaseName);
       platform::ScriptedConsole console;
       bool boxShown = false;
       console.OnKeysExhausted([&] {
@@ -140,7 +141,7 @@ TEST_F(DatabaseReplacementTest, NothingIsWrittenOverAFileAnotherProgramChanged) 
       }
       EXPECT_EQ(error, platform::kDiskReadError);
       EXPECT_TRUE(boxShown) << console.Screen();
-      EXPECT_EQ(ReadBytes(kUserFileName), left);
+      EXPECT_EQ(ReadBytes(kUserDatabaseName), left);
       EXPECT_FALSE(TemporaryFileLeft());
       UserFile.Close();
     }
@@ -161,7 +162,7 @@ TEST_F(DatabaseReplacementTest, TheManagersOwnSaveInPlaceIsNoChangeByAnother) {
     ASSERT_EQ(SaveUserRecord(user), 5);
     EXPECT_NO_THROW(op.run());
     EXPECT_FALSE(TemporaryFileLeft());
-    EXPECT_NE(ReadBytes(kUserFileName), RecordBytes(ThirtyNine()));
+    EXPECT_NE(ReadBytes(kUserDatabaseName), RecordBytes(ThirtyNine()));
     UserFile.Close();
   }
 }
@@ -174,7 +175,7 @@ TEST_F(DatabaseReplacementTest, AnEndingSignalWaitsUntilTheNewDatabaseIsWhole) {
   for (const Operation& op : Operations()) {
     testing::MakeDatabase(ThirtyNine());
     op.run();
-    const Bytes written = ReadBytes(kUserFileName);
+    const Bytes written = ReadBytes(kUserDatabaseName);
     for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
       int signalled = 0;
       for (long write = 1; write <= 200; ++write) {
@@ -192,7 +193,7 @@ TEST_F(DatabaseReplacementTest, AnEndingSignalWaitsUntilTheNewDatabaseIsWhole) {
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         EXPECT_FALSE(TemporaryFileLeft());
-        EXPECT_EQ(ReadBytes(kUserFileName), written);
+        EXPECT_EQ(ReadBytes(kUserDatabaseName), written);
         if (WIFEXITED(status) && WEXITSTATUS(status) == 0) break;  // past its last write
         ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
         EXPECT_EQ(WTERMSIG(status), sig);

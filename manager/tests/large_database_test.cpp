@@ -22,8 +22,10 @@ namespace manager {
 
 using formats::AddPacketText;
 using formats::FixedPart;
+using formats::kCompiledFileName;
 using formats::kFixedPartSize;
 using formats::kMaxNameLength;
+using formats::kUserDatabaseName;
 using formats::NewPacket;
 using formats::Packet;
 using formats::PacketText;
@@ -129,17 +131,17 @@ TEST_F(LargeDatabaseTest, InsertFindsItsPlaceInEveryBlock) {
     EXPECT_EQ(StoredNames(), expected) << c.name;
     std::vector<UserRecord> records = users;
     records.insert(records.begin() + c.before, StoredUser(c.name, 1555555));
-    EXPECT_EQ(ReadBytes(kUserFileName), RecordBytes(records)) << c.name;
+    EXPECT_EQ(ReadBytes(kUserDatabaseName), RecordBytes(records)) << c.name;
   }
 }
 
 TEST_F(LargeDatabaseTest, ADuplicateInALaterBlockLeavesTheFileAlone) {
   platform::ScriptedConsole console;
   MakeDatabase(ManyUsers());
-  const auto before = ReadBytes(kUserFileName);
+  const auto before = ReadBytes(kUserDatabaseName);
   console.Key(platform::key::kEnter);
   EXPECT_FALSE(InsertUser(NewUser("USER 09000")));
-  EXPECT_EQ(ReadBytes(kUserFileName), before);
+  EXPECT_EQ(ReadBytes(kUserDatabaseName), before);
   EXPECT_FALSE(testing::Exists(kInsertTempName));
 }
 
@@ -270,7 +272,7 @@ TEST_F(LargeDatabaseTest, CompileFailingAnywhereLeavesTheOldOrTheWholeNewFile) {
       CompileDatabase(false);
       completed = true;
     } catch (const platform::IoError& e) {
-      readFailed = readFailed || e.File().find(kUserFileName) != std::string::npos;
+      readFailed = readFailed || e.File().find(kUserDatabaseName) != std::string::npos;
     }
     platform::FailFileOperationAfter(0);
     const auto now = ReadBytes(kCompiledFileName);

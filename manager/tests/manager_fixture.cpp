@@ -11,6 +11,7 @@ using formats::kDeleteUser;
 using formats::kDoNotUpdate;
 using formats::kNormalUpdate;
 using formats::kRenewUser;
+using formats::kUserDatabaseName;
 using formats::kUserRecordSize;
 using formats::UserRecord;
 
@@ -49,12 +50,12 @@ std::vector<std::uint8_t> RecordBytes(const std::vector<UserRecord>& records) {
 
 void MakeDatabase(const std::vector<UserRecord>& records) {
   UserFile.Close();
-  WriteBytes(kUserFileName, RecordBytes(records));
+  WriteBytes(kUserDatabaseName, RecordBytes(records));
   ASSERT_TRUE(OpenUserFile());
 }
 
 std::vector<std::string> StoredNames() {
-  const std::vector<std::uint8_t> bytes = ReadBytes(kUserFileName);
+  const std::vector<std::uint8_t> bytes = ReadBytes(kUserDatabaseName);
   std::vector<std::string> names;
   for (std::size_t at = 0; at + kUserRecordSize <= bytes.size(); at += kUserRecordSize) {
     UserRecord::Bytes record{};
