@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/site_tag.h"
 #include "formats/user_record.h"
 #include "kit/keys.h"
 #include "kit/text_dates.h"

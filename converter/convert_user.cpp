@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "formats/compiled_file.h"
+#include "formats/site_tag.h"
 #include "formats/user_record.h"
 #include "kit/keys.h"
 
@@ -21,7 +22,9 @@ using formats::kNormalUpdate;
 using formats::kRegisteredNormalUpdate;
 using formats::kRegisteredRenewUser;
 using formats::kRenewUser;
+using formats::ParseSiteTag;
 using formats::PbUser;
+using formats::SiteTagParts;
 
 namespace {
 
@@ -34,11 +37,6 @@ bool Renewal(std::uint8_t mode) {
 // delete whichever nameless record the site has.
 bool HasName(const PacketUser& user) {
   return user.Name().find_first_not_of(std::string_view(" \0", 2)) != std::string_view::npos;
-}
-
-bool AllDigits(std::string_view text) {
-  return !text.empty() &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 formats::FixedPart FixedPartOf(std::span<const std::uint8_t> bytes) {
@@ -202,19 +200,6 @@ const SubDateForms::Entry& SubDateForms::Find(kit::PackedDate d) {
   return e;
 }
 
-SiteTagOfName ParseSiteTag(std::string_view name) {
-  SiteTagOfName result{std::string(name), -1};
-  std::size_t percent = name.find('%');
-  if (percent == std::string_view::npos) return result;
-  std::string tag(name.substr(percent + 1, 4));
-  result.name = kit::StripSiteTag(name);
-  std::size_t closing = tag.find('%');
-  if (closing == std::string::npos) return result;
-  tag.erase(closing, 1);
-  if (AllDigits(tag)) result.site = std::stoi(tag);
-  return result;
-}
-
 void PacketUser::SetName(std::string_view name) {
   // USERS.BBS keeps 35 characters; looking up a longer name than is stored
   // would add the same user again on every run.
@@ -232,9 +217,9 @@ PacketUser DecodePacketUser(ConversionContext& context, std::string_view scrambl
   user.mode = fixed.Attribute();
   std::string name = kit::UnscrambleText(scrambledName);
   if (CarriesSysopMark(user.key)) {
-    SiteTagOfName tag = ParseSiteTag(name);
-    name = std::move(tag.name);
-    user.homeSite = tag.site >= 0 && tag.site == context.settings.SiteNumber();
+    SiteTagParts tag = ParseSiteTag(name);
+    name = std::move(tag.userName);
+    user.homeSite = tag.wellFormedSite >= 0 && tag.wellFormedSite == context.settings.SiteNumber();
   }
   user.SetName(name);
   user.nameCrc = BbsNameCrc(user.Name());

@@ -79,14 +79,6 @@ std::string ModePassword(const ConversionContext& context, std::int32_t key, std
 // "MM-DD-YY", as USERS.BBS keeps the subscription end.
 std::string ShortDate(kit::PackedDate d);
 
-// A name's SiteTag: the name without it and, when the tag is whole ("%",
-// digits, "%"), the site number; -1 otherwise.
-struct SiteTagOfName {
-  std::string name;
-  int site = -1;
-};
-SiteTagOfName ParseSiteTag(std::string_view name);
-
 // One user packet decoded: the name unscrambled (a site operator's without
 // his tag) and the numbers of the fixed part.
 struct PacketUser {

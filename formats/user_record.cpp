@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "formats/site_tag.h"
 #include "kit/keys.h"
 #include "kit/text_dates.h"
 #include "platform/bytes.h"
@@ -12,9 +13,6 @@ namespace {
 
 constexpr std::size_t kNameOffset = UserRecord::kNameOffset;
 constexpr std::size_t kUserKeyOffset = UserRecord::kUserKeyOffset;
-
-// The characters of a tag that follow its first "%".
-constexpr std::size_t kTagTail = 4;
 
 }  // namespace
 
@@ -65,36 +63,6 @@ int CompareStoredName(const UserRecord& record, std::string_view upperName) {
   return length < upperName.size() ? -1 : 1;
 }
 
-std::string SiteTag(int site) {
-  return "%" + kit::NumberText(site) + "%";
-}
-
-std::string WithSiteTag(std::string_view userName, int site) {
-  std::string name = std::string(userName) + SiteTag(site);
-  if (name.size() > kMaxNameLength) name.resize(kMaxNameLength);
-  return name;
-}
-
-SiteTagParts SplitSiteTag(std::string_view name) {
-  SiteTagParts parts;
-  const std::size_t percent = name.find('%');
-  if (percent == std::string_view::npos) {
-    parts.userName = std::string(name);
-    return parts;
-  }
-  parts.tagged = true;
-  const std::string_view tail = name.substr(percent + 1, kTagTail);
-  parts.userName = std::string(name.substr(0, percent));
-  const std::size_t after = percent + 1 + tail.size();
-  if (after < name.size()) parts.userName += name.substr(after);
-  const std::size_t close = tail.find('%');
-  if (close != std::string_view::npos) {
-    parts.complete = true;
-    parts.site = kit::TextToNumber(tail.substr(0, close));
-  }
-  return parts;
-}
-
 bool HasSiteOperatorMark(kit::UserKey decodedKey, std::uint8_t attribute) {
   return attribute >= kNormalUpdate && attribute <= kRenewUser && decodedKey < 10000000 &&
          CarriesSysopMark(decodedKey);
@@ -104,7 +72,7 @@ SiteOperatorView ReadSiteOperator(const UserRecord& stored) {
   SiteOperatorView view;
   view.userName = stored.Name();
   if (!HasSiteOperatorMark(stored.DecodedUserKey(), stored.Attribute())) return view;
-  const SiteTagParts parts = SplitSiteTag(view.userName);
+  const SiteTagParts parts = ParseSiteTag(view.userName);
   if (!parts.tagged) return view;
   view.userName = parts.userName;
   view.siteOperator = parts.complete;

@@ -123,22 +123,6 @@ bool SameName(std::string_view a, std::string_view b);
 // negative, zero or positive. Copies nothing, for scans of the whole file.
 int CompareStoredName(const UserRecord& record, std::string_view upperName);
 
-// "%", the site number in decimal, "%" after the user name, the whole cut to
-// 35 characters.
-std::string SiteTag(int site);
-std::string WithSiteTag(std::string_view userName, int site);
-
-// A Name split at its first "%": the user name loses the "%" and the four
-// characters after it (fewer at the end). The tag is complete when those four
-// characters hold another "%"; the digits before it are the site number.
-struct SiteTagParts {
-  std::string userName;
-  int site = 0;
-  bool tagged = false;    // the Name holds a "%"
-  bool complete = false;  // ... and a second one within the next four characters
-};
-SiteTagParts SplitSiteTag(std::string_view name);
-
 // Attribute 1, 2 or 3 and a decoded key 2000000..2999999.
 bool HasSiteOperatorMark(kit::UserKey decodedKey, std::uint8_t attribute);
 

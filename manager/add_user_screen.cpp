@@ -3,6 +3,7 @@
 #include <iterator>
 #include <string>
 
+#include "formats/site_tag.h"
 #include "kit/forms.h"
 #include "kit/keys.h"
 #include "kit/menus.h"

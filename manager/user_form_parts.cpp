@@ -1,5 +1,6 @@
 #include "manager/user_form_parts.h"
 
+#include "formats/site_tag.h"
 #include "formats/user_record.h"
 #include "kit/screen.h"
 #include "kit/text_dates.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "formats/site_tag.h"
 #include "kit/forms.h"
 #include "kit/keys.h"
 #include "kit/menus.h"

@@ -385,23 +385,6 @@ TEST(ConvertUser, ATagWithoutTheOperatorMarkIsPartOfTheName) {
   EXPECT_EQ(site.Bbs()[0].Name(), "Odd%12%");
 }
 
-TEST(ParseSiteTag, WholeCutAndMalformedTags) {
-  struct Case {
-    const char* name;
-    const char* bare;
-    int site;
-  } cases[] = {
-      {"Sam%12%", "Sam", 12},   {"Sam%7%", "Sam", 7},      {"Sam%12", "Sam", -1},
-      {"Sam%1X%", "Sam", -1},   {"Sam%%", "Sam", -1},      {"Sam", "Sam", -1},
-      {"Sam%123%", "Sam", 123}, {"Sam%12%Jr", "Samr", -1}, {"%5%Sam", "m", -1},
-  };
-  for (const Case& c : cases) {
-    SiteTagOfName tag = ParseSiteTag(c.name);
-    EXPECT_EQ(tag.name, c.bare) << c.name;
-    EXPECT_EQ(tag.site, c.site) << c.name;
-  }
-}
-
 TEST(ConvertUser, NamesAreFoundWhateverTheirCase) {
   Site site({MakeSiteUser("mIxEd CaSe", 50)});
   site.Convert({"MIXED case", 1234567, 20, kNextYear, 1});

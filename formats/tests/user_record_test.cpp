@@ -116,38 +116,6 @@ TEST(UserRecord, StoredNameComparesUpperCasedWithoutCopying) {
   EXPECT_EQ(CompareStoredName(UserRecord(bytes), std::string(35, 'B')), 0);
 }
 
-TEST(SiteTag, IsAppendedAndCutTo35) {
-  EXPECT_EQ(WithSiteTag("Jon Doe", 7), "Jon Doe%7%");
-  EXPECT_EQ(WithSiteTag("Ann", 123), "Ann%123%");
-  EXPECT_EQ(WithSiteTag(std::string(33, 'n'), 12), std::string(33, 'n') + "%1");
-}
-
-struct SplitCase {
-  const char* name;
-  const char* userName;
-  bool tagged;
-  bool complete;
-  int site;
-};
-
-TEST(SiteTag, SplitsAtTheFirstPercent) {
-  const SplitCase cases[] = {
-      {"Jon Doe%7%", "Jon Doe", true, true, 7},
-      {"Ann Smith%12%", "Ann Smith", true, true, 12},
-      {"Ann%123%", "Ann", true, true, 123},
-      {"Ann%1234%", "Ann%", true, false, 0},  // five characters go, no "%" among them
-      {"Bo%ab", "Bo", true, false, 0},
-      {"Plain Name", "Plain Name", false, false, 0},
-  };
-  for (const SplitCase& c : cases) {
-    const SiteTagParts parts = SplitSiteTag(c.name);
-    EXPECT_EQ(parts.userName, c.userName) << c.name;
-    EXPECT_EQ(parts.tagged, c.tagged) << c.name;
-    EXPECT_EQ(parts.complete, c.complete) << c.name;
-    EXPECT_EQ(parts.site, c.site) << c.name;
-  }
-}
-
 struct MarkCase {
   kit::UserKey key;
   int attribute;

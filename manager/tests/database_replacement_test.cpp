@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/site_tag.h"
 #include "kit/keys.h"
 #include "manager/manager_state.h"
 #include "manager/user_database.h"
