@@ -12,9 +12,11 @@
 //   converter_inputs DIR [bbs] [tvo]
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@
 #include "formats/converter_settings.h"
 #include "formats/user_record.h"
 #include "kit/keys.h"
+#include "kit/scrambler.h"
 #include "kit/text_dates.h"
 #include "platform/record_file.h"
 #include "platform/text_file.h"
@@ -85,12 +88,6 @@ void WriteSite(const std::string& users, long count, long known) {
   WriteZeros(users + "/LASTREAD.BBS", formats::kBbsLastReadSize, count);
 }
 
-void WriteTextPacket(platform::RecordFile& out, const std::string& text) {
-  formats::Packet packet = formats::NewPacket();
-  formats::AddPacketText(text, packet);
-  formats::WritePacket(out, std::move(packet));
-}
-
 void WriteCompiled(const std::string& file, long count) {
   std::vector<long> order(static_cast<std::size_t>(count));
   for (long i = 0; i < count; ++i) order[std::size_t(i)] = i;
@@ -100,19 +97,24 @@ void WriteCompiled(const std::string& file, long count) {
   platform::RecordFile out;
   out.Assign(file);
   out.Rewrite(1);
-  WriteTextPacket(out, kit::ProductTag);
-  WriteTextPacket(out, kit::ScrambleText(kit::SwapDateOrder(kit::UnscrambleText(build.buildDate))));
-  WriteTextPacket(out, std::to_string(count));
+  formats::PacketWriter header(out);
+  header.WriteTextPacket(kit::ProductTag);
+  header.WriteTextPacket(
+      kit::ScrambleText(kit::SwapDateOrder(kit::UnscrambleText(build.buildDate))));
+  header.WriteTextPacket(std::to_string(count));
+  header.Flush();
   kit::PackedDate later = kit::AddDays(kit::Today(), 365);
+  std::array<std::uint8_t, formats::kMaxUserPacketSize> packet{};
   for (long i : order) {
-    formats::FixedPart fixed;
-    fixed.SetStoredUserKey(kit::EncodeNumber(std::uint32_t(1000000 + i), 4));
-    fixed.SetSecurity(30);
-    fixed.SetSubDate(i % 20 < 2 ? kit::TextToDate("01-01-2001") : later);
-    fixed.SetAttribute(i % 3 == 0 ? formats::kRenewUser : formats::kNormalUpdate);
-    formats::Packet packet = formats::NewPacket(fixed.bytes());
-    formats::AddPacketText(kit::ScrambleText(UserName(i)), packet);
-    formats::WritePacket(out, std::move(packet));
+    formats::UserRecord user;
+    user.SetName(UserName(i));
+    user.SetDecodedUserKey(static_cast<kit::UserKey>(1000000 + i));
+    user.SetSecurity(30);
+    user.SetSubDate(i % 20 < 2 ? kit::TextToDate("01-01-2001") : later);
+    user.SetAttribute(i % 3 == 0 ? formats::kRenewUser : formats::kNormalUpdate);
+    const std::size_t size = formats::PutUserPacket(formats::UserRecord::RecordSpan(user.bytes()),
+                                                    kit::DrawScramblerKey(), packet);
+    out.WriteBlock(std::span<const std::uint8_t>(packet).first(size));
   }
   out.Close();
 }

@@ -22,12 +22,9 @@
 
 namespace manager {
 
-using formats::AddPacketText;
 using formats::kCompiledFileName;
 using formats::kMaxUserPacketSize;
 using formats::kUserRecordSize;
-using formats::NewPacket;
-using formats::Packet;
 using formats::PacketWriter;
 using formats::PutUserPacket;
 
@@ -39,12 +36,6 @@ constexpr std::int64_t kRecordsPerBlock = 16384;
 // Blocks between the helper that reads and packs and the writer: enough that
 // neither waits for the other on every block.
 constexpr std::size_t kRingBlocks = 3;
-
-void WriteTextPacket(PacketWriter& writer, std::string_view text) {
-  Packet packet = NewPacket();
-  AddPacketText(text, packet);
-  writer.Write(packet);
-}
 
 // UnpackBuildInfo gave the date in the display order of the moment; the file
 // always carries "MM-DD-YYYY".
@@ -188,9 +179,9 @@ void WriteCompiledFile() {
   UserFile.Seek(0);
   platform::FileReplacement replacement(kCompiledTempName, kCompiledFileName, 1);
   PacketWriter writer(replacement.File());
-  WriteTextPacket(writer, kit::ProductTag);
-  WriteTextPacket(writer, kit::ScrambleText(CanonicalBuildDate()));
-  WriteTextPacket(writer, kit::NumberText(static_cast<std::int32_t>(count)));
+  writer.WriteTextPacket(kit::ProductTag);
+  writer.WriteTextPacket(kit::ScrambleText(CanonicalBuildDate()));
+  writer.WriteTextPacket(kit::NumberText(static_cast<std::int32_t>(count)));
   writer.Flush();
   WriteUserPackets(replacement.File(), count);
   replacement.Commit();

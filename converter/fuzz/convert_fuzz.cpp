@@ -130,9 +130,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!tvo.Reset(1)) __builtin_trap();
   try {
     std::uint8_t fixed[formats::kFixedPartSize];
-    for (int packets = 0; packets < 64 && !tvo.Eof(); ++packets) {
-      formats::Packet packet = formats::ReadPacket(tvo, sizeof fixed, fixed);
-      converter::ConvertUser(context, formats::PacketText(packet, 1), fixed);
+    formats::PacketReader packets(tvo);
+    for (int n = 0; n < 64 && !packets.Eof(); ++n) {
+      packets.Next(sizeof fixed, fixed);
+      converter::ConvertUser(context, packets.Text(1), fixed);
     }
   } catch (const platform::IoError&) {
   }

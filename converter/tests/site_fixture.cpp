@@ -4,6 +4,7 @@
 
 #include "kit/keys.h"
 #include "platform/record_file.h"
+#include "test-support/compiled_packets.h"
 
 namespace converter::testing {
 
@@ -184,12 +185,8 @@ formats::ConverterSettings TestSettings(int site) {
 }
 
 formats::FixedPart::Bytes FixedBytes(const TvoUser& user) {
-  formats::FixedPart fixed;
-  fixed.SetStoredUserKey(kit::EncodeNumber(std::uint32_t(user.key), 4));
-  fixed.SetSecurity(user.security);
-  fixed.SetSubDate(user.subDate);
-  fixed.SetAttribute(user.mode);
-  return fixed.bytes();
+  return testsupport::UserFixedPart(kit::EncodeNumber(std::uint32_t(user.key), 4), user.security,
+                                    user.subDate, user.mode);
 }
 
 std::string OwnBuildDate() {
@@ -201,24 +198,16 @@ std::string OwnBuildDate() {
 void WriteCompiledDatabase(const fs::path& file, const std::vector<TvoUser>& users,
                            const TvoHeader& header) {
   StartKit();
-  platform::RecordFile out;
-  out.Assign(file.string());
-  out.Rewrite(1);
-  auto textPacket = [&](const std::string& text) {
-    formats::Packet packet = formats::NewPacket();
-    formats::AddPacketText(text, packet);
-    formats::WritePacket(out, std::move(packet));
+  std::vector<std::uint8_t> bytes;
+  auto packet = [&](const std::string& text, std::span<const std::uint8_t> fixed = {}) {
+    const std::vector<std::uint8_t> one = testsupport::PacketBytes({text}, fixed);
+    bytes.insert(bytes.end(), one.begin(), one.end());
   };
-  textPacket(header.plainTag ? kit::ScrambleText(*header.plainTag) : kit::ProductTag);
-  textPacket(kit::ScrambleText(header.buildDate.value_or(OwnBuildDate())));
-  textPacket(header.count.value_or(std::to_string(users.size())));
-  for (const TvoUser& user : users) {
-    formats::FixedPart::Bytes fixed = FixedBytes(user);
-    formats::Packet packet = formats::NewPacket(fixed);
-    formats::AddPacketText(kit::ScrambleText(user.name), packet);
-    formats::WritePacket(out, std::move(packet));
-  }
-  out.Close();
+  packet(header.plainTag ? kit::ScrambleText(*header.plainTag) : kit::ProductTag);
+  packet(kit::ScrambleText(header.buildDate.value_or(OwnBuildDate())));
+  packet(header.count.value_or(std::to_string(users.size())));
+  for (const TvoUser& user : users) packet(kit::ScrambleText(user.name), FixedBytes(user));
+  WriteBytes(file, bytes);
 }
 
 kit::PackedDate DaysFromToday(int days) {
