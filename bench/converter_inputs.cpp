@@ -108,7 +108,7 @@ void WriteCompiled(const std::string& file, long count) {
   for (long i : order) {
     formats::UserRecord user;
     user.SetName(UserName(i));
-    user.SetDecodedUserKey(static_cast<kit::UserKey>(1000000 + i));
+    user.EncodeKey(static_cast<kit::UserKey>(1000000 + i));
     user.SetSecurity(30);
     user.SetSubDate(i % 20 < 2 ? kit::TextToDate("01-01-2001") : later);
     user.SetAttribute(i % 3 == 0 ? formats::kRenewUser : formats::kNormalUpdate);

@@ -46,7 +46,7 @@ formats::UserRecord MakeUser(const std::string& name, long index) {
     stored = formats::WithSiteTag(name, static_cast<int>(index % 80) + 1);
   }
   user.SetName(stored);
-  user.SetDecodedUserKey(key);
+  user.EncodeKey(key);
   user.SetSecurity(kLevels[index % kLevels.size()]);
   user.SetAttribute(formats::kNormalUpdate);
   user.SetLastUpdate(kit::TextToDate("12-01-2026"));

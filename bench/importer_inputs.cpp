@@ -50,7 +50,7 @@ void WriteDatabase(const std::string& dir, long count) {
   for (long i : order) {
     formats::UserRecord record;
     record.SetName(UserName(i * 2));
-    record.SetDecodedUserKey(static_cast<kit::UserKey>(1000000 + i));
+    record.EncodeKey(static_cast<kit::UserKey>(1000000 + i));
     record.SetSecurity(20);
     record.SetAttribute(formats::kNormalUpdate);
     record.SetLastUpdate(kit::TextToDate("01-02-2020"));

@@ -75,7 +75,7 @@ formats::UserRecord MakeUser(const std::string& name, std::uint16_t security,
     key = formats::AddSysopMark(key);
     user.SetName(formats::WithSiteTag(name, site));
   }
-  user.SetUserKey(key);
+  user.SetStoredKey(key);
   user.SetSecurity(security);
   user.SetAttribute(attribute);
   user.SetLastUpdate(manager::StartDate);

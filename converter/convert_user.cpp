@@ -211,7 +211,7 @@ PacketUser DecodePacketUser(ConversionContext& context, std::string_view scrambl
                             std::span<const std::uint8_t> fixedBytes) {
   formats::FixedPart fixed = FixedPartOf(fixedBytes);
   PacketUser user;
-  user.key = fixed.UserKey();
+  user.key = fixed.DecodedKey();
   user.security = fixed.Security();
   user.subDate = fixed.SubDate();
   user.mode = fixed.Attribute();

@@ -24,11 +24,11 @@ constexpr std::size_t kPacketReaderBytes = 256 * 1024;
 // The fixed part straight from the stored record into its place: the
 // compile makes a million of them.
 void PutFixedPart(UserRecord::RecordSpan record, std::span<std::uint8_t, kFixedPartSize> out) {
-  const auto key = UserRecord::UserKeyBytes(record);
+  const auto key = UserRecord::StoredKeyField::In(record);
   std::copy(key.begin(), key.end(), out.begin() + kKeyOffset);
-  kit::EncodeFieldBytes(UserRecord::SecurityBytes(record), out.subspan<kSecurityOffset, 2>());
-  kit::EncodeFieldBytes(UserRecord::SubDateBytes(record), out.subspan<kSubDateOffset, 4>());
-  kit::EncodeFieldBytes(UserRecord::AttributeBytes(record), out.subspan<kAttributeOffset, 1>());
+  kit::EncodeFieldBytes(UserRecord::SecurityField::In(record), out.subspan<kSecurityOffset, 2>());
+  kit::EncodeFieldBytes(UserRecord::SubDateField::In(record), out.subspan<kSubDateOffset, 4>());
+  kit::EncodeFieldBytes(UserRecord::AttributeField::In(record), out.subspan<kAttributeOffset, 1>());
 }
 
 }  // namespace
@@ -109,12 +109,12 @@ std::string_view PacketReader::Text(int n) {
   return text_;
 }
 
-std::uint32_t FixedPart::StoredUserKey() const {
+std::uint32_t FixedPart::StoredKey() const {
   return platform::GetU32(bytes_, kKeyOffset);
 }
 
-kit::UserKey FixedPart::UserKey() const {
-  return static_cast<kit::UserKey>(kit::DecodeNumber(StoredUserKey(), 4));
+kit::UserKey FixedPart::DecodedKey() const {
+  return static_cast<kit::UserKey>(kit::DecodeNumber(StoredKey(), 4));
 }
 
 std::uint16_t FixedPart::Security() const {

@@ -120,8 +120,8 @@ class FixedPart {
   const Bytes& bytes() const { return bytes_; }
 
   // The four key bytes exactly as in the file, and the decoded values.
-  std::uint32_t StoredUserKey() const;
-  kit::UserKey UserKey() const;
+  std::uint32_t StoredKey() const;
+  kit::UserKey DecodedKey() const;
   std::uint16_t Security() const;
   kit::PackedDate SubDate() const;
   std::uint8_t Attribute() const;

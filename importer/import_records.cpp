@@ -27,7 +27,7 @@ ImportEntry EntryFromStored(std::span<const std::uint8_t, formats::kUserRecordSi
       stored.bytes(), kStoredNameOffset, formats::kMaxNameLength, entry.name.data()));
   entry.lastUpdate = stored.LastUpdate();
   entry.subDate = stored.SubDate();
-  entry.userKey = stored.UserKey();
+  entry.userKey = stored.StoredKey();
   entry.security = stored.Security();
   entry.attribute = stored.Attribute();
   return entry;
@@ -59,7 +59,7 @@ void PutRecord(const ImportEntry& entry, std::span<std::uint8_t, formats::kUserR
   record.SetSecurity(entry.security);
   record.SetAttribute(entry.attribute);
   record.SetLastUpdate(entry.lastUpdate);
-  record.SetUserKey(entry.userKey);
+  record.SetStoredKey(entry.userKey);
   std::copy(record.bytes().begin(), record.bytes().end(), out.begin());
 }
 

@@ -109,7 +109,7 @@ class AddUserForm : public kit::Form {
     site = 0;
     platform::TextColor(8);
     WriteAt(1, 9, "Site #: 0   ");
-    user.SetUserKey(user.UserKey() - kSysopMark);
+    user.SetStoredKey(user.StoredKey() - kSysopMark);
     if (Current() != nullptr && Current()->number == kSiteField) current = std::prev(current);
     kit::FormRemoveLastField(*this);
   }
@@ -123,7 +123,7 @@ class AddUserForm : public kit::Form {
     site = 0;
     WriteAt(1, 9, "Site #:    ");
     WriteAt(9, 9, "0");
-    user.SetUserKey(user.UserKey() + kSysopMark);
+    user.SetStoredKey(user.StoredKey() + kSysopMark);
     kit::FormAddField(MakeField("0", 9, 9, 3, 4, false, kit::CharsOf("0123456789"), "1..999"),
                       *this);
   }
@@ -150,7 +150,7 @@ class AddUserForm : public kit::Form {
       key += kSysopMark;
     }
     user.SetName(name);
-    user.SetUserKey(key);
+    user.SetStoredKey(key);
     user.SetLastUpdate(kit::Today());
     if (!InsertUser(user)) return;
     ShowRecordUpdated();

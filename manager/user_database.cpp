@@ -15,7 +15,7 @@
 namespace manager {
 
 using formats::CompareStoredName;
-using formats::KeyForWriting;
+using formats::DropStaleSysopMark;
 using formats::kUserDatabaseName;
 using formats::kUserRecordSize;
 using formats::ReadSiteOperator;
@@ -132,9 +132,9 @@ void ApplyUpdate(UserRecord& record, const GroupUpdate& update) {
   if (update.subDate != 0) record.SetSubDate(update.subDate);
   if (update.security) record.SetSecurity(*update.security);
   if (update.attribute) record.SetAttribute(*update.attribute);
-  const kit::UserKey key = record.DecodedUserKey();
-  const kit::UserKey written = KeyForWriting(key, record.Attribute(), siteOperator);
-  if (written != key) record.SetDecodedUserKey(written);
+  const kit::UserKey key = record.DecodedKey();
+  const kit::UserKey written = DropStaleSysopMark(key, record.Attribute(), siteOperator);
+  if (written != key) record.EncodeKey(written);
 }
 
 Outcome WriteUpdated(const MarkedSet& marked, const GroupUpdate& update) {
@@ -199,7 +199,7 @@ std::int64_t UserCount() {
 
 bool InsertUser(UserRecord user) {
   const platform::WindowCorners window = platform::CurrentWindow();
-  user.SetDecodedUserKey(user.UserKey());
+  user.EncodeKey(user.StoredKey());
   const Outcome outcome = WritePlaced(user, -1).outcome;
   StopIfChangedElsewhere(outcome);
   if (outcome == Outcome::kDuplicate) {
@@ -227,7 +227,7 @@ bool NameTakenByAnother(std::string_view name, std::int64_t own) {
 
 std::optional<std::int64_t> SaveUserRecord(UserRecord& record) {
   const platform::WindowCorners window = platform::CurrentWindow();
-  record.SetDecodedUserKey(record.UserKey());
+  record.EncodeKey(record.StoredKey());
   record.SetLastUpdate(StartDate);
   const std::int64_t at = UserFile.FilePos() - 1;
   // The screen may have stood open for long, and another program may have

@@ -62,7 +62,7 @@ void DeleteMarkedUsers(MarkedSet& marked);
 
 // What a group update gives every marked user; the rest of each record, its
 // LastUpdate included, stays as it is, and so does the key, but for the sysop
-// mark an ordinary user loses with Attribute 3 to 5 (KeyForWriting).
+// mark an ordinary user loses with Attribute 3 to 5 (DropStaleSysopMark).
 struct GroupUpdate {
   kit::PackedDate subDate = 0;  // 0 leaves SubDate alone
   std::optional<std::uint16_t> security;

@@ -613,7 +613,7 @@ TEST_F(PbtavoRun, AfterTavomgrCompile) {
   for (const TvoUser& u : users_) {
     formats::UserRecord record;
     record.SetName(u.name);
-    record.SetDecodedUserKey(u.key);
+    record.EncodeKey(u.key);
     record.SetSecurity(u.security);
     record.SetSubDate(u.subDate);
     record.SetAttribute(u.mode);

@@ -15,7 +15,7 @@ UserRecord StoredUser(const std::string& name, kit::UserKey key = 1234567) {
   record.SetName(name);
   record.SetSecurity(10);
   record.SetAttribute(kNormalUpdate);
-  record.SetDecodedUserKey(key);
+  record.EncodeKey(key);
   return record;
 }
 
@@ -24,7 +24,7 @@ TEST(UserRecord, FieldsLieAtTheirOffsetsLittleEndian) {
   r.SetName("Ann");
   r.SetLastUpdate(0x01020304);
   r.SetSubDate(0x05060708);
-  r.SetUserKey(0x090A0B0C);
+  r.SetStoredKey(0x090A0B0C);
   r.SetSecurity(0x0D0E);
   r.SetAttribute(5);
   const auto& b = r.bytes();
@@ -44,18 +44,20 @@ TEST(UserRecord, FieldBytesInARecordSpanAreTheStoredFields) {
   UserRecord r;
   r.SetName("Ann");
   r.SetSubDate(0x05060708);
-  r.SetUserKey(0x090A0B0C);
+  r.SetStoredKey(0x090A0B0C);
   r.SetSecurity(0x0D0E);
   r.SetAttribute(5);
   const UserRecord::RecordSpan record(r.bytes());
   const auto bytes = [](auto span) { return std::vector<std::uint8_t>(span.begin(), span.end()); };
   EXPECT_EQ(bytes(UserRecord::NameBytes(record)), (std::vector<std::uint8_t>{'A', 'n', 'n'}));
-  EXPECT_EQ(bytes(UserRecord::SubDateBytes(record)),
+  EXPECT_EQ(bytes(UserRecord::SubDateField::In(record)),
             (std::vector<std::uint8_t>{0x08, 0x07, 0x06, 0x05}));
-  EXPECT_EQ(bytes(UserRecord::UserKeyBytes(record)),
+  EXPECT_EQ(bytes(UserRecord::StoredKeyField::In(record)),
             (std::vector<std::uint8_t>{0x0C, 0x0B, 0x0A, 0x09}));
-  EXPECT_EQ(bytes(UserRecord::SecurityBytes(record)), (std::vector<std::uint8_t>{0x0E, 0x0D}));
-  EXPECT_EQ(bytes(UserRecord::AttributeBytes(record)), (std::vector<std::uint8_t>{5}));
+  EXPECT_EQ(bytes(UserRecord::SecurityField::In(record)), (std::vector<std::uint8_t>{0x0E, 0x0D}));
+  EXPECT_EQ(bytes(UserRecord::AttributeField::In(record)), (std::vector<std::uint8_t>{5}));
+  EXPECT_EQ(UserRecord::SubDateField::Get(record), 0x05060708);
+  EXPECT_EQ(UserRecord::SecurityField::Get(record), 0x0D0E);
 
   UserRecord::Bytes damaged{};
   damaged[0] = 200;
@@ -85,9 +87,9 @@ TEST(UserRecord, NewNameZeroesTheOldTail) {
 
 TEST(UserRecord, KeyIsStoredEncoded) {
   UserRecord r;
-  r.SetDecodedUserKey(1345678);
-  EXPECT_EQ(static_cast<std::uint32_t>(r.UserKey()), kit::EncodeNumber(1345678, 4));
-  EXPECT_EQ(r.DecodedUserKey(), 1345678);
+  r.EncodeKey(1345678);
+  EXPECT_EQ(static_cast<std::uint32_t>(r.StoredKey()), kit::EncodeNumber(1345678, 4));
+  EXPECT_EQ(r.DecodedKey(), 1345678);
 }
 
 TEST(UserRecord, UpdateActionTexts) {
@@ -161,12 +163,12 @@ TEST(SiteOperator, MarkKeepsTheDigitsAndThePasswords) {
 }
 
 TEST(SiteOperator, OrdinaryUserLosesAStrayMarkWhenRenewedOrDeleted) {
-  EXPECT_EQ(KeyForWriting(2345678, kRenewUser, false), 1345678);
-  EXPECT_EQ(KeyForWriting(2345678, kRegisteredRenewUser, false), 1345678);
-  EXPECT_EQ(KeyForWriting(2345678, kDeleteUser, false), 1345678);
-  EXPECT_EQ(KeyForWriting(2345678, kNormalUpdate, false), 2345678);
-  EXPECT_EQ(KeyForWriting(2345678, kRenewUser, true), 2345678);
-  EXPECT_EQ(KeyForWriting(1345678, kDeleteUser, false), 1345678);
+  EXPECT_EQ(DropStaleSysopMark(2345678, kRenewUser, false), 1345678);
+  EXPECT_EQ(DropStaleSysopMark(2345678, kRegisteredRenewUser, false), 1345678);
+  EXPECT_EQ(DropStaleSysopMark(2345678, kDeleteUser, false), 1345678);
+  EXPECT_EQ(DropStaleSysopMark(2345678, kNormalUpdate, false), 2345678);
+  EXPECT_EQ(DropStaleSysopMark(2345678, kRenewUser, true), 2345678);
+  EXPECT_EQ(DropStaleSysopMark(1345678, kDeleteUser, false), 1345678);
 }
 
 }  // namespace

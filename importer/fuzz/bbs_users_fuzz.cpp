@@ -59,7 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   list.ForEachInOrder([&](const importer::ImportNode& node) {
     const formats::UserRecord record = importer::RecordFromNode(node);
     Check(record.Name() == node.name);
-    Check(record.SubDate() == node.subDate && record.UserKey() == node.userKey);
+    Check(record.SubDate() == node.subDate && record.StoredKey() == node.userKey);
     const std::string upper = kit::UpperText(node.name);
     Check(first || previous < upper);
     previous = upper;

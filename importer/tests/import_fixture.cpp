@@ -21,7 +21,7 @@ formats::UserRecord MakeStoredUser(const std::string& name, kit::UserKey decoded
                                    std::uint16_t security, std::uint8_t attribute) {
   formats::UserRecord record;
   record.SetName(name);
-  record.SetDecodedUserKey(decodedKey);
+  record.EncodeKey(decodedKey);
   record.SetSecurity(security);
   record.SetAttribute(attribute);
   record.SetLastUpdate(kit::TextToDate("01-02-2020"));

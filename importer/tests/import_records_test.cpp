@@ -14,7 +14,7 @@ TEST(ImportRecords, StoredUserComesThroughUnchanged) {
   formats::UserRecord stored = testing::MakeStoredUser("Jon Doe%7%", 2345678, 500, 2);
   const formats::UserRecord written = RecordFromNode(NodeFromStored(stored));
   EXPECT_EQ(written.bytes(), stored.bytes());
-  EXPECT_EQ(written.DecodedUserKey(), 2345678);
+  EXPECT_EQ(written.DecodedKey(), 2345678);
 }
 
 TEST(ImportRecords, BbsUserBecomesANewTavoUser) {
@@ -32,7 +32,7 @@ TEST(ImportRecords, BbsUserBecomesANewTavoUser) {
   EXPECT_LE(key, 1999999);
 
   const formats::UserRecord record = RecordFromNode(node);
-  EXPECT_EQ(record.DecodedUserKey(), key);
+  EXPECT_EQ(record.DecodedKey(), key);
   EXPECT_EQ(record.Name(), node.name);
   EXPECT_EQ(record.LastUpdate(), 4711);
 }

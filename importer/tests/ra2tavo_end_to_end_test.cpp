@@ -161,7 +161,7 @@ TEST_F(Ra2tavoEndToEnd, ImportedUsersLogOnAtTheSiteWithTheirSitePassword) {
     formats::UserRecord r;
     std::copy_n(database.begin() + static_cast<std::ptrdiff_t>(at), 51, r.bytes().begin());
     if (r.Name() == "Active One" || r.Name() == "Active Two" || r.Name() == "Kept Admin") {
-      expected[r.Name()] = kit::SitePassword(kit::BaseUserKey(r.DecodedUserKey()), kSite);
+      expected[r.Name()] = kit::SitePassword(kit::BaseUserKey(r.DecodedKey()), kSite);
     }
   }
   ASSERT_EQ(expected.size(), 3u);

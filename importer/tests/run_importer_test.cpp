@@ -86,7 +86,7 @@ TEST_F(RunImporterTest, ConvertsTheFieldsOfBbsUsers) {
     EXPECT_EQ(r->Security(), e.security);
     EXPECT_EQ(r->Attribute(), e.attribute);
     EXPECT_EQ(r->LastUpdate(), kit::TextToDate("12-23-2026"));
-    const kit::UserKey key = r->DecodedUserKey();
+    const kit::UserKey key = r->DecodedKey();
     EXPECT_GE(key, 1000000);
     EXPECT_LE(key, 1999999);
     // Nothing but the named fields: the bytes behind the name are zero.
@@ -135,7 +135,7 @@ TEST_F(RunImporterTest, EmptyBbsFileGivesTheExistingUsersSortedOnce) {
   const std::vector<UserRecord> out = ReadOutput();
   EXPECT_EQ(OutputNames(),
             (std::vector<std::string>{"Ann", "ANN SMITH", "Ann Smith%12%", "zed", "\x80lvis"}));
-  EXPECT_EQ(out[1].DecodedUserKey(), 1000001);
+  EXPECT_EQ(out[1].DecodedKey(), 1000001);
   EXPECT_EQ(Row(17), "Done!");
   EXPECT_EQ(Row(18), "0 users were converted.");
 }

@@ -138,7 +138,7 @@ TEST_F(CompiledFileTest, FixedPartCarriesTheStoredKeyAndEncodesTheRest) {
             std::vector<std::uint8_t>(user.bytes().begin() + 44, user.bytes().begin() + 48));
   EXPECT_EQ(b[4] | (b[5] << 8), static_cast<int>(kit::EncodeNumber(0xBEEF, 2)));
   EXPECT_EQ(b[10], kit::EncodeNumber(kRenewUser, 1));
-  EXPECT_EQ(fixed.UserKey(), 1345678);
+  EXPECT_EQ(fixed.DecodedKey(), 1345678);
   EXPECT_EQ(fixed.Security(), 0xBEEF);
   EXPECT_EQ(fixed.SubDate(), 99915221);
   EXPECT_EQ(fixed.Attribute(), kRenewUser);
@@ -165,7 +165,7 @@ TEST_F(CompiledFileTest, OneUserGivesFourPacketsAndA22ByteUserPacket) {
   EXPECT_EQ(bytes.size() - userStart, 22u);
   EXPECT_EQ(packets.Position() - userStart, 22);
   EXPECT_EQ(kit::UnscrambleText(packets.Text(1)), "Jon Doe!");
-  EXPECT_EQ(fixed.UserKey(), 1345678);
+  EXPECT_EQ(fixed.DecodedKey(), 1345678);
   EXPECT_EQ(fixed.Security(), 50);
   EXPECT_EQ(fixed.SubDate(), 25110);
   EXPECT_EQ(fixed.Attribute(), kNormalUpdate);

@@ -66,7 +66,7 @@ std::vector<Operation> Operations() {
          UserRecord user;
          UserFile.Seek(0);
          UserFile.Read(user.bytes());
-         user.SetUserKey(AddSysopMark(user.DecodedUserKey()));
+         user.SetStoredKey(AddSysopMark(user.DecodedKey()));
          user.SetName(WithSiteTag(user.Name(), 0));
          SaveUserRecord(user);
        }},
@@ -98,7 +98,7 @@ TEST_F(DatabaseReplacementTest, NothingIsWrittenOverAFileAnotherProgramChanged) 
                           UserRecord user;
                           UserFile.Seek(4);
                           UserFile.Read(user.bytes());
-                          user.SetUserKey(user.DecodedUserKey());
+                          user.SetStoredKey(user.DecodedKey());
                           user.SetSecurity(321);
                           SaveUserRecord(user);
                         }});
@@ -158,7 +158,7 @@ TEST_F(DatabaseReplacementTest, TheManagersOwnSaveInPlaceIsNoChangeByAnother) {
     UserRecord user;
     UserFile.Seek(5);
     UserFile.Read(user.bytes());
-    user.SetUserKey(user.DecodedUserKey());
+    user.SetStoredKey(user.DecodedKey());
     user.SetSecurity(321);
     ASSERT_EQ(SaveUserRecord(user), 5);
     EXPECT_NO_THROW(op.run());

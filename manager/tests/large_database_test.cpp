@@ -160,8 +160,8 @@ TEST_F(LargeDatabaseTest, DeleteTakesMarkedRecordsOnBothSidesOfABlockEdge) {
 std::vector<std::uint8_t> PlainPacket(const UserRecord& r) {
   return testsupport::PacketBytes(
       {kit::ScrambleText(r.Name())},
-      testsupport::UserFixedPart(static_cast<std::uint32_t>(r.UserKey()), r.Security(), r.SubDate(),
-                                 r.Attribute()));
+      testsupport::UserFixedPart(static_cast<std::uint32_t>(r.StoredKey()), r.Security(),
+                                 r.SubDate(), r.Attribute()));
 }
 
 std::vector<std::uint8_t> PlainPackets(const std::vector<UserRecord>& records) {
@@ -218,7 +218,7 @@ TEST_F(LargeDatabaseTest, CompileCarriesEveryUserInOrder) {
   for (const UserRecord& user : users) {
     packets.Next(kFixedPartSize, fixed.bytes());
     ASSERT_EQ(kit::UnscrambleText(packets.Text(1)), user.Name());
-    ASSERT_EQ(fixed.UserKey(), user.DecodedUserKey()) << user.Name();
+    ASSERT_EQ(fixed.DecodedKey(), user.DecodedKey()) << user.Name();
     ASSERT_EQ(fixed.Security(), user.Security()) << user.Name();
     ASSERT_EQ(fixed.SubDate(), user.SubDate()) << user.Name();
     ASSERT_EQ(fixed.Attribute(), user.Attribute()) << user.Name();

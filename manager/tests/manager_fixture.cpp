@@ -19,7 +19,7 @@ UserRecord NewUser(const std::string& name, kit::UserKey key, std::uint16_t secu
                    std::uint8_t attribute, kit::PackedDate subDate) {
   UserRecord record;
   record.SetName(name);
-  record.SetUserKey(key);
+  record.SetStoredKey(key);
   record.SetSecurity(security);
   record.SetAttribute(attribute);
   record.SetSubDate(subDate);
@@ -30,7 +30,7 @@ UserRecord NewUser(const std::string& name, kit::UserKey key, std::uint16_t secu
 UserRecord StoredUser(const std::string& name, kit::UserKey key, std::uint16_t security,
                       std::uint8_t attribute, kit::PackedDate subDate) {
   UserRecord record = NewUser(name, key, security, attribute, subDate);
-  record.SetDecodedUserKey(key);
+  record.EncodeKey(key);
   return record;
 }
 

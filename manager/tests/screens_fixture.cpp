@@ -110,7 +110,7 @@ UserRecord StoredRecord(const std::string& name, kit::UserKey key, std::uint16_t
                         kit::PackedDate lastUpdate) {
   UserRecord record;
   record.SetName(name);
-  record.SetDecodedUserKey(key);
+  record.EncodeKey(key);
   record.SetSecurity(security);
   record.SetAttribute(attribute);
   record.SetSubDate(subDate);

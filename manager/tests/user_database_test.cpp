@@ -117,11 +117,11 @@ TEST_F(UserDatabaseTest, SaveUserRecordTouchesExactlyItsOwnBytes) {
   UserFile.Seek(4);
   UserRecord record;
   UserFile.Read(record.bytes());
-  record.SetUserKey(record.DecodedUserKey());
+  record.SetStoredKey(record.DecodedKey());
   record.SetSecurity(999);
   SaveUserRecord(record);
   EXPECT_EQ(UserFile.FilePos(), 5);
-  EXPECT_EQ(record.DecodedUserKey(), 1234567);
+  EXPECT_EQ(record.DecodedKey(), 1234567);
   EXPECT_EQ(record.LastUpdate(), StartDate);
   UserFile.Close();
   const auto after = ReadBytes(kUserDatabaseName);
@@ -142,7 +142,7 @@ TEST_F(UserDatabaseTest, SavedRecordIsInTheFileBeforeTheDatabaseIsClosed) {
   UserFile.Seek(1);
   UserRecord record;
   UserFile.Read(record.bytes());
-  record.SetUserKey(record.DecodedUserKey());
+  record.SetStoredKey(record.DecodedKey());
   record.SetSecurity(777);
   SaveUserRecord(record);
   const auto onDisk = ReadBytes(kUserDatabaseName);
@@ -346,7 +346,7 @@ TEST_F(UserDatabaseTest, GroupUpdateDropsAStaleSysopMarkOfAnOrdinaryUser) {
     UserFile.Seek(1);
     UserRecord written;
     UserFile.Read(written.bytes());
-    EXPECT_EQ(written.DecodedUserKey(), c.key);
+    EXPECT_EQ(written.DecodedKey(), c.key);
     EXPECT_EQ(written.Attribute(), c.attribute);
     EXPECT_EQ(written.Name(), c.stored.Name());
   }
@@ -374,7 +374,7 @@ TEST_F(UserDatabaseTest, SaveWithANewNameMovesTheRecordOrRefusesADuplicate) {
     UserRecord user;
     UserFile.Seek(0);
     UserFile.Read(user.bytes());
-    user.SetUserKey(AddSysopMark(user.DecodedUserKey()));
+    user.SetStoredKey(AddSysopMark(user.DecodedKey()));
     user.SetName(c.newName);
     EXPECT_EQ(SaveUserRecord(user), c.number);
     EXPECT_EQ(console.KeysLeft(), 0u);
@@ -389,7 +389,7 @@ TEST_F(UserDatabaseTest, SaveWithANewNameMovesTheRecordOrRefusesADuplicate) {
     UserRecord moved;
     UserFile.Seek(*c.number);
     UserFile.Read(moved.bytes());
-    EXPECT_EQ(moved.DecodedUserKey(), 2100001);
+    EXPECT_EQ(moved.DecodedKey(), 2100001);
     EXPECT_EQ(moved.LastUpdate(), StartDate);
   }
 }

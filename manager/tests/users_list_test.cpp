@@ -712,8 +712,7 @@ TEST_F(UsersListTest, SiteTagPutOnOrTakenOffMovesTheUserToHisPlace) {
         EXPECT_NE(std::find(before.begin(), before.end(), record), before.end()) << record.Name();
         continue;
       }
-      EXPECT_EQ(record.DecodedUserKey(),
-                was.DecodedUserKey() + (wasOperator ? -kSysopMark : kSysopMark));
+      EXPECT_EQ(record.DecodedKey(), was.DecodedKey() + (wasOperator ? -kSysopMark : kSysopMark));
       EXPECT_EQ(record.Security(), was.Security());
       EXPECT_EQ(record.SubDate(), was.SubDate());
       EXPECT_EQ(record.Attribute(), was.Attribute());
