@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <ostream>
 #include <random>
 
 #include "converter/batch_journal.h"
@@ -266,6 +267,11 @@ struct SizeLimit {
   int newcomers;
   int recordsThatFit;
 };
+
+void PrintTo(const SizeLimit& limit, std::ostream* out) {
+  *out << limit.name << " (" << limit.newcomers << " newcomers, " << limit.recordsThatFit
+       << " records fit)";
+}
 
 class PbtavoFileLimit : public PbtavoStop, public ::testing::WithParamInterface<SizeLimit> {};
 
