@@ -16,15 +16,10 @@ using formats::BbsIndexEntry;
 using formats::BbsNameCrc;
 using formats::BbsUser;
 using formats::CarriesSysopMark;
-using formats::kDeleteUser;
-using formats::kDoNotUpdate;
-using formats::kNormalUpdate;
-using formats::kRegisteredNormalUpdate;
-using formats::kRegisteredRenewUser;
-using formats::kRenewUser;
 using formats::ParseSiteTag;
 using formats::PbUser;
 using formats::SiteTagParts;
+using enum formats::UpdateAction;
 
 namespace {
 
