@@ -1,12 +1,6 @@
 #pragma once
-// One user of USERS.TDB: 51 bytes, back to back in the file, no header.
-//
-//   0  36  Name        length byte 0..35 + characters
-//  36   4  LastUpdate  PackedDate
-//  40   4  SubDate     PackedDate
-//  44   4  UserKey     EncodeNumber form in the file
-//  48   2  Security
-//  50   1  Attribute   UpdateAction
+// One user of USERS.TDB: 51 bytes, back to back in the file, no header; the
+// fields lie as UserRecord's FORMATS_FIELD lines give them.
 
 #include <algorithm>
 #include <array>
