@@ -12,9 +12,11 @@
 //   converter_inputs DIR [bbs] [tvo]
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -23,6 +25,7 @@
 #include "formats/converter_settings.h"
 #include "formats/user_record.h"
 #include "kit/keys.h"
+#include "kit/scrambler.h"
 #include "kit/text_dates.h"
 #include "platform/record_file.h"
 #include "platform/text_file.h"
@@ -57,74 +60,73 @@ void WriteSite(const std::string& users, long count, long known) {
   std::vector<long> order(static_cast<std::size_t>(count));
   for (long i = 0; i < count; ++i) order[std::size_t(i)] = i;
   std::shuffle(order.begin(), order.end(), std::mt19937(12));
-  std::vector<converter::BbsUser> bbs;
-  std::vector<converter::PbUser> pb;
-  std::vector<converter::BbsIndexEntry> index;
+  std::vector<formats::BbsUser> bbs;
+  std::vector<formats::PbUser> pb;
+  std::vector<formats::BbsIndexEntry> index;
   for (long i : order) {
     std::string name = i < known ? UserName(2 * i) : "Local Caller " + std::to_string(i);
-    converter::BbsUser b;
+    formats::BbsUser b;
     b.SetName(name);
     b.SetAlias(name);
     b.SetSecurity(20);
     b.SetSubDate("01-01-20");
     b.SetXIrecord(std::uint32_t(bbs.size()));
-    converter::PbUser p;
+    formats::PbUser p;
     p.SetName(name);
     p.SetPassword("OLDPASS");
-    converter::BbsIndexEntry e;
-    e.SetNameCrc(converter::BbsCrc(kit::UpperText(name)));
+    formats::BbsIndexEntry e;
+    e.SetNameCrc(formats::BbsCrc(kit::UpperText(name)));
     e.SetAliasCrc(e.NameCrc());
     bbs.push_back(b);
     pb.push_back(p);
     index.push_back(e);
   }
-  WriteAll(users + "/USERS.BBS", converter::kBbsUserSize, bbs);
-  WriteAll(users + "/USERSPB.BBS", converter::kPbUserSize, pb);
-  WriteAll(users + "/USERSIDX.BBS", converter::kBbsIndexEntrySize, index);
-  WriteZeros(users + "/USERSXI.BBS", converter::kBbsUserXiSize, count);
-  WriteZeros(users + "/LASTREAD.BBS", converter::kBbsLastReadSize, count);
-}
-
-void WriteTextPacket(platform::RecordFile& out, const std::string& text) {
-  manager::Packet packet = manager::NewPacket();
-  manager::AddPacketText(text, packet);
-  manager::WritePacket(out, std::move(packet));
+  WriteAll(users + "/USERS.BBS", formats::kBbsUserSize, bbs);
+  WriteAll(users + "/USERSPB.BBS", formats::kPbUserSize, pb);
+  WriteAll(users + "/USERSIDX.BBS", formats::kBbsIndexEntrySize, index);
+  WriteZeros(users + "/USERSXI.BBS", formats::kBbsUserXiSize, count);
+  WriteZeros(users + "/LASTREAD.BBS", formats::kBbsLastReadSize, count);
 }
 
 void WriteCompiled(const std::string& file, long count) {
   std::vector<long> order(static_cast<std::size_t>(count));
   for (long i = 0; i < count; ++i) order[std::size_t(i)] = i;
   std::sort(order.begin(), order.end(),
-            [](long a, long b) { return manager::NameSortsBefore(UserName(a), UserName(b)); });
+            [](long a, long b) { return formats::NameSortsBefore(UserName(a), UserName(b)); });
   kit::BuildTexts build = kit::UnpackBuildInfo(kit::BuildInfo());
   platform::RecordFile out;
   out.Assign(file);
   out.Rewrite(1);
-  WriteTextPacket(out, kit::ProductTag);
-  WriteTextPacket(out, kit::ScrambleText(kit::SwapDateOrder(kit::UnscrambleText(build.buildDate))));
-  WriteTextPacket(out, std::to_string(count));
+  formats::PacketWriter header(out);
+  header.WriteTextPacket(kit::ProductTag);
+  header.WriteTextPacket(
+      kit::ScrambleText(kit::SwapDateOrder(kit::UnscrambleText(build.buildDate))));
+  header.WriteTextPacket(std::to_string(count));
+  header.Flush();
   kit::PackedDate later = kit::AddDays(kit::Today(), 365);
+  std::array<std::uint8_t, formats::kMaxUserPacketSize> packet{};
   for (long i : order) {
-    manager::FixedPart fixed;
-    fixed.SetStoredUserKey(kit::EncodeNumber(std::uint32_t(1000000 + i), 4));
-    fixed.SetSecurity(30);
-    fixed.SetSubDate(i % 20 < 2 ? kit::TextToDate("01-01-2001") : later);
-    fixed.SetAttribute(i % 3 == 0 ? manager::kRenewUser : manager::kNormalUpdate);
-    manager::Packet packet = manager::NewPacket(fixed.bytes());
-    manager::AddPacketText(kit::ScrambleText(UserName(i)), packet);
-    manager::WritePacket(out, std::move(packet));
+    formats::UserRecord user;
+    user.SetName(UserName(i));
+    user.EncodeKey(static_cast<kit::UserKey>(1000000 + i));
+    user.SetSecurity(30);
+    user.SetSubDate(i % 20 < 2 ? kit::TextToDate("01-01-2001") : later);
+    user.SetAttribute(i % 3 == 0 ? formats::kRenewUser : formats::kNormalUpdate);
+    const std::size_t size = formats::PutUserPacket(formats::UserRecord::RecordSpan(user.bytes()),
+                                                    kit::DrawScramblerKey(), packet);
+    out.WriteBlock(std::span<const std::uint8_t>(packet).first(size));
   }
   out.Close();
 }
 
 void WriteSettings(const std::string& prog) {
-  settings::ConverterSettings s = settings::NewConverterSettings();
+  formats::ConverterSettings s = formats::NewConverterSettings();
   s.SetSiteNumber(12);
   s.SetBasicSecurity(5);
   s.SetAttributes1(0x0C);
   platform::RecordFile out;
   out.Assign(prog + "/PBTAVO.CFG");
-  out.Rewrite(settings::kConverterSettingsSize);
+  out.Rewrite(formats::kConverterSettingsSize);
   out.Write(s.bytes);
   out.Close();
   platform::TextFile keys;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/site_tag.h"
 #include "formats/user_record.h"
 #include "kit/keys.h"
 #include "kit/text_dates.h"
@@ -35,19 +36,19 @@ std::string Padded(long n, int width) {
   return std::string(std::max<int>(0, width - static_cast<int>(digits.size())), '0') + digits;
 }
 
-manager::UserRecord MakeUser(const std::string& name, long index) {
-  manager::UserRecord user;
+formats::UserRecord MakeUser(const std::string& name, long index) {
+  formats::UserRecord user;
   kit::UserKey key = kit::NewUserKey();
   std::string stored = name;
   // Every 97th user runs a site; the tag keeps the order, as the number before it is unique.
   if (index % 97 == 0) {
-    key = manager::AddSysopMark(key);
-    stored = manager::WithSiteTag(name, static_cast<int>(index % 80) + 1);
+    key = formats::AddSysopMark(key);
+    stored = formats::WithSiteTag(name, static_cast<int>(index % 80) + 1);
   }
   user.SetName(stored);
-  user.SetDecodedUserKey(key);
+  user.EncodeKey(key);
   user.SetSecurity(kLevels[index % kLevels.size()]);
-  user.SetAttribute(manager::kNormalUpdate);
+  user.SetAttribute(formats::kNormalUpdate);
   user.SetLastUpdate(kit::TextToDate("12-01-2026"));
   user.SetSubDate(kit::TextToDate(index % 5 == 0 ? "06-30-2026" : "12-31-2027"));
   return user;
@@ -69,7 +70,7 @@ int main(int argc, char** argv) {
   try {
     platform::RecordFile out;
     out.Assign(file);
-    out.Rewrite(manager::kUserRecordSize);
+    out.Rewrite(formats::kUserRecordSize);
     for (long i = 0; i < count; ++i) {
       const long combination = i / perName;
       const std::string name = kFirstNames[combination / kLastNames.size()] + " " +

@@ -42,17 +42,17 @@ void WriteDatabase(const std::string& dir, long count) {
   std::vector<long> order(static_cast<std::size_t>(count));
   for (long i = 0; i < count; ++i) order[static_cast<std::size_t>(i)] = i;
   std::sort(order.begin(), order.end(), [](long a, long b) {
-    return manager::NameSortsBefore(UserName(a * 2), UserName(b * 2));
+    return formats::NameSortsBefore(UserName(a * 2), UserName(b * 2));
   });
   platform::RecordFile file;
   file.Assign(dir + "/USERS.TDB");
-  file.Rewrite(manager::kUserRecordSize);
+  file.Rewrite(formats::kUserRecordSize);
   for (long i : order) {
-    manager::UserRecord record;
+    formats::UserRecord record;
     record.SetName(UserName(i * 2));
-    record.SetDecodedUserKey(static_cast<kit::UserKey>(1000000 + i));
+    record.EncodeKey(static_cast<kit::UserKey>(1000000 + i));
     record.SetSecurity(20);
-    record.SetAttribute(manager::kNormalUpdate);
+    record.SetAttribute(formats::kNormalUpdate);
     record.SetLastUpdate(kit::TextToDate("01-02-2020"));
     record.SetSubDate(kit::TextToDate("03-04-2030"));
     file.Write(record.bytes());
@@ -63,9 +63,9 @@ void WriteDatabase(const std::string& dir, long count) {
 void WriteBbsUsers(const std::string& dir, long count) {
   platform::RecordFile file;
   file.Assign(dir + "/USERS.BBS");
-  file.Rewrite(converter::kBbsUserSize);
+  file.Rewrite(formats::kBbsUserSize);
   for (long i = 0; i < count; ++i) {
-    converter::BbsUser user;
+    formats::BbsUser user;
     const long n = i % 10 == 9 ? i - 1 : i;
     user.SetName(n % 4 == 0 ? Lower(UserName(n * 2)) : UserName(n * 2 + 1));
     user.SetSubDate(i % 3 == 0 ? "00-00-00" : "05-17-" + std::to_string(10 + i % 90));

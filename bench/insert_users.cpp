@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/site_tag.h"
 #include "formats/user_record.h"
 #include "kit/keys.h"
 #include "kit/text_dates.h"
@@ -27,54 +28,54 @@ struct DemoUser {
 };
 
 const DemoUser kDemoUsers[] = {
-    {"Jon Doe", 50, manager::kNormalUpdate, 365, 0},
-    {"Ann Smith", 100, manager::kNormalUpdate, 365, 0},
-    {"Ann Smith", 200, manager::kNormalUpdate, 365, 12},
-    {"Peter Miller", 10, manager::kNormalUpdate, 30, 0},
-    {"Maria Garcia", 50, manager::kNormalUpdate, 200, 0},
-    {"Olaf Hansen", 50, manager::kRenewUser, 365, 0},
-    {"Ingrid Berg", 100, manager::kNormalUpdate, 90, 0},
-    {"Yuki Tanaka", 50, manager::kNormalUpdate, -20, 0},
-    {"Carlos Silva", 10, manager::kNormalUpdate, 14, 0},
-    {"Fatima Khan", 100, manager::kNormalUpdate, 365, 0},
-    {"George Brown", 200, manager::kNormalUpdate, 365, 3},
-    {"Helen Novak", 50, manager::kDeleteUser, -100, 0},
-    {"Ivan Petrov", 50, manager::kNormalUpdate, 180, 0},
-    {"Julia Rossi", 100, manager::kNormalUpdate, 365, 0},
-    {"Karl Weber", 10, manager::kDoNotUpdate, 60, 0},
-    {"Lena Fischer", 50, manager::kNormalUpdate, 365, 0},
-    {"Mohammed Ali", 100, manager::kNormalUpdate, 120, 0},
-    {"Nina Larsen", 50, manager::kNormalUpdate, -5, 0},
-    {"Oscar Wilde", 10, manager::kNormalUpdate, 30, 0},
-    {"Paula Moreau", 200, manager::kNormalUpdate, 365, 7},
-    {"Quentin Blake", 50, manager::kNormalUpdate, 365, 0},
-    {"Rosa Klein", 100, manager::kRenewUser, 365, 0},
-    {"Sam Carter", 50, manager::kNormalUpdate, 45, 0},
-    {"Tom Baker", 10, manager::kNormalUpdate, 7, 0},
-    {"Ursula Dahl", 50, manager::kNormalUpdate, 365, 0},
-    {"Victor Young", 100, manager::kNormalUpdate, 365, 0},
-    {"Wendy Evans", 50, manager::kNormalUpdate, -60, 0},
-    {"Xavier Quinn", 200, manager::kNormalUpdate, 365, 21},
-    {"Yvonne Varga", 50, manager::kNormalUpdate, 365, 0},
-    {"Zoltan Schulz", 10, manager::kNormalUpdate, 90, 0},
-    {"Alice Cooper", 50, manager::kNormalUpdate, 365, 0},
-    {"Bob Olsen", 100, manager::kNormalUpdate, 365, 0},
-    {"Chen Wei", 50, manager::kNormalUpdate, 150, 0},
-    {"Dora Ito", 50, manager::kNormalUpdate, 365, 0},
-    {"Erik Jensen", 100, manager::kNormalUpdate, 365, 0},
-    {"SysOp", 255, manager::kNormalUpdate, 3650, 1},
+    {"Jon Doe", 50, formats::kNormalUpdate, 365, 0},
+    {"Ann Smith", 100, formats::kNormalUpdate, 365, 0},
+    {"Ann Smith", 200, formats::kNormalUpdate, 365, 12},
+    {"Peter Miller", 10, formats::kNormalUpdate, 30, 0},
+    {"Maria Garcia", 50, formats::kNormalUpdate, 200, 0},
+    {"Olaf Hansen", 50, formats::kRenewUser, 365, 0},
+    {"Ingrid Berg", 100, formats::kNormalUpdate, 90, 0},
+    {"Yuki Tanaka", 50, formats::kNormalUpdate, -20, 0},
+    {"Carlos Silva", 10, formats::kNormalUpdate, 14, 0},
+    {"Fatima Khan", 100, formats::kNormalUpdate, 365, 0},
+    {"George Brown", 200, formats::kNormalUpdate, 365, 3},
+    {"Helen Novak", 50, formats::kDeleteUser, -100, 0},
+    {"Ivan Petrov", 50, formats::kNormalUpdate, 180, 0},
+    {"Julia Rossi", 100, formats::kNormalUpdate, 365, 0},
+    {"Karl Weber", 10, formats::kDoNotUpdate, 60, 0},
+    {"Lena Fischer", 50, formats::kNormalUpdate, 365, 0},
+    {"Mohammed Ali", 100, formats::kNormalUpdate, 120, 0},
+    {"Nina Larsen", 50, formats::kNormalUpdate, -5, 0},
+    {"Oscar Wilde", 10, formats::kNormalUpdate, 30, 0},
+    {"Paula Moreau", 200, formats::kNormalUpdate, 365, 7},
+    {"Quentin Blake", 50, formats::kNormalUpdate, 365, 0},
+    {"Rosa Klein", 100, formats::kRenewUser, 365, 0},
+    {"Sam Carter", 50, formats::kNormalUpdate, 45, 0},
+    {"Tom Baker", 10, formats::kNormalUpdate, 7, 0},
+    {"Ursula Dahl", 50, formats::kNormalUpdate, 365, 0},
+    {"Victor Young", 100, formats::kNormalUpdate, 365, 0},
+    {"Wendy Evans", 50, formats::kNormalUpdate, -60, 0},
+    {"Xavier Quinn", 200, formats::kNormalUpdate, 365, 21},
+    {"Yvonne Varga", 50, formats::kNormalUpdate, 365, 0},
+    {"Zoltan Schulz", 10, formats::kNormalUpdate, 90, 0},
+    {"Alice Cooper", 50, formats::kNormalUpdate, 365, 0},
+    {"Bob Olsen", 100, formats::kNormalUpdate, 365, 0},
+    {"Chen Wei", 50, formats::kNormalUpdate, 150, 0},
+    {"Dora Ito", 50, formats::kNormalUpdate, 365, 0},
+    {"Erik Jensen", 100, formats::kNormalUpdate, 365, 0},
+    {"SysOp", 255, formats::kNormalUpdate, 3650, 1},
 };
 
-manager::UserRecord MakeUser(const std::string& name, std::uint16_t security,
+formats::UserRecord MakeUser(const std::string& name, std::uint16_t security,
                              std::uint8_t attribute, int expiresIn, int site) {
-  manager::UserRecord user;
+  formats::UserRecord user;
   kit::UserKey key = kit::NewUserKey(name);
   user.SetName(name);
   if (site > 0) {
-    key = manager::AddSysopMark(key);
-    user.SetName(manager::WithSiteTag(name, site));
+    key = formats::AddSysopMark(key);
+    user.SetName(formats::WithSiteTag(name, site));
   }
-  user.SetUserKey(key);
+  user.SetStoredKey(key);
   user.SetSecurity(security);
   user.SetAttribute(attribute);
   user.SetLastUpdate(manager::StartDate);
@@ -110,7 +111,7 @@ int main(int argc, char** argv) {
       }
     } else {
       for (const std::string& name : arguments)
-        refused += !manager::InsertUser(MakeUser(name, 10, manager::kNormalUpdate, 365, 0));
+        refused += !manager::InsertUser(MakeUser(name, 10, formats::kNormalUpdate, 365, 0));
     }
     manager::UserFile.Close();
     return refused ? 1 : 0;

@@ -32,30 +32,29 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string dir = std::string(argv[1]) + "/";
-  const std::size_t sizes[] = {converter::kBbsUserSize, converter::kPbUserSize,
-                               converter::kBbsIndexEntrySize, converter::kBbsUserXiSize,
-                               converter::kBbsLastReadSize};
+  const std::size_t sizes[] = {formats::kBbsUserSize, formats::kPbUserSize,
+                               formats::kBbsIndexEntrySize, formats::kBbsUserXiSize,
+                               formats::kBbsLastReadSize};
   std::vector<std::vector<std::uint8_t>> files;
   std::string counts;
   bool inStep = true;
-  for (std::size_t i = 0; i < converter::kUserFileCount; ++i) {
-    files.push_back(Bytes(dir + converter::kUserFileNames[i]));
+  for (std::size_t i = 0; i < formats::kUserFileCount; ++i) {
+    files.push_back(Bytes(dir + formats::kUserFileNames[i]));
     std::size_t records = files.back().size() / sizes[i];
-    counts += std::string(" ") + converter::kUserFileNames[i] + "=" + std::to_string(records);
+    counts += std::string(" ") + formats::kUserFileNames[i] + "=" + std::to_string(records);
     if (files.back().size() % sizes[i] != 0) inStep = false;
     if (records != files[0].size() / sizes[0]) inStep = false;
   }
-  std::size_t entries = files[2].size() / converter::kBbsIndexEntrySize;
+  std::size_t entries = files[2].size() / formats::kBbsIndexEntrySize;
   std::size_t wrong = 0, misnumbered = 0;
-  for (std::size_t k = 0; k < entries && (k + 1) * converter::kBbsUserSize <= files[0].size();
-       ++k) {
-    converter::BbsUser user;
-    converter::BbsIndexEntry entry;
-    std::copy_n(files[0].begin() + std::ptrdiff_t(k * converter::kBbsUserSize), user.bytes.size(),
+  for (std::size_t k = 0; k < entries && (k + 1) * formats::kBbsUserSize <= files[0].size(); ++k) {
+    formats::BbsUser user;
+    formats::BbsIndexEntry entry;
+    std::copy_n(files[0].begin() + std::ptrdiff_t(k * formats::kBbsUserSize), user.bytes.size(),
                 user.bytes.begin());
-    std::copy_n(files[2].begin() + std::ptrdiff_t(k * converter::kBbsIndexEntrySize),
+    std::copy_n(files[2].begin() + std::ptrdiff_t(k * formats::kBbsIndexEntrySize),
                 entry.bytes.size(), entry.bytes.begin());
-    if (entry.NameCrc() != converter::BbsNameCrc(user.Name())) ++wrong;
+    if (entry.NameCrc() != formats::BbsNameCrc(user.Name())) ++wrong;
     if (user.XIrecord() != k) ++misnumbered;
   }
   if (wrong != 0 || misnumbered != 0) inStep = false;

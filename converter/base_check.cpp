@@ -9,6 +9,10 @@
 
 namespace converter {
 
+using formats::BbsIndexEntry;
+using formats::BbsNameCrc;
+using formats::BbsUser;
+
 namespace {
 
 struct FileCount {

@@ -29,12 +29,12 @@ std::vector<std::string> BaseDamage(UserFiles& files);
 std::string IndexDamage(UserFiles& files);
 
 // Every entry of an index, read at once.
-std::vector<BbsIndexEntry> ReadIndexEntries(platform::RecordFile& index);
+std::vector<formats::BbsIndexEntry> ReadIndexEntries(platform::RecordFile& index);
 
 // Each whole record of USERS.BBS in turn with its number from 0.
 template <typename Each>
 void ScanBbsUsers(platform::RecordFile& users, Each each) {
-  BbsUser user;
+  formats::BbsUser user;
   users.Seek(0);
   platform::RecordScan scan(users, users.FileSize());
   for (auto record = scan.Next(); !record.empty(); record = scan.Next()) {
@@ -45,6 +45,6 @@ void ScanBbsUsers(platform::RecordFile& users, Each each) {
 
 // The entries of an index as USERS.BBS's records call for them: the name's
 // checksum, and the alias's (the name's where the alias is empty).
-BbsIndexEntry IndexEntryOf(const BbsUser& user);
+formats::BbsIndexEntry IndexEntryOf(const formats::BbsUser& user);
 
 }  // namespace converter

@@ -8,6 +8,9 @@
 
 namespace converter {
 
+using formats::kUserFileCount;
+using formats::kUserFileNames;
+
 // The journal is a header and groups of before-images, each part with a
 // checksum of its own. Numbers are little-endian.
 //   header: "PBTAVOJ1", u16 length and bytes of the user files' directory,

@@ -23,21 +23,12 @@ namespace converter {
 
 inline constexpr const char* kJournalFileName = "PBTAVO.JNL";
 
-// The five ProBoard user files, by their number in the journal; every table
-// of them follows this order.
-inline constexpr std::size_t kUserFileCount = 5;
-enum UserFileNumber : std::size_t { kUsersFile, kPbUsersFile, kIndexFile, kXiFile, kLastReadFile };
-inline constexpr std::array<const char*, kUserFileCount> kUserFileNames = {
-    "USERS.BBS", "USERSPB.BBS", "USERSIDX.BBS", "USERSXI.BBS", "LASTREAD.BBS"};
-inline constexpr std::array<std::size_t, kUserFileCount> kUserFileRecordSizes = {
-    kBbsUserSize, kPbUserSize, kBbsIndexEntrySize, kBbsUserXiSize, kBbsLastReadSize};
-
 class BatchJournal {
  public:
-  // `files` are the open files of `directory`, in the order of kUserFileNames;
+  // `files` are the open files of `directory`, in the order of formats::kUserFileNames;
   // `journalName` is the DOS name of the journal.
   void Attach(const std::string& journalName, const std::string& directory,
-              std::array<platform::RecordFile*, kUserFileCount> files);
+              std::array<platform::RecordFile*, formats::kUserFileCount> files);
   const std::string& Name() const { return name_; }
 
   // Whether the batch may have written to the files.
@@ -61,7 +52,7 @@ class BatchJournal {
  private:
   std::string name_;
   std::string directory_;
-  std::array<platform::RecordFile*, kUserFileCount> files_{};
+  std::array<platform::RecordFile*, formats::kUserFileCount> files_{};
   void WriteNotes();
   platform::RecordFile journal_;
   bool created_ = false;  // made in this batch

@@ -5,21 +5,26 @@
 #include <limits>
 
 #include "formats/compiled_file.h"
+#include "formats/site_tag.h"
+#include "formats/user_record.h"
 #include "kit/keys.h"
 
 namespace converter {
 
+using formats::BbsCrc;
+using formats::BbsIndexEntry;
+using formats::BbsNameCrc;
+using formats::BbsUser;
+using formats::CarriesSysopMark;
+using formats::ParseSiteTag;
+using formats::PbUser;
+using formats::SiteTagParts;
+using enum formats::UpdateAction;
+
 namespace {
 
-constexpr std::uint8_t kModeNone = 0;
-constexpr std::uint8_t kModeNormal = 1;
-constexpr std::uint8_t kModeRegisteredNormal = 2;
-constexpr std::uint8_t kModeRenew = 3;
-constexpr std::uint8_t kModeRegisteredRenew = 4;
-constexpr std::uint8_t kModeDelete = 5;
-
 bool Renewal(std::uint8_t mode) {
-  return mode == kModeRenew || mode == kModeRegisteredRenew;
+  return mode == kRenewUser || mode == kRegisteredRenewUser;
 }
 
 // The manager never writes such a user; a packet that has one is damaged, and
@@ -29,15 +34,10 @@ bool HasName(const PacketUser& user) {
   return user.Name().find_first_not_of(std::string_view(" \0", 2)) != std::string_view::npos;
 }
 
-bool AllDigits(std::string_view text) {
-  return !text.empty() &&
-         std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
-manager::FixedPart FixedPartOf(std::span<const std::uint8_t> bytes) {
-  manager::FixedPart::Bytes fixed{};
+formats::FixedPart FixedPartOf(std::span<const std::uint8_t> bytes) {
+  formats::FixedPart::Bytes fixed{};
   std::copy_n(bytes.begin(), std::min(bytes.size(), fixed.size()), fixed.begin());
-  return manager::FixedPart(fixed);
+  return formats::FixedPart(fixed);
 }
 
 bool Expired(ConversionContext& context, kit::PackedDate subDate) {
@@ -59,7 +59,7 @@ void SetPassword(const ConversionContext& context, const PacketUser& user, BbsUs
   bbs.SetPasswordCrc(BbsCrc(password));
 }
 
-void ApplySettings(const settings::ConverterSettings& s, bool newUser, BbsUser& bbs, PbUser& pb) {
+void ApplySettings(const formats::ConverterSettings& s, bool newUser, BbsUser& bbs, PbUser& pb) {
   bbs.SetAttributes1(s.Attributes1());
   bbs.SetAttributes2(s.Attributes2());
   pb.SetAttributes3(s.Attributes3());
@@ -118,21 +118,21 @@ void ConvertKnownUser(ConversionContext& context, const PacketUser& user, std::i
   if (renewal || !context.files.InStep()) context.files.ReadPbUser(k, pb);
   bool expired = Expired(context, user.subDate);
   std::uint16_t basic = context.settings.BasicSecurity();
-  if (expired && bbs.Security() != basic && user.mode != kModeRegisteredRenew) {
+  if (expired && bbs.Security() != basic && user.mode != kRegisteredRenewUser) {
     ++context.counts.demoted;
     bbs.SetSecurity(basic);
     context.files.WriteBbsUser(k, bbs);
   }
   switch (user.mode) {
-    case kModeNormal:
-    case kModeRegisteredNormal:
+    case kNormalUpdate:
+    case kRegisteredNormalUpdate:
       if (!expired) Refresh(context, user, k, bbs);
       break;
-    case kModeRenew:
-    case kModeRegisteredRenew:
+    case kRenewUser:
+    case kRegisteredRenewUser:
       if (!expired) Renew(context, user, k, bbs, pb);
       break;
-    case kModeDelete:
+    case kDeleteUser:
       bbs.SetDeleted(true);
       context.files.WriteBbsUser(k, bbs);
       ++context.counts.deleted;
@@ -143,7 +143,7 @@ void ConvertKnownUser(ConversionContext& context, const PacketUser& user, std::i
 }
 
 void AddNewUser(ConversionContext& context, const PacketUser& user) {
-  if (user.mode >= kModeDelete || Expired(context, user.subDate)) return;
+  if (user.mode >= kDeleteUser || Expired(context, user.subDate)) return;
   BbsUser bbs;
   PbUser pb;
   bbs.SetName(user.Name());
@@ -162,7 +162,7 @@ void AddNewUser(ConversionContext& context, const PacketUser& user) {
 
 void ConvertAt(ConversionContext& context, const PacketUser& user, std::int32_t k,
                KnownRecords& records) {
-  if (user.mode == kModeNone) return;
+  if (user.mode == kDoNotUpdate) return;
   if (k > 0) {
     ConvertKnownUser(context, user, k, records);
   } else {
@@ -173,7 +173,7 @@ void ConvertAt(ConversionContext& context, const PacketUser& user, std::int32_t 
 }  // namespace
 
 std::string ModePassword(const ConversionContext& context, std::int32_t key, std::uint8_t mode) {
-  bool registered = mode == kModeRegisteredNormal || mode == kModeRegisteredRenew;
+  bool registered = mode == kRegisteredNormalUpdate || mode == kRegisteredRenewUser;
   std::uint32_t site = std::uint32_t(registered ? context.secondSiteKey : context.siteKey);
   return kit::DerivePassword(std::uint32_t(kit::BaseUserKey(key)) + site);
 }
@@ -195,19 +195,6 @@ const SubDateForms::Entry& SubDateForms::Find(kit::PackedDate d) {
   return e;
 }
 
-SiteTagOfName ParseSiteTag(std::string_view name) {
-  SiteTagOfName result{std::string(name), -1};
-  std::size_t percent = name.find('%');
-  if (percent == std::string_view::npos) return result;
-  std::string tag(name.substr(percent + 1, 4));
-  result.name = kit::StripSiteTag(name);
-  std::size_t closing = tag.find('%');
-  if (closing == std::string::npos) return result;
-  tag.erase(closing, 1);
-  if (AllDigits(tag)) result.site = std::stoi(tag);
-  return result;
-}
-
 void PacketUser::SetName(std::string_view name) {
   // USERS.BBS keeps 35 characters; looking up a longer name than is stored
   // would add the same user again on every run.
@@ -217,17 +204,17 @@ void PacketUser::SetName(std::string_view name) {
 
 PacketUser DecodePacketUser(ConversionContext& context, std::string_view scrambledName,
                             std::span<const std::uint8_t> fixedBytes) {
-  manager::FixedPart fixed = FixedPartOf(fixedBytes);
+  formats::FixedPart fixed = FixedPartOf(fixedBytes);
   PacketUser user;
-  user.key = fixed.UserKey();
+  user.key = fixed.DecodedKey();
   user.security = fixed.Security();
   user.subDate = fixed.SubDate();
   user.mode = fixed.Attribute();
   std::string name = kit::UnscrambleText(scrambledName);
-  if (user.key / 1000000 == 2) {
-    SiteTagOfName tag = ParseSiteTag(name);
-    name = std::move(tag.name);
-    user.homeSite = tag.site >= 0 && tag.site == context.settings.SiteNumber();
+  if (CarriesSysopMark(user.key)) {
+    SiteTagParts tag = ParseSiteTag(name);
+    name = std::move(tag.userName);
+    user.homeSite = tag.wellFormedSite >= 0 && tag.wellFormedSite == context.settings.SiteNumber();
   }
   user.SetName(name);
   user.nameCrc = BbsNameCrc(user.Name());
@@ -235,7 +222,7 @@ PacketUser DecodePacketUser(ConversionContext& context, std::string_view scrambl
 }
 
 void ConvertUser(ConversionContext& context, const PacketUser& user) {
-  if (user.mode == kModeNone) return;
+  if (user.mode == kDoNotUpdate) return;
   if (!HasName(user)) {
     ++context.counts.nameless;
     return;
@@ -261,7 +248,7 @@ void ConvertUsers(ConversionContext& context, const std::vector<PacketUser>& use
   std::vector<Work> work;
   work.reserve(users.size());
   for (std::size_t i = 0; i < users.size(); ++i) {
-    if (users[i].mode == kModeNone) continue;
+    if (users[i].mode == kDoNotUpdate) continue;
     if (!HasName(users[i])) {
       ++context.counts.nameless;
       continue;

@@ -60,7 +60,7 @@ inline constexpr std::int16_t kFarthestSubDays = 3650;
 
 // What one run brings to every user it converts.
 struct ConversionContext {
-  const settings::ConverterSettings& settings;
+  const formats::ConverterSettings& settings;
   std::int32_t siteKey;        // modes 1 and 3
   std::int32_t secondSiteKey;  // modes 2 and 4
   kit::PackedDate today;
@@ -79,14 +79,6 @@ std::string ModePassword(const ConversionContext& context, std::int32_t key, std
 // "MM-DD-YY", as USERS.BBS keeps the subscription end.
 std::string ShortDate(kit::PackedDate d);
 
-// A name's SiteTag: the name without it and, when the tag is whole ("%",
-// digits, "%"), the site number; -1 otherwise.
-struct SiteTagOfName {
-  std::string name;
-  int site = -1;
-};
-SiteTagOfName ParseSiteTag(std::string_view name);
-
 // One user packet decoded: the name unscrambled (a site operator's without
 // his tag) and the numbers of the fixed part.
 struct PacketUser {
@@ -95,7 +87,7 @@ struct PacketUser {
   std::string_view Name() const { return std::string_view(nameBytes.data(), nameLength); }
   void SetName(std::string_view name);
 
-  std::array<char, BbsUser::kNameMax> nameBytes{};
+  std::array<char, formats::BbsUser::kNameMax> nameBytes{};
   std::uint8_t nameLength = 0;
   std::int32_t key = 0;
   std::uint16_t security = 0;

@@ -17,6 +17,7 @@
 #include "converter/site_lock.h"
 #include "converter/site_start.h"
 #include "converter/user_files.h"
+#include "formats/bbs_user.h"
 #include "formats/compiled_file.h"
 #include "formats/converter_settings.h"
 #include "kit/colors.h"
@@ -35,6 +36,10 @@
 #include "platform/termination.h"
 
 namespace converter {
+
+using formats::kCompiledFileName;
+using formats::kUserFileNames;
+using formats::kUsersFile;
 
 namespace {
 
@@ -166,7 +171,7 @@ void ConvertAndCommit(ConversionContext& context, const std::vector<PacketUser>&
   context.files.Commit();
 }
 
-ConversionCounts ConvertAll(RunFiles& files, const settings::ConverterSettings& settings,
+ConversionCounts ConvertAll(RunFiles& files, const formats::ConverterSettings& settings,
                             const SiteKeyPair& keys, std::int32_t userCount) {
   platform::GotoXY(kit::kProgressColumn, 12);
   platform::Write("Reading BBS database:");
@@ -187,13 +192,13 @@ ConversionCounts ConvertAll(RunFiles& files, const settings::ConverterSettings& 
   ConversionCounts counts;
   ConversionContext context{settings, keys.first,  keys.second, kit::Today(),
                             index,    files.users, counts};
-  std::array<std::uint8_t, manager::kFixedPartSize> fixed{};
+  std::array<std::uint8_t, formats::kFixedPartSize> fixed{};
   std::vector<PacketUser> batch;
   std::size_t batchUsers = BatchUsers(files.users.Index().FileSize());
   // The count packet is only a hint, so it never reserves more than a batch.
   batch.reserve(std::min(batchUsers, std::size_t(std::max(userCount, 0)) + 1));
   std::int64_t packets = 0;
-  manager::PacketReader packetsOfFile(files.database);
+  formats::PacketReader packetsOfFile(files.database);
   while (!packetsOfFile.Eof()) {
     batch.clear();
     try {
@@ -220,12 +225,12 @@ int Run(RunFiles& files) {
   if (!StartAtSite(files.lock, build)) return 1;
   const std::string journal = platform::ProgramDirectory() + kJournalFileName;
 
-  files.settings.Assign(platform::ProgramDirectory() + settings::kSettingsFileName);
-  if (!files.settings.Reset(settings::kConverterSettingsSize, platform::FileAccess::kReadOnly)) {
+  files.settings.Assign(platform::ProgramDirectory() + formats::kSettingsFileName);
+  if (!files.settings.Reset(formats::kConverterSettingsSize, platform::FileAccess::kReadOnly)) {
     Say(kNoSettings);
     return 1;
   }
-  settings::ConverterSettings settings;
+  formats::ConverterSettings settings;
   files.settings.Seek(0);
   files.settings.Read(settings.bytes);
   std::optional<SiteKeyPair> keys = LoadOwnSiteKeys(settings.SiteNumber());
@@ -243,7 +248,7 @@ int Run(RunFiles& files) {
     return 1;
   }
 
-  files.database.Assign(InDirectory(settings.DatabasePath(), "USERS.TVO"));
+  files.database.Assign(InDirectory(settings.DatabasePath(), kCompiledFileName));
   bool opened = files.database.Reset(1, platform::FileAccess::kReadOnly);
   opened = files.users.Open(userFilesPath, journal) && opened;
   if (!opened) {
@@ -254,8 +259,8 @@ int Run(RunFiles& files) {
     for (const std::string& line : damage) Say(line, kLightRed);
     return 1;
   }
-  manager::CompiledHeader header =
-      manager::CheckCompiledHeader(files.database, settings.NetworkTag(), build.buildDate);
+  formats::CompiledHeader header =
+      formats::CheckCompiledHeader(files.database, settings.NetworkTag(), build.buildDate);
   if (!header.accepted) {
     Say(kIncorrectDatabase);
     return 1;

@@ -14,6 +14,14 @@
 
 namespace converter {
 
+using formats::BbsIndexEntry;
+using formats::BbsUser;
+using formats::kBbsIndexEntrySize;
+using formats::kBbsUserSize;
+using formats::kIndexFile;
+using formats::kUserFileNames;
+using formats::kUsersFile;
+
 namespace {
 
 const std::string kIndexName = kUserFileNames[kIndexFile];

@@ -9,6 +9,10 @@
 
 namespace converter {
 
+using formats::BbsIndexEntry;
+using formats::BbsNameCrc;
+using formats::kBbsIndexEntrySize;
+
 void NameIndex::Clear() {
   slots_.clear();
   slots_.shrink_to_fit();

@@ -11,6 +11,8 @@
 
 namespace converter {
 
+using formats::GetZeroText;
+
 bool ReadProBoardConfig(std::string& userFilesPath) {
   std::optional<std::string> pb = platform::GetEnv("PB");
   // An empty PB would name "\CONFIG.PRO", the root of the host, which is

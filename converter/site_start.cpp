@@ -12,6 +12,9 @@
 
 namespace converter {
 
+using formats::kUserFileNames;
+using formats::kUsersFile;
+
 void Say(const std::string& line, int fg) {
   platform::TextColor(fg);
   platform::WriteLn(line);

@@ -8,6 +8,19 @@
 
 namespace converter {
 
+using formats::BbsIndexEntry;
+using formats::BbsUser;
+using formats::kBbsLastReadSize;
+using formats::kBbsUserXiSize;
+using formats::kLastReadFile;
+using formats::kPbUsersFile;
+using formats::kUserFileCount;
+using formats::kUserFileNames;
+using formats::kUserFileRecordSizes;
+using formats::kUsersFile;
+using formats::kXiFile;
+using formats::PbUser;
+
 namespace {
 
 void AppendRecord(platform::RecordFile& file, std::span<const std::uint8_t> record) {

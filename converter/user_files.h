@@ -30,28 +30,30 @@ class UserFiles {
   // next run.
   void CloseAfterFailure() noexcept;
 
-  platform::RecordFile& Index() { return files_[kIndexFile]; }
+  platform::RecordFile& Index() { return files_[formats::kIndexFile]; }
   // The five, in the journal's order (kUserFileNames).
-  std::array<platform::RecordFile*, kUserFileCount> Files();
+  std::array<platform::RecordFile*, formats::kUserFileCount> Files();
   std::int64_t IndexRecords() {
-    return Index().FileSize() + std::int64_t(pendingIndex_.size() / kBbsIndexEntrySize);
+    return Index().FileSize() + std::int64_t(pendingIndex_.size() / formats::kBbsIndexEntrySize);
   }
   // USERS.BBS and USERSPB.BBS hold the same number of records.
-  bool InStep() { return files_[kUsersFile].FileSize() == files_[kPbUsersFile].FileSize(); }
+  bool InStep() {
+    return files_[formats::kUsersFile].FileSize() == files_[formats::kPbUsersFile].FileSize();
+  }
 
   // Record k of USERS.BBS and of USERSPB.BBS; a record that did not exist
   // when the files were opened throws IoError 100 before either is changed
   // (a damaged index must not reach a user added during the run). Rewritten
   // records reach the files some time after the run moves on to another part
   // of them, and at Commit at the latest.
-  void ReadUser(std::int32_t k, BbsUser& bbs, PbUser& pb);
+  void ReadUser(std::int32_t k, formats::BbsUser& bbs, formats::PbUser& pb);
   // Whether a read was refused so: the files are sound, and what was
   // converted before may still be committed.
   bool MissingRecord() const { return missingRecord_; }
-  void ReadBbsUser(std::int32_t k, BbsUser& bbs);
-  void ReadPbUser(std::int32_t k, PbUser& pb);
-  void WriteBbsUser(std::int32_t k, const BbsUser& bbs);
-  void WritePbUser(std::int32_t k, const PbUser& pb);
+  void ReadBbsUser(std::int32_t k, formats::BbsUser& bbs);
+  void ReadPbUser(std::int32_t k, formats::PbUser& pb);
+  void WriteBbsUser(std::int32_t k, const formats::BbsUser& bbs);
+  void WritePbUser(std::int32_t k, const formats::PbUser& pb);
   // Puts every change held so far into the files and syncs them, which ends
   // the batch: from then on it stays, whatever happens. When a write fails
   // (here, or earlier since the files were opened), the batch is undone as
@@ -66,11 +68,12 @@ class UserFiles {
   // and last the index entry, which makes the user known to later runs and
   // is therefore held back until Commit. The user's XIrecord becomes the
   // number of the record he lands on, as in every record of a sound base.
-  void AppendUser(BbsUser bbs, const PbUser& pb, const BbsIndexEntry& entry);
+  void AppendUser(formats::BbsUser bbs, const formats::PbUser& pb,
+                  const formats::BbsIndexEntry& entry);
 
  private:
   // In the journal's order.
-  std::array<platform::RecordFile, kUserFileCount> files_;
+  std::array<platform::RecordFile, formats::kUserFileCount> files_;
   void CloseFiles();
   void FlushPages();
   bool AllOpen();

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace converter {
+namespace formats {
 
 bool BbsUser::Deleted() const {
   return (Attributes1() & 1) != 0;
@@ -76,4 +76,4 @@ std::uint32_t BbsNameCrc(std::string_view name) {
   return crc;
 }
 
-}  // namespace converter
+}  // namespace formats

@@ -12,13 +12,23 @@
 
 #include "formats/record_field.h"
 
-namespace converter {
+namespace formats {
 
 inline constexpr std::size_t kBbsUserSize = 1016;
 inline constexpr std::size_t kPbUserSize = 711;
 inline constexpr std::size_t kBbsIndexEntrySize = 8;
 inline constexpr std::size_t kBbsUserXiSize = 200;
 inline constexpr std::size_t kBbsLastReadSize = 400;
+
+// The five user files of a ProBoard BBS, all in its user-file directory,
+// record k of each belonging to the same user. Every table of them follows
+// this order, the rollback journal's included.
+inline constexpr std::size_t kUserFileCount = 5;
+enum UserFileNumber : std::size_t { kUsersFile, kPbUsersFile, kIndexFile, kXiFile, kLastReadFile };
+inline constexpr std::array<const char*, kUserFileCount> kUserFileNames = {
+    "USERS.BBS", "USERSPB.BBS", "USERSIDX.BBS", "USERSXI.BBS", "LASTREAD.BBS"};
+inline constexpr std::array<std::size_t, kUserFileCount> kUserFileRecordSizes = {
+    kBbsUserSize, kPbUserSize, kBbsIndexEntrySize, kBbsUserXiSize, kBbsLastReadSize};
 
 // One record of USERS.BBS (the layout ProBoard shares with Remote Access).
 struct BbsUser {
@@ -101,7 +111,4 @@ std::uint32_t BbsCrc(std::string_view text);
 // knows a name.
 std::uint32_t BbsNameCrc(std::string_view name);
 
-using formats::GetZeroText;
-using formats::PutZeroText;
-
-}  // namespace converter
+}  // namespace formats

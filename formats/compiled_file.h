@@ -24,44 +24,15 @@
 #include "kit/text_dates.h"
 #include "platform/record_file.h"
 
-namespace manager {
+namespace formats {
 
-inline constexpr std::size_t kMaxPacketTexts = 255;
+// Written by the manager into its current directory, read by each site's
+// converter from the DatabasePath of its settings.
+inline constexpr const char* kCompiledFileName = "USERS.TVO";
+
 inline constexpr std::size_t kMaxPacketTextLength = 255;
 
-// An owned packet, kept in its disk form: the count byte, the texts and the
-// fixed part, so writing it is one block without further copying.
-class Packet {
- public:
-  Packet() = default;
-  explicit Packet(std::span<const std::uint8_t> fixedPart);
-  Packet(Packet&&) noexcept = default;
-  Packet& operator=(Packet&&) noexcept = default;
-  Packet(const Packet&) = delete;
-  Packet& operator=(const Packet&) = delete;
-
-  std::size_t FixedSize() const { return fixedSize_; }
-  std::span<const std::uint8_t> FixedPart() const;
-  std::uint8_t TextCount() const { return image_[0]; }
-  std::vector<std::string> Texts() const;
-  // Size on disk: 1 + F + (L + 1) per text.
-  std::size_t TotalSize() const { return image_.size(); }
-  std::span<const std::uint8_t> Image() const { return image_; }
-
-  // Cut to 255 characters; a 256th text is a programming error
-  // (std::length_error).
-  void AddText(std::string_view text);
-
- private:
-  std::vector<std::uint8_t> image_ = std::vector<std::uint8_t>(1, 0);
-  std::size_t fixedSize_ = 0;
-};
-
-// Writer side.
-Packet NewPacket(std::span<const std::uint8_t> fixedPart = {});
-void AddPacketText(std::string_view text, Packet& packet);
-// One write of exactly TotalSize() bytes; the packet is used up.
-void WritePacket(platform::RecordFile& file, Packet packet);
+// Writer side, the manager's compile.
 
 // The longest user packet: the count byte, a Name of 35 characters scrambled
 // to 36 behind its length byte, the fixed part.
@@ -69,50 +40,35 @@ inline constexpr std::size_t kMaxUserPacketSize = 1 + 1 + (kMaxNameLength + 1) +
 
 // The user packet of a record as stored in USERS.TDB with its Name scrambled
 // under the key digit `key` (1..9), put at the start of `out` (at least
-// kMaxUserPacketSize bytes); returns its size. For writers that draw the key
-// digits themselves, in the order of the records, and pack elsewhere.
+// kMaxUserPacketSize bytes); returns its size. The compile draws the key
+// digits itself, in the order of the records, and packs them elsewhere.
 std::size_t PutUserPacket(UserRecord::RecordSpan stored, int key, std::span<std::uint8_t> out);
 
-// Packets gathered in one reused buffer and written to the file in large
-// blocks, for the compile, which cannot afford an allocation per user. The
-// bytes, and their order, are those of WritePacket for each packet in turn.
-// Flush() before the file is closed: what is not flushed is not written.
+// The header packets, each of one text and no fixed part, gathered in one
+// buffer and written in one block at Flush(), before the user packets: what is
+// not flushed is not written.
 class PacketWriter {
  public:
   explicit PacketWriter(platform::RecordFile& file);
   PacketWriter(const PacketWriter&) = delete;
   PacketWriter& operator=(const PacketWriter&) = delete;
 
-  void Write(const Packet& packet);
-  // The user packet of a record as stored in USERS.TDB: ScrambleText of its
-  // Name (a fresh key digit for each) and its FixedPart, as
-  // NewPacket(FixedPart::FromUserRecord(stored)) with that text would hold.
-  void WriteUserPacket(const UserRecord& stored);
+  // Cut to 255 characters.
+  void WriteTextPacket(std::string_view text);
   void Flush();
 
  private:
-  std::span<std::uint8_t> Room(std::size_t size);
   platform::RecordFile& file_;
   std::vector<std::uint8_t> buffer_;
-  std::size_t used_ = 0;
 };
 
-// Reader side. The file is a byte stream (record size 1). The F fixed bytes
-// go into `fixedBuffer` (at least F bytes). A file that ends inside the packet
-// throws platform::IoError 100.
-Packet ReadPacket(platform::RecordFile& file, std::size_t fixedSize,
-                  std::span<std::uint8_t> fixedBuffer);
-// Text n counted from 1; empty when n is 0 or beyond the text count.
-std::string PacketText(const Packet& packet, int n);
-// Releases the packet now rather than at the end of its scope.
-void FreePacket(Packet packet);
+// Reader side, the converter's.
 
 // The packets of a whole file read in large blocks and taken apart where they
-// lie, for the converter, which cannot afford an allocation per user. Reads
-// from the file's position at construction on; each Next gives what
-// ReadPacket would have given at that place, and a file that ends inside a
-// packet throws the same platform::IoError 100. The file is read only
-// through the reader until it is done with.
+// lie: the converter cannot afford an allocation per user. The file is a byte
+// stream (record size 1), read from its position at construction on, and only
+// through the reader until it is done with. A file that ends inside a packet
+// throws platform::IoError 100, as the read past its end would.
 class PacketReader {
  public:
   explicit PacketReader(platform::RecordFile& file);
@@ -121,6 +77,8 @@ class PacketReader {
 
   // No packet left: the file's end lies where the last packet ended.
   bool Eof() const { return next_ == end_ && fileAt_ == fileSize_; }
+  // Where in the file the next packet begins.
+  std::int64_t Position() const { return fileAt_ - static_cast<std::int64_t>(end_ - next_); }
   // The next packet; its F fixed bytes go into `fixedBuffer` (at least F).
   void Next(std::size_t fixedSize, std::span<std::uint8_t> fixedBuffer);
   // Text n of the packet read last, counted from 1 (empty when n is 0 or
@@ -150,29 +108,23 @@ class PacketReader {
 inline constexpr std::size_t kFixedPartSize = 11;
 static_assert(kMaxUserPacketSize == 2 + (kMaxNameLength + 1) + kFixedPartSize);
 
+// The converter's reading of them (PutUserPacket writes them).
 class FixedPart {
  public:
   using Bytes = std::array<std::uint8_t, kFixedPartSize>;
 
   FixedPart() = default;
   explicit FixedPart(const Bytes& bytes) : bytes_(bytes) {}
-  // From a record as stored in USERS.TDB.
-  static FixedPart FromUserRecord(const UserRecord& stored);
 
   Bytes& bytes() { return bytes_; }
   const Bytes& bytes() const { return bytes_; }
 
   // The four key bytes exactly as in the file, and the decoded values.
-  std::uint32_t StoredUserKey() const;
-  kit::UserKey UserKey() const;
+  std::uint32_t StoredKey() const;
+  kit::UserKey DecodedKey() const;
   std::uint16_t Security() const;
   kit::PackedDate SubDate() const;
   std::uint8_t Attribute() const;
-
-  void SetStoredUserKey(std::uint32_t stored);
-  void SetSecurity(std::uint16_t security);
-  void SetSubDate(kit::PackedDate date);
-  void SetAttribute(std::uint8_t attribute);
 
  private:
   Bytes bytes_{};
@@ -191,4 +143,4 @@ struct CompiledHeader {
 CompiledHeader CheckCompiledHeader(platform::RecordFile& file, std::string_view networkTag,
                                    std::string_view ownBuildDate);
 
-}  // namespace manager
+}  // namespace formats

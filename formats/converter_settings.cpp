@@ -7,7 +7,7 @@
 #include "kit/keys.h"
 #include "platform/paths.h"
 
-namespace settings {
+namespace formats {
 
 using S = ConverterSettings;
 
@@ -144,4 +144,4 @@ void SaveSettings(platform::RecordFile& file, const ConverterSettings& settings)
   ReplaceSettingsFile(name, settings, &old);
 }
 
-}  // namespace settings
+}  // namespace formats

@@ -11,7 +11,7 @@
 #include "formats/record_field.h"
 #include "platform/record_file.h"
 
-namespace settings {
+namespace formats {
 
 inline constexpr std::size_t kConverterSettingsSize = 135;
 inline constexpr const char* kSettingsFileName = "PBTAVO.CFG";
@@ -137,4 +137,4 @@ ConverterSettings LoadOrCreateSettings(platform::RecordFile& file,
 // record, the file's mode and its owner are kept.
 void SaveSettings(platform::RecordFile& file, const ConverterSettings& settings);
 
-}  // namespace settings
+}  // namespace formats

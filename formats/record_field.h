@@ -7,11 +7,12 @@
 //
 //   struct BbsUser {
 //     std::array<std::uint8_t, 1016> bytes{};
-//     FORMATS_FIELD(Security, formats::U16, 450)  // Security(), SetSecurity(v)
-//   };
+//     FORMATS_FIELD(Security, formats::U16, 450)  // Security(), SetSecurity(v),
+//   };                                            // SecurityField::Get(bytes)
 //
 // A record keeps its bytes in a member `bytes` or behind `bytes()`.
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -84,6 +85,16 @@ struct LengthText {
   }
 };
 
+// A LengthText whose write zeroes the room behind the new text, as a new
+// record has it, so that nothing of a longer text before it stays behind.
+template <std::size_t Max>
+struct ClearedLengthText : LengthText<Max> {
+  static void Put(std::span<std::uint8_t> b, std::size_t off, std::string_view text) {
+    std::fill_n(b.begin() + static_cast<std::ptrdiff_t>(off) + 1, Max, std::uint8_t{0});
+    LengthText<Max>::Put(b, off, text);
+  }
+};
+
 // Zero-terminated text in Field bytes (GetZeroText).
 template <std::size_t Field>
 struct ZeroText {
@@ -114,6 +125,22 @@ struct ByteArray {
   }
 };
 
+// Where a field lies, for code that goes through a great many records' bytes
+// where they lie instead of making a record of each.
+template <typename Kind, std::size_t Offset>
+struct FieldPlace {
+  static constexpr std::size_t kOffset = Offset;
+  static constexpr std::size_t kWidth = Kind::kWidth;
+  // The field's bytes within a record's bytes.
+  static constexpr std::span<const std::uint8_t, kWidth> In(std::span<const std::uint8_t> record) {
+    return record.subspan(Offset).template first<kWidth>();
+  }
+  // The field's value read there.
+  static typename Kind::Value Get(std::span<const std::uint8_t> record) {
+    return Kind::Get(record, Offset);
+  }
+};
+
 template <typename Record>
 constexpr auto& StorageOf(Record& record) {
   if constexpr (requires { record.bytes(); }) {
@@ -131,8 +158,9 @@ constexpr std::size_t SizeOf() {
 }  // namespace formats
 
 // The getter Name() and the setter SetName(v) of a field of kind Kind at
-// `offset`.
+// `offset`, and its place NameField (FieldPlace).
 #define FORMATS_FIELD(Name, Kind, offset)                                                     \
+  using Name##Field = ::formats::FieldPlace<Kind, (offset)>;                                  \
   Kind::Value Name() const {                                                                  \
     static_assert(                                                                            \
         (offset) + Kind::kWidth <= ::formats::SizeOf<std::remove_cvref_t<decltype(*this)>>(), \

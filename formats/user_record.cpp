@@ -3,21 +3,12 @@
 #include <algorithm>
 #include <array>
 
+#include "formats/site_tag.h"
 #include "kit/keys.h"
 #include "kit/text_dates.h"
 #include "platform/bytes.h"
 
-namespace manager {
-namespace {
-
-constexpr std::size_t kNameOffset = UserRecord::kNameOffset;
-constexpr std::size_t kUserKeyOffset = UserRecord::kUserKeyOffset;
-
-// The characters of a tag that follow its first "%".
-constexpr std::size_t kTagTail = 4;
-
-}  // namespace
-
+namespace formats {
 std::string UpdateActionText(int action) {
   static const std::array<const char*, 6> texts = {"Do not update user inf",    "Normal update",
                                                    "Registered normal update",  "Renew user inf",
@@ -26,20 +17,12 @@ std::string UpdateActionText(int action) {
   return texts[action];
 }
 
-std::string UserRecord::Name() const {
-  return platform::GetLengthText(bytes_, kNameOffset, kMaxNameLength);
+kit::UserKey UserRecord::DecodedKey() const {
+  return static_cast<kit::UserKey>(kit::DecodeNumber(static_cast<std::uint32_t>(StoredKey()), 4));
 }
 
-void UserRecord::SetName(std::string_view name) {
-  std::fill(bytes_.begin() + kNameOffset + 1, bytes_.begin() + kNameOffset + 1 + kMaxNameLength, 0);
-  platform::PutLengthText(bytes_, kNameOffset, kMaxNameLength, name);
-}
-
-kit::UserKey UserRecord::DecodedUserKey() const {
-  return static_cast<kit::UserKey>(kit::DecodeNumber(platform::GetU32(bytes_, kUserKeyOffset), 4));
-}
-void UserRecord::SetDecodedUserKey(kit::UserKey key) {
-  platform::PutU32(bytes_, kUserKeyOffset, kit::EncodeNumber(static_cast<std::uint32_t>(key), 4));
+void UserRecord::EncodeKey(kit::UserKey key) {
+  SetStoredKey(static_cast<std::int32_t>(kit::EncodeNumber(static_cast<std::uint32_t>(key), 4)));
 }
 
 bool NameSortsBefore(std::string_view a, std::string_view b) {
@@ -51,11 +34,11 @@ bool SameName(std::string_view a, std::string_view b) {
 }
 
 int CompareStoredName(const UserRecord& record, std::string_view upperName) {
-  const auto& bytes = record.bytes();
-  const std::size_t length = std::min<std::size_t>(bytes[kNameOffset], kMaxNameLength);
+  const auto name = UserRecord::NameBytes(UserRecord::RecordSpan(record.bytes()));
+  const std::size_t length = name.size();
   const std::size_t common = std::min(length, upperName.size());
   for (std::size_t i = 0; i < common; ++i) {
-    std::uint8_t c = bytes[kNameOffset + 1 + i];
+    std::uint8_t c = name[i];
     // UpperText's rule, a byte at a time.
     if (c >= 'a' && c <= 'z') c = static_cast<std::uint8_t>(c - 'a' + 'A');
     const auto other = static_cast<std::uint8_t>(upperName[i]);
@@ -65,46 +48,16 @@ int CompareStoredName(const UserRecord& record, std::string_view upperName) {
   return length < upperName.size() ? -1 : 1;
 }
 
-std::string SiteTag(int site) {
-  return "%" + kit::NumberText(site) + "%";
-}
-
-std::string WithSiteTag(std::string_view userName, int site) {
-  std::string name = std::string(userName) + SiteTag(site);
-  if (name.size() > kMaxNameLength) name.resize(kMaxNameLength);
-  return name;
-}
-
-SiteTagParts SplitSiteTag(std::string_view name) {
-  SiteTagParts parts;
-  const std::size_t percent = name.find('%');
-  if (percent == std::string_view::npos) {
-    parts.userName = std::string(name);
-    return parts;
-  }
-  parts.tagged = true;
-  const std::string_view tail = name.substr(percent + 1, kTagTail);
-  parts.userName = std::string(name.substr(0, percent));
-  const std::size_t after = percent + 1 + tail.size();
-  if (after < name.size()) parts.userName += name.substr(after);
-  const std::size_t close = tail.find('%');
-  if (close != std::string_view::npos) {
-    parts.complete = true;
-    parts.site = kit::TextToNumber(tail.substr(0, close));
-  }
-  return parts;
-}
-
 bool HasSiteOperatorMark(kit::UserKey decodedKey, std::uint8_t attribute) {
   return attribute >= kNormalUpdate && attribute <= kRenewUser && decodedKey < 10000000 &&
-         decodedKey / kSysopMark == 2;
+         CarriesSysopMark(decodedKey);
 }
 
 SiteOperatorView ReadSiteOperator(const UserRecord& stored) {
   SiteOperatorView view;
   view.userName = stored.Name();
-  if (!HasSiteOperatorMark(stored.DecodedUserKey(), stored.Attribute())) return view;
-  const SiteTagParts parts = SplitSiteTag(view.userName);
+  if (!HasSiteOperatorMark(stored.DecodedKey(), stored.Attribute())) return view;
+  const SiteTagParts parts = ParseSiteTag(view.userName);
   if (!parts.tagged) return view;
   view.userName = parts.userName;
   view.siteOperator = parts.complete;
@@ -116,10 +69,11 @@ kit::UserKey AddSysopMark(kit::UserKey decodedKey) {
   return decodedKey + kSysopMark;
 }
 
-kit::UserKey KeyForWriting(kit::UserKey decodedKey, std::uint8_t attribute, bool siteOperator) {
+kit::UserKey DropStaleSysopMark(kit::UserKey decodedKey, std::uint8_t attribute,
+                                bool siteOperator) {
   const bool dropsMark = attribute >= kRenewUser && attribute <= kDeleteUser;
-  if (!siteOperator && dropsMark && decodedKey / kSysopMark == 2) return decodedKey - kSysopMark;
+  if (!siteOperator && dropsMark && CarriesSysopMark(decodedKey)) return decodedKey - kSysopMark;
   return decodedKey;
 }
 
-}  // namespace manager
+}  // namespace formats

@@ -8,30 +8,32 @@
 
 namespace importer {
 
+using formats::BbsUser;
+
 namespace {
 
 // Name leads the UserRecord; read in place it costs no allocation per user.
 constexpr std::size_t kStoredNameOffset = 0;
 
-using converter::BbsUser;
+using formats::BbsUser;
 
 }  // namespace
 
-ImportEntry EntryFromStored(std::span<const std::uint8_t, manager::kUserRecordSize> bytes) {
-  manager::UserRecord stored;
+ImportEntry EntryFromStored(std::span<const std::uint8_t, formats::kUserRecordSize> bytes) {
+  formats::UserRecord stored;
   std::copy(bytes.begin(), bytes.end(), stored.bytes().begin());
   ImportEntry entry;
   entry.nameLength = static_cast<std::uint8_t>(platform::GetLengthTextInto(
-      stored.bytes(), kStoredNameOffset, manager::kMaxNameLength, entry.name.data()));
+      stored.bytes(), kStoredNameOffset, formats::kMaxNameLength, entry.name.data()));
   entry.lastUpdate = stored.LastUpdate();
   entry.subDate = stored.SubDate();
-  entry.userKey = stored.UserKey();
+  entry.userKey = stored.StoredKey();
   entry.security = stored.Security();
   entry.attribute = stored.Attribute();
   return entry;
 }
 
-ImportEntry EntryFromBbsUser(std::span<const std::uint8_t, converter::kBbsUserSize> user,
+ImportEntry EntryFromBbsUser(std::span<const std::uint8_t, formats::kBbsUserSize> user,
                              kit::PackedDate today) {
   ImportEntry entry;
   char name[BbsUser::kNameMax];
@@ -46,31 +48,31 @@ ImportEntry EntryFromBbsUser(std::span<const std::uint8_t, converter::kBbsUserSi
   entry.lastUpdate = today;
   entry.security = platform::GetU16(user, BbsUser::kSecurityOffset);
   const bool deleted = (platform::GetU8(user, BbsUser::kAttributes1Offset) & 1) != 0;
-  entry.attribute = deleted ? manager::kDeleteUser : manager::kNormalUpdate;
+  entry.attribute = deleted ? formats::kDeleteUser : formats::kNormalUpdate;
   return entry;
 }
 
-void PutRecord(const ImportEntry& entry, std::span<std::uint8_t, manager::kUserRecordSize> out) {
-  manager::UserRecord record;
+void PutRecord(const ImportEntry& entry, std::span<std::uint8_t, formats::kUserRecordSize> out) {
+  formats::UserRecord record;
   record.SetName(entry.Name());
   record.SetSubDate(entry.subDate);
   record.SetSecurity(entry.security);
   record.SetAttribute(entry.attribute);
   record.SetLastUpdate(entry.lastUpdate);
-  record.SetUserKey(entry.userKey);
+  record.SetStoredKey(entry.userKey);
   std::copy(record.bytes().begin(), record.bytes().end(), out.begin());
 }
 
-ImportNode NodeFromStored(const manager::UserRecord& stored) {
+ImportNode NodeFromStored(const formats::UserRecord& stored) {
   return EntryFromStored(stored.bytes()).ToNode();
 }
 
-ImportNode NodeFromBbsUser(const converter::BbsUser& user, kit::PackedDate today) {
+ImportNode NodeFromBbsUser(const formats::BbsUser& user, kit::PackedDate today) {
   return EntryFromBbsUser(user.bytes, today).ToNode();
 }
 
-manager::UserRecord RecordFromNode(const ImportNode& node) {
-  manager::UserRecord record;
+formats::UserRecord RecordFromNode(const ImportNode& node) {
+  formats::UserRecord record;
   PutRecord(ImportEntry::FromNode(node), record.bytes());
   return record;
 }

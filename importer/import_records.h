@@ -15,21 +15,21 @@ namespace importer {
 // A user of USERS.TDB, taken over as he is stored: key still encoded, whole
 // name (the database allows 35 characters and a site operator's tag lies at
 // its end, so cutting it would lose users).
-ImportNode NodeFromStored(const manager::UserRecord& stored);
+ImportNode NodeFromStored(const formats::UserRecord& stored);
 
 // A BBS user as a new TAVO user: name cut to kImportNameLength characters, a
 // fresh NewUserKey stored encoded, LastUpdate `today`, Attribute "Delete user"
 // for a user the BBS marks deleted and "Normal update" for all others.
-ImportNode NodeFromBbsUser(const converter::BbsUser& user, kit::PackedDate today);
+ImportNode NodeFromBbsUser(const formats::BbsUser& user, kit::PackedDate today);
 
 // All 51 bytes zero apart from the node's fields.
-manager::UserRecord RecordFromNode(const ImportNode& node);
+formats::UserRecord RecordFromNode(const ImportNode& node);
 
 // The same three, straight from and into the bytes of the files' records, for
 // the import itself: no record is copied and nothing allocated per user.
-ImportEntry EntryFromStored(std::span<const std::uint8_t, manager::kUserRecordSize> stored);
-ImportEntry EntryFromBbsUser(std::span<const std::uint8_t, converter::kBbsUserSize> user,
+ImportEntry EntryFromStored(std::span<const std::uint8_t, formats::kUserRecordSize> stored);
+ImportEntry EntryFromBbsUser(std::span<const std::uint8_t, formats::kBbsUserSize> user,
                              kit::PackedDate today);
-void PutRecord(const ImportEntry& entry, std::span<std::uint8_t, manager::kUserRecordSize> out);
+void PutRecord(const ImportEntry& entry, std::span<std::uint8_t, formats::kUserRecordSize> out);
 
 }  // namespace importer

@@ -25,6 +25,10 @@
 
 namespace importer {
 
+using formats::kUserDatabaseName;
+using formats::kUserFileNames;
+using formats::kUsersFile;
+
 namespace {
 
 using kit::color::kLightRed;
@@ -86,9 +90,9 @@ void NotePartialRecord(const char* name, std::size_t recordSize, ImportRun& run)
 // lacks every existing user.
 bool ReadExistingDatabase(ImportRun& run) {
   platform::RecordFile database;
-  database.Assign(kDatabaseName);
-  if (!database.Reset(manager::kUserRecordSize, platform::FileAccess::kReadOnly)) {
-    return platform::GetEntryKind(kDatabaseName) == platform::EntryKind::kNone;
+  database.Assign(kUserDatabaseName);
+  if (!database.Reset(formats::kUserRecordSize, platform::FileAccess::kReadOnly)) {
+    return platform::GetEntryKind(kUserDatabaseName) == platform::EntryKind::kNone;
   }
 
   const std::int64_t count = database.FileSize();
@@ -105,11 +109,11 @@ bool ReadExistingDatabase(ImportRun& run) {
     run.readingBar.Draw(kit::ProgressCells(p, count));
     const auto record = reader.Next();
     run.ShowMemoryUsed();
-    run.list.InsertSorted(EntryFromStored(record.first<manager::kUserRecordSize>()));
+    run.list.InsertSorted(EntryFromStored(record.first<formats::kUserRecordSize>()));
   }
   if (count > 0) run.readingBar.Fill();
   database.Close();
-  NotePartialRecord(kDatabaseName, manager::kUserRecordSize, run);
+  NotePartialRecord(kUserDatabaseName, formats::kUserRecordSize, run);
   return true;
 }
 
@@ -123,7 +127,7 @@ bool HasName(const ImportEntry& entry) {
 // A BBS name longer than the importer holds.
 bool CutName(std::span<const std::uint8_t> record) {
   const std::size_t length =
-      std::min<std::size_t>(record[converter::BbsUser::kNameOffset], converter::BbsUser::kNameMax);
+      std::min<std::size_t>(record[formats::BbsUser::kNameOffset], formats::BbsUser::kNameMax);
   return length > kImportNameLength;
 }
 
@@ -135,7 +139,7 @@ void ConvertBbsUsers(platform::RecordFile& bbs, std::int64_t count, ImportRun& r
     run.convertingBar.Draw(kit::ProgressCells(p, count));
     const auto record = reader.Next();
     run.ShowMemoryUsed();
-    const ImportEntry entry = EntryFromBbsUser(record.first<converter::kBbsUserSize>(), today);
+    const ImportEntry entry = EntryFromBbsUser(record.first<formats::kBbsUserSize>(), today);
     if (!HasName(entry)) {
       ++nameless;
     } else if (run.list.InsertSortedCut(entry)) {
@@ -146,7 +150,7 @@ void ConvertBbsUsers(platform::RecordFile& bbs, std::int64_t count, ImportRun& r
   }
   if (count > 0) run.convertingBar.Fill();
   if (nameless > 0) {
-    run.notes.push_back(std::to_string(nameless) + " records of " + kBbsUsersName +
+    run.notes.push_back(std::to_string(nameless) + " records of " + kUserFileNames[kUsersFile] +
                         " without a name were left out.");
   }
   // The converter finds a user by the checksum of his whole name, and his
@@ -169,14 +173,14 @@ void ConvertBbsUsers(platform::RecordFile& bbs, std::int64_t count, ImportRun& r
 // An existing USERS.NEW is emptied by putting an empty file in its place, so
 // that nothing is ever truncated through a link of that name.
 void CreateEmptyOutput() {
-  platform::FileReplacement(kOutputTempName, kOutputName, manager::kUserRecordSize).Commit();
+  platform::FileReplacement(kOutputTempName, kOutputName, formats::kUserRecordSize).Commit();
 }
 
 void WriteOutput(const ImportList& list) {
-  platform::FileReplacement output(kOutputTempName, kOutputName, manager::kUserRecordSize);
+  platform::FileReplacement output(kOutputTempName, kOutputName, formats::kUserRecordSize);
   BlockWriter writer(output.File(), kRecordsPerBlock);
   list.ForEachEntryInOrder([&writer](const ImportEntry& entry) {
-    PutRecord(entry, writer.Append().first<manager::kUserRecordSize>());
+    PutRecord(entry, writer.Append().first<formats::kUserRecordSize>());
   });
   writer.Flush();
   output.Commit();
@@ -213,7 +217,7 @@ int RunImporter(const ImporterOptions& options) {
 
   // Read only while no administrator rewrites the database, and let go once read.
   platform::FileNameLock lock;
-  if (lock.Lock(kDatabaseName, platform::LockMode::Shared, platform::kLockWaitMilliseconds) ==
+  if (lock.Lock(kUserDatabaseName, platform::LockMode::Shared, platform::kLockWaitMilliseconds) ==
       platform::LockResult::Busy) {
     platform::GotoXY(1, kResultRow);
     WriteRed("ERROR: USERS.TDB is in use by TAVOMGR; try again when it has ended.");
@@ -229,14 +233,14 @@ int RunImporter(const ImporterOptions& options) {
   platform::GotoXY(1, kResultRow);
   CreateEmptyOutput();
   platform::RecordFile bbs;
-  bbs.Assign(kBbsUsersName);
-  if (!bbs.Reset(converter::kBbsUserSize, platform::FileAccess::kReadOnly)) {
-    WriteRed(platform::GetEntryKind(kBbsUsersName) != platform::EntryKind::kNone
+  bbs.Assign(kUserFileNames[kUsersFile]);
+  if (!bbs.Reset(formats::kBbsUserSize, platform::FileAccess::kReadOnly)) {
+    WriteRed(platform::GetEntryKind(kUserFileNames[kUsersFile]) != platform::EntryKind::kNone
                  ? "ERROR: Can not open the file USERS.BBS."
                  : "ERROR: Can not find the file USERS.BBS.");
     return EndRun(1);
   }
-  NotePartialRecord(kBbsUsersName, converter::kBbsUserSize, run);
+  NotePartialRecord(kUserFileNames[kUsersFile], formats::kBbsUserSize, run);
 
   const std::int64_t count = bbs.FileSize();
   run.recordsToHold += count;

@@ -9,8 +9,6 @@
 
 namespace importer {
 
-inline constexpr const char* kDatabaseName = "USERS.TDB";
-inline constexpr const char* kBbsUsersName = "USERS.BBS";
 inline constexpr const char* kOutputName = "USERS.NEW";
 // USERS.NEW is written here first and renamed into place when complete.
 inline constexpr const char* kOutputTempName = "USERSNEW.TMP";

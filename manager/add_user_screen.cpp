@@ -3,6 +3,7 @@
 #include <iterator>
 #include <string>
 
+#include "formats/site_tag.h"
 #include "kit/forms.h"
 #include "kit/keys.h"
 #include "kit/menus.h"
@@ -19,6 +20,13 @@
 #include "platform/console.h"
 
 namespace manager {
+
+using formats::kMaxNameLength;
+using formats::kNormalUpdate;
+using formats::kSysopMark;
+using formats::UserRecord;
+using formats::WithSiteTag;
+
 namespace {
 
 enum Field : int { kNameField = 1, kSubDateField = 2, kSecurityField = 3, kSiteField = 4 };
@@ -101,7 +109,7 @@ class AddUserForm : public kit::Form {
     site = 0;
     platform::TextColor(8);
     WriteAt(1, 9, "Site #: 0   ");
-    user.SetUserKey(user.UserKey() - kSysopMark);
+    user.SetStoredKey(user.StoredKey() - kSysopMark);
     if (Current() != nullptr && Current()->number == kSiteField) current = std::prev(current);
     kit::FormRemoveLastField(*this);
   }
@@ -115,7 +123,7 @@ class AddUserForm : public kit::Form {
     site = 0;
     WriteAt(1, 9, "Site #:    ");
     WriteAt(9, 9, "0");
-    user.SetUserKey(user.UserKey() + kSysopMark);
+    user.SetStoredKey(user.StoredKey() + kSysopMark);
     kit::FormAddField(MakeField("0", 9, 9, 3, 4, false, kit::CharsOf("0123456789"), "1..999"),
                       *this);
   }
@@ -142,7 +150,7 @@ class AddUserForm : public kit::Form {
       key += kSysopMark;
     }
     user.SetName(name);
-    user.SetUserKey(key);
+    user.SetStoredKey(key);
     user.SetLastUpdate(kit::Today());
     if (!InsertUser(user)) return;
     ShowRecordUpdated();

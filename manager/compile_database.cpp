@@ -19,16 +19,18 @@
 #include "platform/record_file.h"
 
 namespace manager {
+
+using formats::kCompiledFileName;
+using formats::kMaxUserPacketSize;
+using formats::kUserRecordSize;
+using formats::PacketWriter;
+using formats::PutUserPacket;
+
 namespace {
 
 // Records read in blocks of this many, straight into one reused buffer; large
 // blocks also mean large writes, which the file system takes more cheaply.
 constexpr std::int64_t kRecordsPerBlock = 16384;
-void WriteTextPacket(PacketWriter& writer, std::string_view text) {
-  Packet packet = NewPacket();
-  AddPacketText(text, packet);
-  writer.Write(packet);
-}
 
 // UnpackBuildInfo gave the date in the display order of the moment; the file
 // always carries "MM-DD-YYYY".
@@ -92,9 +94,9 @@ void WriteCompiledFile() {
   UserFile.Seek(0);
   platform::FileReplacement replacement(kCompiledTempName, kCompiledFileName, 1);
   PacketWriter writer(replacement.File());
-  WriteTextPacket(writer, kit::ProductTag);
-  WriteTextPacket(writer, kit::ScrambleText(CanonicalBuildDate()));
-  WriteTextPacket(writer, kit::NumberText(static_cast<std::int32_t>(count)));
+  writer.WriteTextPacket(kit::ProductTag);
+  writer.WriteTextPacket(kit::ScrambleText(CanonicalBuildDate()));
+  writer.WriteTextPacket(kit::NumberText(static_cast<std::int32_t>(count)));
   writer.Flush();
   WriteUserPackets(replacement.File(), count);
   replacement.Commit();

@@ -22,6 +22,10 @@
 #include "platform/console.h"
 
 namespace manager {
+
+using formats::kDeleteUser;
+using formats::UserRecord;
+
 namespace {
 
 constexpr char kDigits[] = "0123456789";
@@ -154,11 +158,11 @@ std::vector<std::int32_t> RecordsWithin(const MarkRanges& r) {
       // Straight from the block's bytes: a million users must not cost a
       // million copies of their records.
       const auto bytes = blocks.Bytes(i);
-      const std::uint8_t attribute = UserRecord::AttributeBytes(bytes)[0];
+      const std::uint8_t attribute = UserRecord::AttributeField::Get(bytes);
       if (attribute < r.attributeFrom || attribute > r.attributeUntil) continue;
-      const std::uint16_t security = formats::U16::Get(UserRecord::SecurityBytes(bytes), 0);
+      const std::uint16_t security = UserRecord::SecurityField::Get(bytes);
       if (security < r.securityFrom || security > r.securityUntil) continue;
-      const std::int32_t date = dateKey(formats::I32::Get(UserRecord::SubDateBytes(bytes), 0));
+      const std::int32_t date = dateKey(UserRecord::SubDateField::Get(bytes));
       if (date < r.dateFrom || date > r.dateUntil) continue;
       const auto name = UserRecord::NameBytes(bytes);
       if (ComparePrefix(name, r.nameFrom) < 0 || ComparePrefix(name, r.nameUntil) > 0) continue;

@@ -14,6 +14,9 @@
 #include "platform/console.h"
 
 namespace manager {
+
+using formats::UserRecord;
+
 namespace {
 
 constexpr int kLevelWidth = 6;

@@ -8,6 +8,6 @@
 namespace manager {
 
 // `record` changes only on F10.
-void LevelSelect(UserRecord& record);
+void LevelSelect(formats::UserRecord& record);
 
 }  // namespace manager

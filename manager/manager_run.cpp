@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "formats/user_record.h"
 #include "kit/keys.h"
 #include "kit/text_dates.h"
 #include "manager/compile_database.h"
@@ -15,6 +16,9 @@
 #include "platform/system.h"
 
 namespace manager {
+
+using formats::kUserDatabaseName;
+
 namespace {
 
 constexpr int kExpectedFailure = 1;
@@ -61,12 +65,12 @@ bool LockUserFile(platform::FileNameLock& lock, bool compile) {
   using platform::LockMode;
   using platform::LockResult;
   if (compile) {
-    return lock.Lock(kUserFileName, LockMode::Shared, platform::kLockWaitMilliseconds) !=
+    return lock.Lock(kUserDatabaseName, LockMode::Shared, platform::kLockWaitMilliseconds) !=
            LockResult::Busy;
   }
-  if (lock.Lock(kUserFileName, LockMode::Exclusive, 0) != LockResult::Busy) return true;
-  if (lock.Lock(kUserFileName, LockMode::Shared, 0) == LockResult::Busy) return false;
-  return lock.Lock(kUserFileName, LockMode::Exclusive, platform::kLockWaitMilliseconds) !=
+  if (lock.Lock(kUserDatabaseName, LockMode::Exclusive, 0) != LockResult::Busy) return true;
+  if (lock.Lock(kUserDatabaseName, LockMode::Shared, 0) == LockResult::Busy) return false;
+  return lock.Lock(kUserDatabaseName, LockMode::Exclusive, platform::kLockWaitMilliseconds) !=
          LockResult::Busy;
 }
 

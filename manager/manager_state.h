@@ -9,9 +9,7 @@
 
 namespace manager {
 
-inline constexpr char kUserFileName[] = "USERS.TDB";
 inline constexpr char kSettingsFileName[] = "TAVOMGR.CFG";
-inline constexpr char kCompiledFileName[] = "USERS.TVO";
 
 // USERS.TDB, open from start-up to the end of the run. InsertUser and
 // DeleteMarkedUsers replace the file and leave it open again.

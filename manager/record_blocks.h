@@ -18,7 +18,7 @@ class RecordBlocks {
  public:
   // `count` records from the file's current position, which is record `first`.
   explicit RecordBlocks(std::int64_t count, std::int64_t first = 0)
-      : left_(count), first_(first), bytes_(kRecordsPerBlock * kUserRecordSize) {}
+      : left_(count), first_(first), bytes_(kRecordsPerBlock * formats::kUserRecordSize) {}
 
   bool ReadNext() {
     first_ += static_cast<std::int64_t>(count_);
@@ -31,20 +31,20 @@ class RecordBlocks {
   // Record number of the block's first record.
   std::int64_t First() const { return first_; }
   std::size_t Count() const { return count_; }
-  const UserRecord& Record(std::size_t n) {
-    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(n * kUserRecordSize), kUserRecordSize,
-                record_.bytes().begin());
+  const formats::UserRecord& Record(std::size_t n) {
+    std::copy_n(bytes_.begin() + static_cast<std::ptrdiff_t>(n * formats::kUserRecordSize),
+                formats::kUserRecordSize, record_.bytes().begin());
     return record_;
   }
   // Record n of the block in place.
-  std::span<std::uint8_t, kUserRecordSize> Bytes(std::size_t n) {
-    return std::span<std::uint8_t, kUserRecordSize>(bytes_.data() + n * kUserRecordSize,
-                                                    kUserRecordSize);
+  std::span<std::uint8_t, formats::kUserRecordSize> Bytes(std::size_t n) {
+    return std::span<std::uint8_t, formats::kUserRecordSize>(
+        bytes_.data() + n * formats::kUserRecordSize, formats::kUserRecordSize);
   }
   // Records from .. to-1 of the block.
   std::span<std::uint8_t> Records(std::size_t from, std::size_t to) {
-    return std::span<std::uint8_t>(bytes_).subspan(from * kUserRecordSize,
-                                                   (to - from) * kUserRecordSize);
+    return std::span<std::uint8_t>(bytes_).subspan(from * formats::kUserRecordSize,
+                                                   (to - from) * formats::kUserRecordSize);
   }
 
  private:
@@ -53,7 +53,7 @@ class RecordBlocks {
   std::int64_t first_;
   std::size_t count_ = 0;
   std::vector<std::uint8_t> bytes_;
-  UserRecord record_;
+  formats::UserRecord record_;
 };
 
 }  // namespace manager

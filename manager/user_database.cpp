@@ -13,6 +13,14 @@
 #include "platform/termination.h"
 
 namespace manager {
+
+using formats::CompareStoredName;
+using formats::DropStaleSysopMark;
+using formats::kUserDatabaseName;
+using formats::kUserRecordSize;
+using formats::ReadSiteOperator;
+using formats::UserRecord;
+
 namespace {
 
 // USERS.TDB as this run last opened or wrote it. The importer's USERS.NEW
@@ -28,7 +36,7 @@ void WriteRecords(platform::RecordFile& file, std::span<const std::uint8_t> reco
 
 void Reopen() {
   if (!UserFile.Reset(kUserRecordSize))
-    throw platform::IoError(platform::kFileNotFound, kUserFileName);
+    throw platform::IoError(platform::kFileNotFound, kUserDatabaseName);
   knownFile = UserFile.Identity();
 }
 
@@ -48,7 +56,7 @@ Outcome ReplaceUserFile(platform::FileReplacement& temp) {
 void StopIfChangedElsewhere(Outcome outcome) {
   if (outcome != Outcome::kChangedElsewhere) return;
   ShowDatabaseChanged();
-  throw platform::IoError(platform::kDiskReadError, kUserFileName);
+  throw platform::IoError(platform::kDiskReadError, kUserDatabaseName);
 }
 
 struct Placed {
@@ -63,7 +71,7 @@ Placed WritePlaced(const UserRecord& user, std::int64_t leaving) {
   const platform::DeferTermination whole;
   const std::string name = kit::UpperText(user.Name());
   UserFile.Seek(0);
-  platform::FileReplacement replacement(kInsertTempName, kUserFileName, kUserRecordSize);
+  platform::FileReplacement replacement(kInsertTempName, kUserDatabaseName, kUserRecordSize);
   platform::RecordFile& temp = replacement.File();
   std::int64_t written = 0;  // records before the user in the new file
   bool inserted = false;
@@ -94,7 +102,7 @@ Placed WritePlaced(const UserRecord& user, std::int64_t leaving) {
 
 Outcome WriteWithoutMarked(MarkedSet& marked) {
   const platform::DeferTermination whole;
-  platform::FileReplacement replacement(kDeleteTempName, kUserFileName, kUserRecordSize);
+  platform::FileReplacement replacement(kDeleteTempName, kUserDatabaseName, kUserRecordSize);
   platform::RecordFile& temp = replacement.File();
   UserFile.Seek(0);
   const std::int64_t count = UserFile.FileSize();
@@ -124,14 +132,14 @@ void ApplyUpdate(UserRecord& record, const GroupUpdate& update) {
   if (update.subDate != 0) record.SetSubDate(update.subDate);
   if (update.security) record.SetSecurity(*update.security);
   if (update.attribute) record.SetAttribute(*update.attribute);
-  const kit::UserKey key = record.DecodedUserKey();
-  const kit::UserKey written = KeyForWriting(key, record.Attribute(), siteOperator);
-  if (written != key) record.SetDecodedUserKey(written);
+  const kit::UserKey key = record.DecodedKey();
+  const kit::UserKey written = DropStaleSysopMark(key, record.Attribute(), siteOperator);
+  if (written != key) record.EncodeKey(written);
 }
 
 Outcome WriteUpdated(const MarkedSet& marked, const GroupUpdate& update) {
   const platform::DeferTermination whole;
-  platform::FileReplacement replacement(kDeleteTempName, kUserFileName, kUserRecordSize);
+  platform::FileReplacement replacement(kDeleteTempName, kUserDatabaseName, kUserRecordSize);
   platform::RecordFile& temp = replacement.File();
   UserFile.Seek(0);
   auto next = marked.begin();
@@ -161,14 +169,14 @@ std::string NameOnFile(std::int64_t number) {
 }  // namespace
 
 bool OpenUserFile() {
-  UserFile.Assign(kUserFileName);
+  UserFile.Assign(kUserDatabaseName);
   if (UserFile.Reset(kUserRecordSize)) {
     knownFile = UserFile.Identity();
     return true;
   }
   // Only a free name is created: whatever else is there (a file that cannot be
   // opened, a directory, a FIFO, a dangling link) stays as it is.
-  if (platform::GetEntryKind(kUserFileName) != platform::EntryKind::kNone) return false;
+  if (platform::GetEntryKind(kUserDatabaseName) != platform::EntryKind::kNone) return false;
   try {
     UserFile.Rewrite(kUserRecordSize);
     UserFile.Close();
@@ -191,7 +199,7 @@ std::int64_t UserCount() {
 
 bool InsertUser(UserRecord user) {
   const platform::WindowCorners window = platform::CurrentWindow();
-  user.SetDecodedUserKey(user.UserKey());
+  user.EncodeKey(user.StoredKey());
   const Outcome outcome = WritePlaced(user, -1).outcome;
   StopIfChangedElsewhere(outcome);
   if (outcome == Outcome::kDuplicate) {
@@ -219,14 +227,15 @@ bool NameTakenByAnother(std::string_view name, std::int64_t own) {
 
 std::optional<std::int64_t> SaveUserRecord(UserRecord& record) {
   const platform::WindowCorners window = platform::CurrentWindow();
-  record.SetDecodedUserKey(record.UserKey());
+  record.EncodeKey(record.StoredKey());
   record.SetLastUpdate(StartDate);
   const std::int64_t at = UserFile.FilePos() - 1;
   // The screen may have stood open for long, and another program may have
   // cut the file meanwhile: a write behind its end would fill the gap with
   // empty users.
   UserFile.Refresh();
-  if (at >= UserFile.FileSize()) throw platform::IoError(platform::kDiskReadError, kUserFileName);
+  if (at >= UserFile.FileSize())
+    throw platform::IoError(platform::kDiskReadError, kUserDatabaseName);
   if (NameOnFile(at) != record.Name()) {
     // A site tag put on or taken off: the name belongs elsewhere in the order.
     const Placed placed = WritePlaced(record, at);
@@ -241,7 +250,7 @@ std::optional<std::int64_t> SaveUserRecord(UserRecord& record) {
   }
   // Written through the open file, a save after `mv USERS.NEW USERS.TDB`
   // would land in the file that was moved away, and vanish with it.
-  if (!platform::IsStillTheFile(kUserFileName, knownFile)) {
+  if (!platform::IsStillTheFile(kUserDatabaseName, knownFile)) {
     StopIfChangedElsewhere(Outcome::kChangedElsewhere);
   }
   UserFile.Seek(at);

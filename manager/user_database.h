@@ -39,7 +39,7 @@ std::int64_t UserCount();
 // `user` has its key decoded. Refuses a name already present (in any letter
 // case) with the "Duplicate name" box and leaves the file as it was; the box
 // gives the console window back as it was at the call.
-bool InsertUser(UserRecord user);
+bool InsertUser(formats::UserRecord user);
 
 // Whether a record other than number `own` has the name, in any letter case.
 // UserFile stands where it stood.
@@ -54,7 +54,7 @@ bool NameTakenByAnother(std::string_view name, std::int64_t own);
 // written. Gives the record's number in the file as it now is, UserFile
 // standing just behind it; nothing when refused, UserFile standing where it
 // stood.
-std::optional<std::int64_t> SaveUserRecord(UserRecord& record);
+std::optional<std::int64_t> SaveUserRecord(formats::UserRecord& record);
 
 // Every marked user is taken out of the file, and his number out of the
 // set; numbers behind the last record stay.
@@ -62,7 +62,7 @@ void DeleteMarkedUsers(MarkedSet& marked);
 
 // What a group update gives every marked user; the rest of each record, its
 // LastUpdate included, stays as it is, and so does the key, but for the sysop
-// mark an ordinary user loses with Attribute 3 to 5 (KeyForWriting).
+// mark an ordinary user loses with Attribute 3 to 5 (DropStaleSysopMark).
 struct GroupUpdate {
   kit::PackedDate subDate = 0;  // 0 leaves SubDate alone
   std::optional<std::uint16_t> security;

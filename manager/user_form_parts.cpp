@@ -1,5 +1,6 @@
 #include "manager/user_form_parts.h"
 
+#include "formats/site_tag.h"
 #include "formats/user_record.h"
 #include "kit/screen.h"
 #include "kit/text_dates.h"
@@ -7,6 +8,9 @@
 #include "platform/console.h"
 
 namespace manager {
+
+using formats::kMaxNameLength;
+using formats::SiteTag;
 
 std::string KeyText(std::string_view key, std::string_view text) {
   return kit::Fg(14) + std::string(key) + kit::FgReset() + std::string(text);

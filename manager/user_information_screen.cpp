@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "formats/site_tag.h"
 #include "kit/forms.h"
 #include "kit/keys.h"
 #include "kit/menus.h"
@@ -23,6 +24,21 @@
 #include "platform/console.h"
 
 namespace manager {
+
+using formats::AddSysopMark;
+using formats::DropStaleSysopMark;
+using formats::HasSiteOperatorMark;
+using formats::kDeleteUser;
+using formats::kRegisteredNormalUpdate;
+using formats::kRegisteredRenewUser;
+using formats::kSysopMark;
+using formats::kUserRecordSize;
+using formats::ReadSiteOperator;
+using formats::SiteOperatorView;
+using formats::UpdateActionText;
+using formats::UserRecord;
+using formats::WithSiteTag;
+
 namespace {
 
 enum Field : int { kSubDateField = 1, kAttributeField = 2, kSecurityField = 3, kSiteField = 4 };
@@ -70,7 +86,7 @@ class UserForm : public kit::Form {
   std::string nameOnFile;
   std::int64_t recordNumber = 0;
 
-  kit::UserKey Key() const { return working.UserKey(); }
+  kit::UserKey Key() const { return working.StoredKey(); }
 
   // The fields into the working record.
   void Collect() {
@@ -148,7 +164,7 @@ class UserForm : public kit::Form {
     WriteAt(1, 13, "Site #: 0   ");
     // Only a key that carries the mark loses it: the passwords come from the
     // key without it and must stay as they are.
-    if (Key() / kSysopMark == 2) working.SetUserKey(Key() - kSysopMark);
+    if (Key() / kSysopMark == 2) working.SetStoredKey(Key() - kSysopMark);
     if (Current() != nullptr && Current()->number == kSiteField) current = std::prev(current);
     kit::FormRemoveLastField(*this);
   }
@@ -165,7 +181,7 @@ class UserForm : public kit::Form {
     site = 0;
     WriteAt(1, 13, "Site #:    ");
     WriteAt(9, 13, "0");
-    if (Key() / kSysopMark == 1) working.SetUserKey(AddSysopMark(Key()));
+    if (Key() / kSysopMark == 1) working.SetStoredKey(AddSysopMark(Key()));
     kit::FormAddField(SiteField(0), *this);
   }
 
@@ -186,7 +202,7 @@ class UserForm : public kit::Form {
       PostStatusNotice(NoRoomForTag(site));
       return;
     }
-    working.SetUserKey(KeyForWriting(Key(), working.Attribute(), sysop));
+    working.SetStoredKey(DropStaleSysopMark(Key(), working.Attribute(), sysop));
     UserRecord toSave = working;
     // The working Name stays untagged, so a second F10 tags it once only.
     if (sysop) toSave.SetName(WithSiteTag(working.Name(), site));
@@ -300,13 +316,13 @@ std::int64_t UserInformationScreen(UserRecord& record) {
   form.recordNumber = UserFile.FilePos() - 1;
   std::int64_t place = form.recordNumber;
   form.working = record;
-  form.working.SetUserKey(record.DecodedUserKey());
+  form.working.SetStoredKey(record.DecodedKey());
   kit::InputChars = kit::CharsOf("0123456789");
   platform::Window(19, 5, 69, 18);
   ExpiryMark(record.SubDate(), false);
 
   const SiteOperatorView view = ReadSiteOperator(record);
-  if (HasSiteOperatorMark(record.DecodedUserKey(), record.Attribute())) {
+  if (HasSiteOperatorMark(record.DecodedKey(), record.Attribute())) {
     platform::GotoXY(33, 1);
     kit::WriteColorText(SysopBanner());
     form.working.SetName(view.userName);

@@ -16,6 +16,6 @@ namespace manager {
 // moves the user to his place in name order. Leaves the console window on
 // the users list's (3, 4)-(76, 21) in white and InputChars as all characters
 // 32 to 255.
-std::int64_t UserInformationScreen(UserRecord& record);
+std::int64_t UserInformationScreen(formats::UserRecord& record);
 
 }  // namespace manager

@@ -20,6 +20,14 @@
 #include "platform/console.h"
 
 namespace manager {
+
+using formats::kDeleteUser;
+using formats::kDoNotUpdate;
+using formats::kMaxNameLength;
+using formats::kRegisteredRenewUser;
+using formats::kRenewUser;
+using formats::UserRecord;
+
 namespace {
 
 constexpr int kPageRows = 18;

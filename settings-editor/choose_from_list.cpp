@@ -10,6 +10,10 @@
 #include "platform/console.h"
 
 namespace settings {
+
+using formats::kDateFormatNames;
+using formats::kLogLevelNames;
+
 namespace {
 
 constexpr std::uint8_t kHighlight = 0x70;  // black on light grey

@@ -7,6 +7,10 @@
 #include "platform/console.h"
 
 namespace settings {
+
+using formats::ConverterSettings;
+using formats::kAttributeNames;
+
 namespace {
 
 constexpr int kCyan = 3, kRed = 4, kLightCyan = 11, kWhite = 15;

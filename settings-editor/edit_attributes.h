@@ -7,6 +7,6 @@
 namespace settings {
 
 // Changes the record at once; Esc closes the window.
-void EditAttributes(ConverterSettings& settings);
+void EditAttributes(formats::ConverterSettings& settings);
 
 }  // namespace settings

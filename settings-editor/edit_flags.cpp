@@ -8,6 +8,10 @@
 #include "platform/console.h"
 
 namespace settings {
+
+using formats::ConverterSettings;
+using formats::kFlagLetters;
+
 namespace {
 
 constexpr int kMagenta = 5, kBlack = 0, kLightGrey = 7, kLightCyan = 11, kWhite = 15;

@@ -7,6 +7,6 @@
 namespace settings {
 
 // Changes the record at once; Esc closes the window.
-void EditFlags(ConverterSettings& settings);
+void EditFlags(formats::ConverterSettings& settings);
 
 }  // namespace settings

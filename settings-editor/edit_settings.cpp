@@ -14,6 +14,9 @@
 #include "settings-editor/settings_fields.h"
 
 namespace settings {
+
+using formats::ConverterSettings;
+
 namespace {
 
 constexpr std::uint8_t kLightGrey = 0x07, kBlueOnBlack = 0x01, kBlackOnGrey = 0x70;

@@ -9,6 +9,6 @@
 namespace settings {
 
 // On return the record holds the edited values.
-void EditSettings(ConverterSettings& settings, const kit::BuildTexts& build);
+void EditSettings(formats::ConverterSettings& settings, const kit::BuildTexts& build);
 
 }  // namespace settings

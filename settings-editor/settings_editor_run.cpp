@@ -15,6 +15,11 @@
 
 namespace settings {
 
+using formats::ConverterSettings;
+using formats::kConverterSettingsSize;
+using formats::LoadOrCreateSettings;
+using formats::SaveSettings;
+
 platform::InteractiveResult RunSettingsEditor(std::string& closingLine) {
   closingLine.clear();
   kit::KitInit();

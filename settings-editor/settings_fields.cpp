@@ -7,6 +7,9 @@
 #include "kit/text_dates.h"
 
 namespace settings {
+
+using formats::ConverterSettings;
+
 namespace {
 
 struct Range {

@@ -25,7 +25,7 @@ enum class SettingField {
 
 // The stored value as text: paths as stored, numbers in decimal, the
 // protocol as its character (none for a NUL byte, which cannot be typed).
-std::string FieldText(const ConverterSettings& settings, SettingField field);
+std::string FieldText(const formats::ConverterSettings& settings, SettingField field);
 
 // A number typed beyond what its field holds (a BasicSecurity of 70000, a
 // Language of 300) would lose its high bits on the way into the file and
@@ -38,6 +38,6 @@ std::string LimitedText(SettingField field, std::string_view text);
 // 1, one that is not editable stays as stored; the protocol is the first
 // character made upper case, "@" (the new-file value) when the field is
 // empty; paths as typed, at most 39 characters.
-void StoreField(ConverterSettings& settings, SettingField field, std::string_view text);
+void StoreField(formats::ConverterSettings& settings, SettingField field, std::string_view text);
 
 }  // namespace settings

@@ -55,13 +55,13 @@ void Append(std::vector<std::uint8_t>& bytes, const Record& record) {
 void WriteSite() {
   std::vector<std::uint8_t> users, pb, index;
   for (const char* name : {"Alice", "Sam"}) {
-    converter::BbsUser bbs;
+    formats::BbsUser bbs;
     bbs.SetName(name);
     bbs.SetSecurity(50);
-    converter::PbUser p;
+    formats::PbUser p;
     p.SetName(name);
-    converter::BbsIndexEntry e;
-    e.SetNameCrc(converter::BbsCrc(kit::UpperText(name)));
+    formats::BbsIndexEntry e;
+    e.SetNameCrc(formats::BbsCrc(kit::UpperText(name)));
     Append(users, bbs);
     Append(pb, p);
     Append(index, e);
@@ -70,8 +70,8 @@ void WriteSite() {
   WriteFile(d / "USERS.BBS", users);
   WriteFile(d / "USERSPB.BBS", pb);
   WriteFile(d / "USERSIDX.BBS", index);
-  WriteFile(d / "USERSXI.BBS", std::vector<std::uint8_t>(2 * converter::kBbsUserXiSize));
-  WriteFile(d / "LASTREAD.BBS", std::vector<std::uint8_t>(2 * converter::kBbsLastReadSize));
+  WriteFile(d / "USERSXI.BBS", std::vector<std::uint8_t>(2 * formats::kBbsUserXiSize));
+  WriteFile(d / "LASTREAD.BBS", std::vector<std::uint8_t>(2 * formats::kBbsLastReadSize));
 }
 
 std::uintmax_t Records(const char* name, std::size_t size) {
@@ -83,7 +83,7 @@ std::uintmax_t Records(const char* name, std::size_t size) {
 // Whatever a packet's name, no user without one reaches the BBS.
 void CheckNoNamelessUserAdded(std::uintmax_t records) {
   std::ifstream in(SiteDirectory() / "USERS.BBS", std::ios::binary);
-  converter::BbsUser user;
+  formats::BbsUser user;
   for (std::uintmax_t r = 0; r < records; ++r) {
     in.read(reinterpret_cast<char*>(user.bytes.data()), std::streamsize(user.bytes.size()));
     if (r >= 2 && user.Name().find_first_not_of(std::string_view(" \0", 2)) == std::string::npos) {
@@ -93,11 +93,11 @@ void CheckNoNamelessUserAdded(std::uintmax_t records) {
 }
 
 void CheckSite() {
-  std::uintmax_t n = Records("USERS.BBS", converter::kBbsUserSize);
-  if (Records("USERSPB.BBS", converter::kPbUserSize) != n ||
-      Records("USERSIDX.BBS", converter::kBbsIndexEntrySize) != n ||
-      Records("USERSXI.BBS", converter::kBbsUserXiSize) != n ||
-      Records("LASTREAD.BBS", converter::kBbsLastReadSize) != n) {
+  std::uintmax_t n = Records("USERS.BBS", formats::kBbsUserSize);
+  if (Records("USERSPB.BBS", formats::kPbUserSize) != n ||
+      Records("USERSIDX.BBS", formats::kBbsIndexEntrySize) != n ||
+      Records("USERSXI.BBS", formats::kBbsUserXiSize) != n ||
+      Records("LASTREAD.BBS", formats::kBbsLastReadSize) != n) {
     __builtin_trap();
   }
   CheckNoNamelessUserAdded(n);
@@ -113,7 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fs::path stream = SiteDirectory() / "USERS.TVO";
   WriteFile(stream, std::vector<std::uint8_t>(data + 1, data + size));
 
-  settings::ConverterSettings s = settings::NewConverterSettings();
+  formats::ConverterSettings s = formats::NewConverterSettings();
   s.SetSiteNumber(std::int16_t(data[0] % 81));
   s.SetBasicSecurity(data[0]);
   s.SetAttributes1(data[0]);
@@ -129,10 +129,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   tvo.Assign(stream.string());
   if (!tvo.Reset(1)) __builtin_trap();
   try {
-    std::uint8_t fixed[manager::kFixedPartSize];
-    for (int packets = 0; packets < 64 && !tvo.Eof(); ++packets) {
-      manager::Packet packet = manager::ReadPacket(tvo, sizeof fixed, fixed);
-      converter::ConvertUser(context, manager::PacketText(packet, 1), fixed);
+    std::uint8_t fixed[formats::kFixedPartSize];
+    formats::PacketReader packets(tvo);
+    for (int n = 0; n < 64 && !packets.Eof(); ++n) {
+      packets.Next(sizeof fixed, fixed);
+      converter::ConvertUser(context, packets.Text(1), fixed);
     }
   } catch (const platform::IoError&) {
   }

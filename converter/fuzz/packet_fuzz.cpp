@@ -1,6 +1,6 @@
-// Any byte stream as USERS.TVO: the header check and the packet readers must
-// end in a verdict or a run-time error, never in a crash, and the block
-// reader must read what ReadPacket reads.
+// Any byte stream as USERS.TVO: the header check and the packet reader must
+// end in a verdict or a run-time error, never in a crash, and the reader must
+// read what the bytes hold.
 
 #include <cstddef>
 #include <cstdint>
@@ -38,6 +38,34 @@ void WriteStream(const std::uint8_t* data, std::size_t size) {
   out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
 }
 
+// The packets of the stream taken apart byte by byte, the way the format
+// reads, each as the reader's loop below records it; "error" where the bytes
+// end inside a packet.
+std::vector<std::string> PlainPackets(const std::uint8_t* data, std::size_t size) {
+  std::vector<std::string> packets;
+  std::size_t at = 0;
+  const auto has = [&](std::size_t n) { return size - at >= n; };
+  while (at < size) {
+    const std::size_t count = data[at++];
+    std::string first;
+    bool whole = true;
+    for (std::size_t i = 0; i < count && whole; ++i) {
+      whole = has(1) && has(1 + std::size_t{data[at]});
+      if (!whole) break;
+      if (i == 0) first.assign(data + at + 1, data + at + 1 + data[at]);
+      at += 1 + std::size_t{data[at]};
+    }
+    if (!whole || !has(formats::kFixedPartSize)) {
+      packets.push_back("error");
+      break;
+    }
+    packets.push_back(std::to_string(count) + first +
+                      std::string(data + at, data + at + formats::kFixedPartSize));
+    at += formats::kFixedPartSize;
+  }
+  return packets;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -49,30 +77,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!file.Reset(1)) return 0;
   static const kit::BuildTexts build = kit::UnpackBuildInfo(kit::BuildInfo());
   try {
-    manager::CheckCompiledHeader(file, kit::ProductTag, build.buildDate);
+    formats::CheckCompiledHeader(file, kit::ProductTag, build.buildDate);
   } catch (const platform::IoError&) {
   }
-  // ReadPacket and the block reader must agree packet by packet, and end at
-  // the same place, with or without an error.
-  std::vector<std::string> direct, blocks;
+  // The block reader must read what the bytes say, packet by packet, and
+  // end where they end, with an error when the last packet is cut.
+  std::vector<std::string> plain = PlainPackets(data, size), blocks;
   try {
     file.Seek(0);
-    std::uint8_t fixed[manager::kFixedPartSize];
-    while (!file.Eof()) {
-      manager::Packet packet = manager::ReadPacket(file, sizeof fixed, fixed);
-      std::string first = manager::PacketText(packet, 1);
-      if (first.size() > 255 || packet.TotalSize() > 1 + 11 + 255 * 256) __builtin_trap();
-      (void)kit::UnscrambleText(first);
-      direct.push_back(std::to_string(packet.TextCount()) + first +
-                       std::string(std::begin(fixed), std::end(fixed)));
-    }
-  } catch (const platform::IoError&) {
-    direct.push_back("error");
-  }
-  try {
-    file.Seek(0);
-    manager::PacketReader reader(file);
-    std::uint8_t fixed[manager::kFixedPartSize];
+    formats::PacketReader reader(file);
+    std::uint8_t fixed[formats::kFixedPartSize];
     while (!reader.Eof()) {
       reader.Next(sizeof fixed, fixed);
       blocks.push_back(std::to_string(reader.TextCount()) + std::string(reader.Text(1)) +
@@ -81,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const platform::IoError&) {
     blocks.push_back("error");
   }
-  if (direct != blocks) __builtin_trap();
+  if (plain != blocks) __builtin_trap();
   file.Close();
   return 0;
 }

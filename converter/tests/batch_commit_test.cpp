@@ -44,7 +44,7 @@ std::vector<TvoUser> Packets() {
 // The run's loop: batches converted and committed, the files closed after
 // a failure as the run closes them. True when no failure came.
 bool ConvertInBatches(const fs::path& dir, const std::vector<TvoUser>& packets) {
-  settings::ConverterSettings s = TestSettings();
+  formats::ConverterSettings s = TestSettings();
   UserFiles files;
   try {
     if (!files.Open(dir.string(), (dir / "PBTAVO.JNL").string()))
@@ -55,7 +55,7 @@ bool ConvertInBatches(const fs::path& dir, const std::vector<TvoUser>& packets) 
     ConversionContext context{s, 777001, 777002, kToday, index, files, counts};
     std::vector<PacketUser> batch;
     for (std::size_t i = 0; i < packets.size(); ++i) {
-      manager::FixedPart::Bytes fixed = FixedBytes(packets[i]);
+      formats::FixedPart::Bytes fixed = FixedBytes(packets[i]);
       batch.push_back(DecodePacketUser(context, kit::ScrambleText(packets[i].name), fixed));
       if (batch.size() == 16 || i + 1 == packets.size()) {
         ConvertUsers(context, batch);

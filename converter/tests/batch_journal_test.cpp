@@ -9,6 +9,15 @@
 #include "site_fixture.h"
 
 namespace converter::testing {
+
+using formats::kBbsIndexEntrySize;
+using formats::kBbsLastReadSize;
+using formats::kBbsUserSize;
+using formats::kBbsUserXiSize;
+using formats::kPbUserSize;
+using formats::kUserFileCount;
+using formats::kUserFileNames;
+
 namespace {
 
 constexpr std::size_t kSizes[] = {kBbsUserSize, kPbUserSize, kBbsIndexEntrySize, kBbsUserXiSize,

@@ -8,6 +8,14 @@
 #include "site_fixture.h"
 
 namespace converter::testing {
+
+using formats::BbsCrc;
+using formats::BbsIndexEntry;
+using formats::BbsUser;
+using formats::kBbsUserSize;
+using formats::kPbUserSize;
+using formats::PbUser;
+
 namespace {
 
 constexpr std::int32_t kSiteKey = 777001;
@@ -20,7 +28,7 @@ const kit::PackedDate kNextYear = kit::TextToDate("06-15-2027");
 // the run does.
 class Site {
  public:
-  explicit Site(std::vector<SiteUser> users, settings::ConverterSettings s = TestSettings())
+  explicit Site(std::vector<SiteUser> users, formats::ConverterSettings s = TestSettings())
       : settings_(s) {
     StartKit();
     WriteProBoardFiles(dir_.path(), users);
@@ -30,14 +38,14 @@ class Site {
 
   void Convert(const TvoUser& user, kit::PackedDate today = kToday) {
     ConversionContext context{settings_, kSiteKey, kSecondKey, today, index_, files_, counts_};
-    manager::FixedPart::Bytes fixed = FixedBytes(user);
+    formats::FixedPart::Bytes fixed = FixedBytes(user);
     ConvertUser(context, kit::ScrambleText(user.name), fixed);
   }
   void ConvertAll(const std::vector<TvoUser>& users) {
     ConversionContext context{settings_, kSiteKey, kSecondKey, kToday, index_, files_, counts_};
     std::vector<PacketUser> decoded;
     for (const TvoUser& user : users) {
-      manager::FixedPart::Bytes fixed = FixedBytes(user);
+      formats::FixedPart::Bytes fixed = FixedBytes(user);
       decoded.push_back(DecodePacketUser(context, kit::ScrambleText(user.name), fixed));
     }
     ConvertUsers(context, decoded);
@@ -60,7 +68,7 @@ class Site {
     index_.Load(files_.Index());
   }
   TempDir dir_;
-  settings::ConverterSettings settings_;
+  formats::ConverterSettings settings_;
   UserFiles files_;
   NameIndex index_;
   ConversionCounts counts_;
@@ -261,7 +269,7 @@ TEST(ConvertUser, RegisteredModesTakeTheSecondSiteKey) {
 }
 
 TEST(ConvertUser, FlagBytesLieAsTheyAreForNewAndReversedForRenewed) {
-  settings::ConverterSettings s = TestSettings();
+  formats::ConverterSettings s = TestSettings();
   s.SetFlagBytes({0, 0, 0, 0});
   s.SetFlag(0, true);  // flag A alone: bytes 90..93 = 00 00 00 01
   ASSERT_EQ(s.FlagBytes(), (std::array<std::uint8_t, 4>{0, 0, 0, 1}));
@@ -276,7 +284,7 @@ TEST(ConvertUser, FlagBytesLieAsTheyAreForNewAndReversedForRenewed) {
 
 TEST(ConvertUser, RenewedUsersDeletedBitFollowsTheSettings) {
   for (std::uint8_t attributes : {std::uint8_t(0x00), std::uint8_t(0x01), std::uint8_t(0x8F)}) {
-    settings::ConverterSettings s = TestSettings();
+    formats::ConverterSettings s = TestSettings();
     s.SetAttributes1(attributes);
     SiteUser known = MakeSiteUser("Known", 50);
     known.bbs.SetAttributes1(attributes ^ 0x01);
@@ -377,23 +385,6 @@ TEST(ConvertUser, ATagWithoutTheOperatorMarkIsPartOfTheName) {
   EXPECT_EQ(site.Bbs()[0].Name(), "Odd%12%");
 }
 
-TEST(ParseSiteTag, WholeCutAndMalformedTags) {
-  struct Case {
-    const char* name;
-    const char* bare;
-    int site;
-  } cases[] = {
-      {"Sam%12%", "Sam", 12},   {"Sam%7%", "Sam", 7},      {"Sam%12", "Sam", -1},
-      {"Sam%1X%", "Sam", -1},   {"Sam%%", "Sam", -1},      {"Sam", "Sam", -1},
-      {"Sam%123%", "Sam", 123}, {"Sam%12%Jr", "Samr", -1}, {"%5%Sam", "m", -1},
-  };
-  for (const Case& c : cases) {
-    SiteTagOfName tag = ParseSiteTag(c.name);
-    EXPECT_EQ(tag.name, c.bare) << c.name;
-    EXPECT_EQ(tag.site, c.site) << c.name;
-  }
-}
-
 TEST(ConvertUser, NamesAreFoundWhateverTheirCase) {
   Site site({MakeSiteUser("mIxEd CaSe", 50)});
   site.Convert({"MIXED case", 1234567, 20, kNextYear, 1});
@@ -433,14 +424,14 @@ TEST(ConvertUser, IndexEntryBeyondUsersBbsIsARunTimeErrorWithoutWrites) {
   WriteSiteWithGhostEntry(dir);
   std::vector<std::vector<std::uint8_t>> before = ProBoardFileBytes(dir.path());
 
-  settings::ConverterSettings s = TestSettings();
+  formats::ConverterSettings s = TestSettings();
   UserFiles files;
   ASSERT_TRUE(files.Open(dir.path().string(), dir / "PBTAVO.JNL"));
   NameIndex names;
   names.Load(files.Index());
   ConversionCounts counts;
   ConversionContext context{s, kSiteKey, kSecondKey, kToday, names, files, counts};
-  manager::FixedPart::Bytes fixed = FixedBytes({"Ghost", 1234567, 20, kYesterday, 5});
+  formats::FixedPart::Bytes fixed = FixedBytes({"Ghost", 1234567, 20, kYesterday, 5});
   try {
     ConvertUser(context, kit::ScrambleText("Ghost"), fixed);
     FAIL() << "no run-time error";
@@ -525,16 +516,16 @@ TEST(ConvertUser, IndexEntryBeyondTheFilesNeverReachesAUserAddedThisRun) {
   TempDir dir;
   WriteSiteWithGhostEntry(dir);
 
-  settings::ConverterSettings s = TestSettings();
+  formats::ConverterSettings s = TestSettings();
   UserFiles files;
   ASSERT_TRUE(files.Open(dir.path().string(), dir / "PBTAVO.JNL"));
   NameIndex names;
   names.Load(files.Index());
   ConversionCounts counts;
   ConversionContext context{s, kSiteKey, kSecondKey, kToday, names, files, counts};
-  manager::FixedPart::Bytes newcomer = FixedBytes({"Newcomer", 1234567, 20, kNextYear, 1});
+  formats::FixedPart::Bytes newcomer = FixedBytes({"Newcomer", 1234567, 20, kNextYear, 1});
   ConvertUser(context, kit::ScrambleText("Newcomer"), newcomer);
-  manager::FixedPart::Bytes fixed = FixedBytes({"Ghost", 1234567, 99, kNextYear, 3});
+  formats::FixedPart::Bytes fixed = FixedBytes({"Ghost", 1234567, 99, kNextYear, 3});
   EXPECT_THROW(ConvertUser(context, kit::ScrambleText("Ghost"), fixed), platform::IoError);
   files.Close();
   std::vector<BbsUser> bbs = ReadBbsUsers(dir.path());

@@ -15,6 +15,9 @@
 #include "test-support/golden_screen.h"
 
 namespace converter::testing {
+
+using formats::kBbsIndexEntrySize;
+
 namespace {
 
 // A site in a temporary directory, run in-process on the scripted console;
@@ -24,7 +27,7 @@ class ConverterGolden : public ::testing::Test {
   void SetUp() override {
     StartKit();
     for (const char* d : {"prog", "pb/users", "work", "logs"}) fs::create_directories(dir_ / d);
-    settings::ConverterSettings settings = TestSettings(12);
+    formats::ConverterSettings settings = TestSettings(12);
     settings.SetDatabasePath(dir_ / "work");
     settings.SetLogPath(dir_ / "logs");
     WriteBytes(dir_ / "prog/PBTAVO.CFG", {settings.bytes.begin(), settings.bytes.end()});

@@ -25,7 +25,7 @@ class ConverterScreen : public ::testing::Test {
     StartKit();
     for (const char* d : {"prog", "pb", "pb/users", "work"})
       fs::create_directories(dir_.path() / d);
-    settings::ConverterSettings settings = TestSettings(12);
+    formats::ConverterSettings settings = TestSettings(12);
     WriteBytes(dir_.path() / "prog/PBTAVO.CFG", {settings.bytes.begin(), settings.bytes.end()});
     WriteSiteKeys(dir_.path() / "prog/SITEKEYS.CFG", "SITE12=55501234\n");
     WriteBytes(dir_.path() / "pb/CONFIG.PRO", ConfigPro((dir_.path() / "pb/users").string()));

@@ -12,6 +12,10 @@
 #include "site_run.h"
 
 namespace converter::testing {
+
+using formats::BbsCrc;
+using formats::BbsIndexEntry;
+
 namespace {
 
 bool Contains(const std::string& text, const std::string& part) {

@@ -7,6 +7,11 @@
 #include "site_fixture.h"
 
 namespace converter::testing {
+
+using formats::BbsCrc;
+using formats::BbsIndexEntry;
+using formats::kBbsIndexEntrySize;
+
 namespace {
 
 void WriteIndex(const std::string& file, const std::vector<std::uint32_t>& crcs) {

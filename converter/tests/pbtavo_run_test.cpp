@@ -18,6 +18,16 @@
 #include "test-support/unusual_files.h"
 
 namespace converter::testing {
+
+using formats::BbsCrc;
+using formats::BbsUser;
+using formats::kBbsIndexEntrySize;
+using formats::kBbsLastReadSize;
+using formats::kBbsUserSize;
+using formats::kBbsUserXiSize;
+using formats::kPbUserSize;
+using formats::PbUser;
+
 namespace {
 
 constexpr std::int32_t kSiteKey = 55501234;
@@ -84,7 +94,7 @@ class PbtavoRun : public ::testing::Test {
   }
 
   TempDir dir_;
-  settings::ConverterSettings settings_;
+  formats::ConverterSettings settings_;
   std::vector<TvoUser> users_;
   std::string env_;
   // Files and directories the run finds on a read-only mount.
@@ -606,9 +616,9 @@ TEST_F(PbtavoRun, AfterTavomgrCompile) {
   if (!fs::exists(tavomgr)) GTEST_SKIP() << "tavomgr is not built";
   std::vector<std::uint8_t> database;
   for (const TvoUser& u : users_) {
-    manager::UserRecord record;
+    formats::UserRecord record;
     record.SetName(u.name);
-    record.SetDecodedUserKey(u.key);
+    record.EncodeKey(u.key);
     record.SetSecurity(u.security);
     record.SetSubDate(u.subDate);
     record.SetAttribute(u.mode);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <ostream>
 #include <random>
 
 #include "converter/batch_journal.h"
@@ -19,6 +20,11 @@
 #include "site_fixture.h"
 
 namespace converter::testing {
+
+using formats::kBbsUserSize;
+using formats::kBbsUserXiSize;
+using formats::kUserFileNames;
+
 namespace {
 
 std::string Quoted(const std::string& s) {
@@ -54,7 +60,7 @@ class PbtavoStop : public ::testing::Test {
     for (const char* d : {"prog", "pb", "pb/users", "users.orig", "work"})
       fs::create_directories(dir_.path() / d);
     fs::create_symlink(fs::path(TAVO_BIN_DIR) / "pbtavo", Prog() / "pbtavo");
-    settings::ConverterSettings s = TestSettings(12);
+    formats::ConverterSettings s = TestSettings(12);
     WriteBytes(Prog() / "PBTAVO.CFG", {s.bytes.begin(), s.bytes.end()});
     WriteSiteKeys(Prog() / "SITEKEYS.CFG", "SITE12=55501234\n");
     WriteBytes(Pb() / "CONFIG.PRO", ConfigPro(Users().string()));
@@ -261,6 +267,11 @@ struct SizeLimit {
   int newcomers;
   int recordsThatFit;
 };
+
+void PrintTo(const SizeLimit& limit, std::ostream* out) {
+  *out << limit.name << " (" << limit.newcomers << " newcomers, " << limit.recordsThatFit
+       << " records fit)";
+}
 
 class PbtavoFileLimit : public PbtavoStop, public ::testing::WithParamInterface<SizeLimit> {};
 

@@ -93,7 +93,7 @@ TEST_P(PbtavoInTerminal, BarsMoveAsTheRunGoesAndTheColouredScreenStaysAfterIt) {
   // gets (their subscriptions have run out), so nothing but the screen and
   // the one known user's demotion is written. A missing log directory ends
   // it with an error line after a complete conversion.
-  settings::ConverterSettings settings = TestSettings(12);
+  formats::ConverterSettings settings = TestSettings(12);
   settings.SetLogPath((dir_.path() / "no-such-dir").string());
   WriteBytes(dir_.path() / "prog/PBTAVO.CFG", {settings.bytes.begin(), settings.bytes.end()});
   constexpr int kUsers = 300000;

@@ -4,8 +4,19 @@
 
 #include "kit/keys.h"
 #include "platform/record_file.h"
+#include "test-support/compiled_packets.h"
 
 namespace converter::testing {
+
+using formats::BbsCrc;
+using formats::BbsIndexEntry;
+using formats::BbsUser;
+using formats::kBbsIndexEntrySize;
+using formats::kBbsLastReadSize;
+using formats::kBbsUserSize;
+using formats::kBbsUserXiSize;
+using formats::kPbUserSize;
+using formats::PbUser;
 
 void StartKit() {
   static bool started = false;
@@ -152,9 +163,9 @@ void WriteSiteKeys(const fs::path& file, const std::string& lines, fs::perms mod
   fs::permissions(file, mode, fs::perm_options::replace);
 }
 
-settings::ConverterSettings TestSettings(int site) {
+formats::ConverterSettings TestSettings(int site) {
   StartKit();
-  settings::ConverterSettings s = settings::NewConverterSettings();
+  formats::ConverterSettings s = formats::NewConverterSettings();
   s.SetSiteNumber(std::int16_t(site));
   s.SetBasicSecurity(5);
   s.SetAttributes1(0x0C);
@@ -173,13 +184,9 @@ settings::ConverterSettings TestSettings(int site) {
   return s;
 }
 
-manager::FixedPart::Bytes FixedBytes(const TvoUser& user) {
-  manager::FixedPart fixed;
-  fixed.SetStoredUserKey(kit::EncodeNumber(std::uint32_t(user.key), 4));
-  fixed.SetSecurity(user.security);
-  fixed.SetSubDate(user.subDate);
-  fixed.SetAttribute(user.mode);
-  return fixed.bytes();
+formats::FixedPart::Bytes FixedBytes(const TvoUser& user) {
+  return testsupport::UserFixedPart(kit::EncodeNumber(std::uint32_t(user.key), 4), user.security,
+                                    user.subDate, user.mode);
 }
 
 std::string OwnBuildDate() {
@@ -191,24 +198,16 @@ std::string OwnBuildDate() {
 void WriteCompiledDatabase(const fs::path& file, const std::vector<TvoUser>& users,
                            const TvoHeader& header) {
   StartKit();
-  platform::RecordFile out;
-  out.Assign(file.string());
-  out.Rewrite(1);
-  auto textPacket = [&](const std::string& text) {
-    manager::Packet packet = manager::NewPacket();
-    manager::AddPacketText(text, packet);
-    manager::WritePacket(out, std::move(packet));
+  std::vector<std::uint8_t> bytes;
+  auto packet = [&](const std::string& text, std::span<const std::uint8_t> fixed = {}) {
+    const std::vector<std::uint8_t> one = testsupport::PacketBytes({text}, fixed);
+    bytes.insert(bytes.end(), one.begin(), one.end());
   };
-  textPacket(header.plainTag ? kit::ScrambleText(*header.plainTag) : kit::ProductTag);
-  textPacket(kit::ScrambleText(header.buildDate.value_or(OwnBuildDate())));
-  textPacket(header.count.value_or(std::to_string(users.size())));
-  for (const TvoUser& user : users) {
-    manager::FixedPart::Bytes fixed = FixedBytes(user);
-    manager::Packet packet = manager::NewPacket(fixed);
-    manager::AddPacketText(kit::ScrambleText(user.name), packet);
-    manager::WritePacket(out, std::move(packet));
-  }
-  out.Close();
+  packet(header.plainTag ? kit::ScrambleText(*header.plainTag) : kit::ProductTag);
+  packet(kit::ScrambleText(header.buildDate.value_or(OwnBuildDate())));
+  packet(header.count.value_or(std::to_string(users.size())));
+  for (const TvoUser& user : users) packet(kit::ScrambleText(user.name), FixedBytes(user));
+  WriteBytes(file, bytes);
 }
 
 kit::PackedDate DaysFromToday(int days) {

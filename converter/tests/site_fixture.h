@@ -39,8 +39,8 @@ void WriteText(const fs::path& file, const std::string& text);
 
 // A user as the site has him.
 struct SiteUser {
-  BbsUser bbs;
-  PbUser pb;
+  formats::BbsUser bbs;
+  formats::PbUser pb;
 };
 SiteUser MakeSiteUser(const std::string& name, std::uint16_t security,
                       const std::string& subDate = "01-01-20",
@@ -52,9 +52,9 @@ std::vector<SiteUser> WithOwnXIrecords(std::vector<SiteUser> users);
 
 // The five ProBoard files in `dir`, index entries from the users' names.
 void WriteProBoardFiles(const fs::path& dir, const std::vector<SiteUser>& users);
-std::vector<BbsUser> ReadBbsUsers(const fs::path& dir);
-std::vector<PbUser> ReadPbUsers(const fs::path& dir);
-std::vector<BbsIndexEntry> ReadIndex(const fs::path& dir);
+std::vector<formats::BbsUser> ReadBbsUsers(const fs::path& dir);
+std::vector<formats::PbUser> ReadPbUsers(const fs::path& dir);
+std::vector<formats::BbsIndexEntry> ReadIndex(const fs::path& dir);
 // The five files in step as an interrupted run may leave them: no index
 // entry without its records in the other four files, and entry k the
 // checksum of record k's name. `allEqual` also asks for as many records
@@ -73,7 +73,7 @@ void WriteSiteKeys(const fs::path& file, const std::string& lines,
 
 // The settings the tests start from: site 12, basic security 5, a few
 // defaults that differ from zero so their copying shows.
-settings::ConverterSettings TestSettings(int site = 12);
+formats::ConverterSettings TestSettings(int site = 12);
 
 // One user of USERS.TVO.
 struct TvoUser {
@@ -83,7 +83,7 @@ struct TvoUser {
   kit::PackedDate subDate = 0;
   std::uint8_t mode = 1;
 };
-manager::FixedPart::Bytes FixedBytes(const TvoUser& user);
+formats::FixedPart::Bytes FixedBytes(const TvoUser& user);
 
 // The manager's build date in canonical order, as the header carries it.
 std::string OwnBuildDate();

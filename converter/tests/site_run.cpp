@@ -10,6 +10,8 @@
 
 namespace converter::testing {
 
+using formats::kUserFileNames;
+
 using testsupport::ShellQuoted;
 
 void SiteRun::Build(int siteUsers, int packets) {
@@ -17,7 +19,7 @@ void SiteRun::Build(int siteUsers, int packets) {
   for (const char* d : {"prog", "pb", "pb/users", "users.orig", "work"})
     fs::create_directories(dir_.path() / d);
   fs::create_symlink(fs::path(TAVO_BIN_DIR) / "pbtavo", Prog() / "pbtavo");
-  settings::ConverterSettings s = TestSettings(12);
+  formats::ConverterSettings s = TestSettings(12);
   WriteBytes(Prog() / "PBTAVO.CFG", {s.bytes.begin(), s.bytes.end()});
   WriteSiteKeys(Prog() / "SITEKEYS.CFG", "SITE12=55501234\n");
   WriteBytes(Pb() / "CONFIG.PRO", ConfigPro(Users().string()));

@@ -6,6 +6,10 @@
 #include "site_fixture.h"
 
 namespace converter::testing {
+
+using formats::BbsUser;
+using formats::PbUser;
+
 namespace {
 
 std::vector<SiteUser> Callers(int n) {

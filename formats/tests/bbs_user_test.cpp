@@ -6,7 +6,7 @@
 
 #include "kit/text_dates.h"
 
-namespace converter {
+namespace formats {
 namespace {
 
 TEST(BbsCrc, IsTheCrc32RegisterWithoutTheFinalComplement) {
@@ -124,4 +124,4 @@ TEST(BbsIndexEntry, HoldsNameThenAliasChecksum) {
 }
 
 }  // namespace
-}  // namespace converter
+}  // namespace formats

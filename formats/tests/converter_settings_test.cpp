@@ -13,7 +13,7 @@
 #include "test-support/temp_directory.h"
 #include "test-support/unusual_files.h"
 
-namespace settings {
+namespace formats {
 namespace {
 
 namespace fs = std::filesystem;
@@ -200,7 +200,7 @@ TEST(ConverterSettings, FlagLayoutsOfFlagsAndExFlags) {
     s.SetFlag(c.flag, true);
     s.SetExFlagOn(c.flag, true);
     s.SetExFlagOff(c.flag, true);
-    EXPECT_EQ(s.FlagBytes(), c.flags) << settings::kFlagLetters[c.flag];
+    EXPECT_EQ(s.FlagBytes(), c.flags) << formats::kFlagLetters[c.flag];
     for (int i = 0; i < 4; ++i) {
       EXPECT_EQ(s.bytes[94 + i], c.exFlags[i]) << c.flag;
       EXPECT_EQ(s.bytes[98 + i], c.exFlags[i]) << c.flag;
@@ -230,4 +230,4 @@ TEST(ConverterSettings, AttributesByNumber) {
 }
 
 }  // namespace
-}  // namespace settings
+}  // namespace formats

@@ -7,9 +7,10 @@
 #include "formats/compiled_file.h"
 #include "platform/io_error.h"
 #include "platform/record_file.h"
+#include "test-support/compiled_packets.h"
 #include "test-support/temp_directory.h"
 
-namespace manager {
+namespace formats {
 namespace {
 
 using testsupport::ReadFileVector;
@@ -43,16 +44,23 @@ std::vector<Shape> MixedPackets(int users) {
   return shapes;
 }
 
-void WriteStream(const std::vector<Shape>& shapes) {
-  platform::RecordFile file;
-  file.Assign(kStream);
-  file.Rewrite(1);
+std::size_t SizeOnDisk(const Shape& shape) {
+  std::size_t size = 1 + shape.fixed.size();
+  for (const std::string& text : shape.texts) size += 1 + text.size();
+  return size;
+}
+
+std::vector<std::uint8_t> StreamOf(const std::vector<Shape>& shapes) {
+  std::vector<std::uint8_t> stream;
   for (const Shape& shape : shapes) {
-    Packet packet = NewPacket(shape.fixed);
-    for (const std::string& text : shape.texts) AddPacketText(text, packet);
-    WritePacket(file, std::move(packet));
+    const std::vector<std::uint8_t> packet = testsupport::PacketBytes(shape.texts, shape.fixed);
+    stream.insert(stream.end(), packet.begin(), packet.end());
   }
-  file.Close();
+  return stream;
+}
+
+void WriteStream(const std::vector<Shape>& shapes) {
+  WriteFileVector(kStream, StreamOf(shapes));
 }
 
 platform::RecordFile OpenStream() {
@@ -62,21 +70,40 @@ platform::RecordFile OpenStream() {
   return file;
 }
 
-// What ReadPacket and the reader make of the stream, packet by packet: every
-// text and the fixed bytes, or the error that ended it.
-std::vector<std::string> ThroughReadPacket(const std::vector<Shape>& shapes) {
-  std::vector<std::string> seen;
+std::string Seen(const Shape& shape) {
+  std::string all;
+  for (const std::string& text : shape.texts) all += text.substr(0, 255) + "|";
+  return all + std::string(shape.fixed.begin(), shape.fixed.end());
+}
+
+// The error a read past the end of the stream reports.
+std::string ReadPastTheEnd() {
   platform::RecordFile file = OpenStream();
+  file.Seek(file.FileSize());
+  std::uint8_t byte = 0;
   try {
-    for (std::size_t i = 0; !file.Eof(); ++i) {
-      std::vector<std::uint8_t> fixed(shapes[i].fixed.size());
-      Packet packet = ReadPacket(file, fixed.size(), fixed);
-      std::string all;
-      for (int n = 1; n <= packet.TextCount(); ++n) all += PacketText(packet, n) + "|";
-      seen.push_back(all + std::string(fixed.begin(), fixed.end()));
-    }
+    file.ReadBlock(std::span<std::uint8_t>(&byte, 1));
   } catch (const platform::IoError& e) {
-    seen.push_back("error " + std::to_string(e.Code()) + " " + e.what());
+    return "error " + std::to_string(e.Code()) + " " + e.what();
+  }
+  return "no error";
+}
+
+// What a reader must make of the stream as it lies on disk now, packet by
+// packet: the packets that end within the file whole, then the error of a
+// read past its end if the file ends inside the next one.
+std::vector<std::string> Expected(const std::vector<Shape>& shapes) {
+  const std::size_t size = ReadFileVector(kStream).size();
+  std::vector<std::string> seen;
+  std::size_t at = 0;
+  for (const Shape& shape : shapes) {
+    if (at == size) return seen;
+    at += SizeOnDisk(shape);
+    if (at > size) {
+      seen.push_back(ReadPastTheEnd());
+      return seen;
+    }
+    seen.push_back(Seen(shape));
   }
   return seen;
 }
@@ -105,19 +132,13 @@ class PacketReaderTest : public ::testing::Test {
   testsupport::WorkingDirectory directory_;
 };
 
-TEST_F(PacketReaderTest, GivesWhatReadPacketGivesAcrossItsBlocks) {
+TEST_F(PacketReaderTest, GivesThePacketsWrittenAcrossItsBlocks) {
   const std::vector<Shape> shapes = MixedPackets(12000);
   WriteStream(shapes);
   ASSERT_GT(ReadFileVector(kStream).size(), 3u * 256 * 1024);
-  const std::vector<std::string> expected = ThroughReadPacket(shapes);
+  const std::vector<std::string> expected = Expected(shapes);
   ASSERT_EQ(expected.size(), shapes.size());
   EXPECT_EQ(ThroughReader(shapes), expected);
-}
-
-std::size_t SizeOnDisk(const Shape& shape) {
-  std::size_t size = 1 + shape.fixed.size();
-  for (const std::string& text : shape.texts) size += 1 + text.size();
-  return size;
 }
 
 // Cut behind a count byte, in a text, in the fixed part, and inside a large
@@ -138,7 +159,7 @@ TEST_F(PacketReaderTest, CutStreamEndsWithTheSameErrorAtTheSamePacket) {
   for (std::size_t cut : {std::size_t{2}, std::size_t{104}, straddling + 1, straddling + 60000,
                           whole.size() - 12, whole.size() - 1}) {
     WriteFileVector(kStream, std::vector<std::uint8_t>(whole.begin(), whole.begin() + long(cut)));
-    const std::vector<std::string> expected = ThroughReadPacket(shapes);
+    const std::vector<std::string> expected = Expected(shapes);
     ASSERT_EQ(expected.back().substr(0, 9), "error 100") << cut;
     EXPECT_EQ(ThroughReader(shapes), expected) << cut;
   }
@@ -147,15 +168,17 @@ TEST_F(PacketReaderTest, CutStreamEndsWithTheSameErrorAtTheSamePacket) {
 TEST_F(PacketReaderTest, StartsWhereTheFileStandsAndEndsAtItsEnd) {
   WriteStream({{{"tag"}, {}}, {{"user"}, {1, 2}}});
   platform::RecordFile file = OpenStream();
-  ReadPacket(file, 0, {});
+  file.Seek(5);
   PacketReader reader(file);
+  EXPECT_EQ(reader.Position(), 5);
   ASSERT_FALSE(reader.Eof());
   std::uint8_t fixed[2] = {};
   reader.Next(2, fixed);
   EXPECT_EQ(reader.Text(1), "user");
   EXPECT_EQ(fixed[1], 2);
   EXPECT_TRUE(reader.Eof());
+  EXPECT_EQ(reader.Position(), 5 + 8);
 }
 
 }  // namespace
-}  // namespace manager
+}  // namespace formats

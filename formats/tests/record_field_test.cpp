@@ -21,6 +21,7 @@ struct Probe {
   FORMATS_FIELD(Long, I32, 3)
   FORMATS_FIELD(On, Boolean, 7)
   FORMATS_FIELD(Text, LengthText<3>, 8)
+  FORMATS_FIELD(Cleared, ClearedLengthText<3>, 8)
   FORMATS_FIELD(Zero, ZeroText<3>, 12)
   FORMATS_FIELD(Four, ByteArray<4>, 12)
 };
@@ -66,6 +67,12 @@ TEST(RecordField, SettersWriteTheirBytesAndNoOthers) {
       {"LengthText shorter",
        [](Probe& p) { p.SetText("a"); },
        {E, E, E, E, E, E, E, E, 1, 'a', E, E, E, E, E, E}},
+      {"ClearedLengthText zeroes its room behind the text",
+       [](Probe& p) { p.SetCleared("a"); },
+       {E, E, E, E, E, E, E, E, 1, 'a', 0, 0, E, E, E, E}},
+      {"ClearedLengthText cut to its room",
+       [](Probe& p) { p.SetCleared("abcdef"); },
+       {E, E, E, E, E, E, E, E, 3, 'a', 'b', 'c', E, E, E, E}},
       {"ZeroText keeps its terminator and zeroes the field",
        [](Probe& p) { p.SetZero("abcdef"); },
        {E, E, E, E, E, E, E, E, E, E, E, E, 'a', 'b', 0, E}},
@@ -92,10 +99,15 @@ TEST(RecordField, GettersReadWhatLiesThere) {
   EXPECT_EQ(p.Long(), std::int32_t(0x80000001u));
   EXPECT_TRUE(p.On());         // any byte but 0
   EXPECT_EQ(p.Text(), "xyz");  // a length above the room reads as the room
+  EXPECT_EQ(p.Cleared(), "xyz");
   EXPECT_EQ(p.Zero(), "q");
   EXPECT_EQ(p.Four(), (std::array<std::uint8_t, 4>{'q', 0, 'r', 0}));
   p.bytes[7] = 0;
   EXPECT_FALSE(p.On());
+
+  EXPECT_EQ(Probe::LongField::Get(p.bytes), std::int32_t(0x80000001u));
+  EXPECT_EQ(Probe::LongField::In(p.bytes).data(), p.bytes.data() + 3);
+  EXPECT_EQ(Probe::LongField::In(p.bytes).size(), 4u);
 
   HiddenProbe h;
   h.SetLast(0xBEEF);

@@ -6,7 +6,7 @@
 
 #include "kit/keys.h"
 
-namespace manager {
+namespace formats {
 namespace {
 
 // A record in file form (key encoded).
@@ -15,7 +15,7 @@ UserRecord StoredUser(const std::string& name, kit::UserKey key = 1234567) {
   record.SetName(name);
   record.SetSecurity(10);
   record.SetAttribute(kNormalUpdate);
-  record.SetDecodedUserKey(key);
+  record.EncodeKey(key);
   return record;
 }
 
@@ -24,7 +24,7 @@ TEST(UserRecord, FieldsLieAtTheirOffsetsLittleEndian) {
   r.SetName("Ann");
   r.SetLastUpdate(0x01020304);
   r.SetSubDate(0x05060708);
-  r.SetUserKey(0x090A0B0C);
+  r.SetStoredKey(0x090A0B0C);
   r.SetSecurity(0x0D0E);
   r.SetAttribute(5);
   const auto& b = r.bytes();
@@ -44,18 +44,20 @@ TEST(UserRecord, FieldBytesInARecordSpanAreTheStoredFields) {
   UserRecord r;
   r.SetName("Ann");
   r.SetSubDate(0x05060708);
-  r.SetUserKey(0x090A0B0C);
+  r.SetStoredKey(0x090A0B0C);
   r.SetSecurity(0x0D0E);
   r.SetAttribute(5);
   const UserRecord::RecordSpan record(r.bytes());
   const auto bytes = [](auto span) { return std::vector<std::uint8_t>(span.begin(), span.end()); };
   EXPECT_EQ(bytes(UserRecord::NameBytes(record)), (std::vector<std::uint8_t>{'A', 'n', 'n'}));
-  EXPECT_EQ(bytes(UserRecord::SubDateBytes(record)),
+  EXPECT_EQ(bytes(UserRecord::SubDateField::In(record)),
             (std::vector<std::uint8_t>{0x08, 0x07, 0x06, 0x05}));
-  EXPECT_EQ(bytes(UserRecord::UserKeyBytes(record)),
+  EXPECT_EQ(bytes(UserRecord::StoredKeyField::In(record)),
             (std::vector<std::uint8_t>{0x0C, 0x0B, 0x0A, 0x09}));
-  EXPECT_EQ(bytes(UserRecord::SecurityBytes(record)), (std::vector<std::uint8_t>{0x0E, 0x0D}));
-  EXPECT_EQ(bytes(UserRecord::AttributeBytes(record)), (std::vector<std::uint8_t>{5}));
+  EXPECT_EQ(bytes(UserRecord::SecurityField::In(record)), (std::vector<std::uint8_t>{0x0E, 0x0D}));
+  EXPECT_EQ(bytes(UserRecord::AttributeField::In(record)), (std::vector<std::uint8_t>{5}));
+  EXPECT_EQ(UserRecord::SubDateField::Get(record), 0x05060708);
+  EXPECT_EQ(UserRecord::SecurityField::Get(record), 0x0D0E);
 
   UserRecord::Bytes damaged{};
   damaged[0] = 200;
@@ -85,9 +87,9 @@ TEST(UserRecord, NewNameZeroesTheOldTail) {
 
 TEST(UserRecord, KeyIsStoredEncoded) {
   UserRecord r;
-  r.SetDecodedUserKey(1345678);
-  EXPECT_EQ(static_cast<std::uint32_t>(r.UserKey()), kit::EncodeNumber(1345678, 4));
-  EXPECT_EQ(r.DecodedUserKey(), 1345678);
+  r.EncodeKey(1345678);
+  EXPECT_EQ(static_cast<std::uint32_t>(r.StoredKey()), kit::EncodeNumber(1345678, 4));
+  EXPECT_EQ(r.DecodedKey(), 1345678);
 }
 
 TEST(UserRecord, UpdateActionTexts) {
@@ -114,38 +116,6 @@ TEST(UserRecord, StoredNameComparesUpperCasedWithoutCopying) {
   for (std::size_t i = 1; i <= 35; ++i) bytes[i] = 'b';
   bytes[36] = 'b';
   EXPECT_EQ(CompareStoredName(UserRecord(bytes), std::string(35, 'B')), 0);
-}
-
-TEST(SiteTag, IsAppendedAndCutTo35) {
-  EXPECT_EQ(WithSiteTag("Jon Doe", 7), "Jon Doe%7%");
-  EXPECT_EQ(WithSiteTag("Ann", 123), "Ann%123%");
-  EXPECT_EQ(WithSiteTag(std::string(33, 'n'), 12), std::string(33, 'n') + "%1");
-}
-
-struct SplitCase {
-  const char* name;
-  const char* userName;
-  bool tagged;
-  bool complete;
-  int site;
-};
-
-TEST(SiteTag, SplitsAtTheFirstPercent) {
-  const SplitCase cases[] = {
-      {"Jon Doe%7%", "Jon Doe", true, true, 7},
-      {"Ann Smith%12%", "Ann Smith", true, true, 12},
-      {"Ann%123%", "Ann", true, true, 123},
-      {"Ann%1234%", "Ann%", true, false, 0},  // five characters go, no "%" among them
-      {"Bo%ab", "Bo", true, false, 0},
-      {"Plain Name", "Plain Name", false, false, 0},
-  };
-  for (const SplitCase& c : cases) {
-    const SiteTagParts parts = SplitSiteTag(c.name);
-    EXPECT_EQ(parts.userName, c.userName) << c.name;
-    EXPECT_EQ(parts.tagged, c.tagged) << c.name;
-    EXPECT_EQ(parts.complete, c.complete) << c.name;
-    EXPECT_EQ(parts.site, c.site) << c.name;
-  }
 }
 
 struct MarkCase {
@@ -193,13 +163,13 @@ TEST(SiteOperator, MarkKeepsTheDigitsAndThePasswords) {
 }
 
 TEST(SiteOperator, OrdinaryUserLosesAStrayMarkWhenRenewedOrDeleted) {
-  EXPECT_EQ(KeyForWriting(2345678, kRenewUser, false), 1345678);
-  EXPECT_EQ(KeyForWriting(2345678, kRegisteredRenewUser, false), 1345678);
-  EXPECT_EQ(KeyForWriting(2345678, kDeleteUser, false), 1345678);
-  EXPECT_EQ(KeyForWriting(2345678, kNormalUpdate, false), 2345678);
-  EXPECT_EQ(KeyForWriting(2345678, kRenewUser, true), 2345678);
-  EXPECT_EQ(KeyForWriting(1345678, kDeleteUser, false), 1345678);
+  EXPECT_EQ(DropStaleSysopMark(2345678, kRenewUser, false), 1345678);
+  EXPECT_EQ(DropStaleSysopMark(2345678, kRegisteredRenewUser, false), 1345678);
+  EXPECT_EQ(DropStaleSysopMark(2345678, kDeleteUser, false), 1345678);
+  EXPECT_EQ(DropStaleSysopMark(2345678, kNormalUpdate, false), 2345678);
+  EXPECT_EQ(DropStaleSysopMark(2345678, kRenewUser, true), 2345678);
+  EXPECT_EQ(DropStaleSysopMark(1345678, kDeleteUser, false), 1345678);
 }
 
 }  // namespace
-}  // namespace manager
+}  // namespace formats

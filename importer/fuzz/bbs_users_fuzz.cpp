@@ -39,13 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   importer::ImportList list;
   std::size_t taken = 0;
-  for (std::size_t at = 0; at < size; at += converter::kBbsUserSize) {
-    converter::BbsUser user;
+  for (std::size_t at = 0; at < size; at += formats::kBbsUserSize) {
+    formats::BbsUser user;
     // A short last record is what a damaged file ends with; zero-filled here.
-    std::copy_n(data + at, std::min(converter::kBbsUserSize, size - at), user.bytes.begin());
+    std::copy_n(data + at, std::min(formats::kBbsUserSize, size - at), user.bytes.begin());
     const importer::ImportNode node = importer::NodeFromBbsUser(user, 25110);
     Check(node.name.size() <= importer::kImportNameLength);
-    Check(node.attribute == manager::kNormalUpdate || node.attribute == manager::kDeleteUser);
+    Check(node.attribute == formats::kNormalUpdate || node.attribute == formats::kDeleteUser);
     CheckSubDate(node.subDate);
     const kit::UserKey key =
         static_cast<kit::UserKey>(kit::DecodeNumber(static_cast<std::uint32_t>(node.userKey), 4));
@@ -57,9 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string previous;
   bool first = true;
   list.ForEachInOrder([&](const importer::ImportNode& node) {
-    const manager::UserRecord record = importer::RecordFromNode(node);
+    const formats::UserRecord record = importer::RecordFromNode(node);
     Check(record.Name() == node.name);
-    Check(record.SubDate() == node.subDate && record.UserKey() == node.userKey);
+    Check(record.SubDate() == node.subDate && record.StoredKey() == node.userKey);
     const std::string upper = kit::UpperText(node.name);
     Check(first || previous < upper);
     previous = upper;

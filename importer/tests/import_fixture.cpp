@@ -5,9 +5,9 @@
 
 namespace importer::testing {
 
-converter::BbsUser MakeBbsUser(const std::string& name, const std::string& subDate,
-                               std::uint16_t security, bool deleted) {
-  converter::BbsUser user;
+formats::BbsUser MakeBbsUser(const std::string& name, const std::string& subDate,
+                             std::uint16_t security, bool deleted) {
+  formats::BbsUser user;
   // Bytes the importer does not read are not zero in real files.
   for (std::size_t i = 0; i < user.bytes.size(); ++i) user.bytes[i] = static_cast<std::uint8_t>(i);
   user.SetName(name);
@@ -17,11 +17,11 @@ converter::BbsUser MakeBbsUser(const std::string& name, const std::string& subDa
   return user;
 }
 
-manager::UserRecord MakeStoredUser(const std::string& name, kit::UserKey decodedKey,
+formats::UserRecord MakeStoredUser(const std::string& name, kit::UserKey decodedKey,
                                    std::uint16_t security, std::uint8_t attribute) {
-  manager::UserRecord record;
+  formats::UserRecord record;
   record.SetName(name);
-  record.SetDecodedUserKey(decodedKey);
+  record.EncodeKey(decodedKey);
   record.SetSecurity(security);
   record.SetAttribute(attribute);
   record.SetLastUpdate(kit::TextToDate("01-02-2020"));
@@ -49,13 +49,13 @@ void ImportDirectory::TearDown() {
   directory.reset();
 }
 
-void ImportDirectory::WriteBbsUsers(const std::vector<converter::BbsUser>& users) {
+void ImportDirectory::WriteBbsUsers(const std::vector<formats::BbsUser>& users) {
   std::vector<std::uint8_t> bytes;
   for (const auto& user : users) bytes.insert(bytes.end(), user.bytes.begin(), user.bytes.end());
   WriteBytes("USERS.BBS", bytes);
 }
 
-void ImportDirectory::WriteDatabase(const std::vector<manager::UserRecord>& records) {
+void ImportDirectory::WriteDatabase(const std::vector<formats::UserRecord>& records) {
   std::vector<std::uint8_t> bytes;
   for (const auto& r : records) bytes.insert(bytes.end(), r.bytes().begin(), r.bytes().end());
   WriteBytes("USERS.TDB", bytes);
@@ -65,14 +65,14 @@ bool ImportDirectory::OutputExists() const {
   return std::filesystem::exists("USERS.NEW");
 }
 
-std::vector<manager::UserRecord> ImportDirectory::ReadOutput() const {
+std::vector<formats::UserRecord> ImportDirectory::ReadOutput() const {
   const std::vector<std::uint8_t> bytes = ReadBytes("USERS.NEW");
-  EXPECT_EQ(bytes.size() % manager::kUserRecordSize, 0u);
-  std::vector<manager::UserRecord> records;
-  for (std::size_t at = 0; at + manager::kUserRecordSize <= bytes.size();
-       at += manager::kUserRecordSize) {
-    manager::UserRecord record;
-    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), manager::kUserRecordSize,
+  EXPECT_EQ(bytes.size() % formats::kUserRecordSize, 0u);
+  std::vector<formats::UserRecord> records;
+  for (std::size_t at = 0; at + formats::kUserRecordSize <= bytes.size();
+       at += formats::kUserRecordSize) {
+    formats::UserRecord record;
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), formats::kUserRecordSize,
                 record.bytes().begin());
     records.push_back(record);
   }

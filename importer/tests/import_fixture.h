@@ -25,11 +25,11 @@ class FixedClock : public platform::Clock {
   platform::DateTime now{2026, 12, 23, 8, 30, 0, 0};
 };
 
-converter::BbsUser MakeBbsUser(const std::string& name, const std::string& subDate = "",
-                               std::uint16_t security = 10, bool deleted = false);
+formats::BbsUser MakeBbsUser(const std::string& name, const std::string& subDate = "",
+                             std::uint16_t security = 10, bool deleted = false);
 
 // A record as the manager stores it: key encoded.
-manager::UserRecord MakeStoredUser(const std::string& name, kit::UserKey decodedKey,
+formats::UserRecord MakeStoredUser(const std::string& name, kit::UserKey decodedKey,
                                    std::uint16_t security = 20, std::uint8_t attribute = 1);
 
 std::vector<std::uint8_t> ReadBytes(const std::string& hostName);
@@ -40,10 +40,10 @@ class ImportDirectory : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
-  void WriteBbsUsers(const std::vector<converter::BbsUser>& users);
-  void WriteDatabase(const std::vector<manager::UserRecord>& records);
+  void WriteBbsUsers(const std::vector<formats::BbsUser>& users);
+  void WriteDatabase(const std::vector<formats::UserRecord>& records);
   bool OutputExists() const;
-  std::vector<manager::UserRecord> ReadOutput() const;
+  std::vector<formats::UserRecord> ReadOutput() const;
   std::vector<std::string> OutputNames() const;
 
   // RunImporter with the given free memory.

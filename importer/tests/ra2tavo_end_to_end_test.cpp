@@ -109,7 +109,7 @@ class Ra2tavoEndToEnd : public ::testing::Test {
     std::copy(path.begin(), path.end(), config.begin() + 239);
     WriteBytes((Pb() / "CONFIG.PRO").string(), config);
 
-    settings::ConverterSettings cfg = settings::NewConverterSettings();
+    formats::ConverterSettings cfg = formats::NewConverterSettings();
     cfg.SetSiteNumber(kSite);
     cfg.SetBasicSecurity(5);
     WriteBytes((Prog() / "PBTAVO.CFG").string(), {cfg.bytes.begin(), cfg.bytes.end()});
@@ -127,11 +127,11 @@ class Ra2tavoEndToEnd : public ::testing::Test {
 
 TEST_F(Ra2tavoEndToEnd, ImportedUsersLogOnAtTheSiteWithTheirSitePassword) {
   WriteBytes((Work() / "USERS.TDB").string(), [] {
-    const manager::UserRecord admin = MakeStoredUser("Kept Admin", 1500000, 90, 1);
+    const formats::UserRecord admin = MakeStoredUser("Kept Admin", 1500000, 90, 1);
     return std::vector<std::uint8_t>(admin.bytes().begin(), admin.bytes().end());
   }());
   std::vector<std::uint8_t> bbs;
-  for (const converter::BbsUser& u :
+  for (const formats::BbsUser& u :
        {MakeBbsUser("Active One", "12-31-49", 20), MakeBbsUser("kept admin", "12-31-49", 1),
         MakeBbsUser("Run Out", "01-01-99", 20), MakeBbsUser("Active Two", "05-17-59", 30),
         MakeBbsUser("No Date", "", 20), MakeBbsUser("Gone User", "12-31-49", 20, true)}) {
@@ -158,22 +158,22 @@ TEST_F(Ra2tavoEndToEnd, ImportedUsersLogOnAtTheSiteWithTheirSitePassword) {
   std::map<std::string, std::string> expected;  // name -> password at this site
   const std::vector<std::uint8_t> database = ReadBytes((Work() / "USERS.TDB").string());
   for (std::size_t at = 0; at + 51 <= database.size(); at += 51) {
-    manager::UserRecord r;
+    formats::UserRecord r;
     std::copy_n(database.begin() + static_cast<std::ptrdiff_t>(at), 51, r.bytes().begin());
     if (r.Name() == "Active One" || r.Name() == "Active Two" || r.Name() == "Kept Admin") {
-      expected[r.Name()] = kit::SitePassword(kit::BaseUserKey(r.DecodedUserKey()), kSite);
+      expected[r.Name()] = kit::SitePassword(kit::BaseUserKey(r.DecodedKey()), kSite);
     }
   }
   ASSERT_EQ(expected.size(), 3u);
 
-  const auto site = ReadRecords<converter::BbsUser>(Users() / "USERS.BBS");
-  const auto pb = ReadRecords<converter::PbUser>(Users() / "USERSPB.BBS");
+  const auto site = ReadRecords<formats::BbsUser>(Users() / "USERS.BBS");
+  const auto pb = ReadRecords<formats::PbUser>(Users() / "USERSPB.BBS");
   ASSERT_EQ(site.size(), 3u);
   ASSERT_EQ(pb.size(), 3u);
   std::map<std::string, std::string> added;
   for (std::size_t i = 0; i < site.size(); ++i) {
     added[site[i].Name()] = pb[i].Password();
-    EXPECT_EQ(site[i].PasswordCrc(), converter::BbsCrc(pb[i].Password())) << site[i].Name();
+    EXPECT_EQ(site[i].PasswordCrc(), formats::BbsCrc(pb[i].Password())) << site[i].Name();
   }
   EXPECT_EQ(added, expected);
 }
@@ -183,9 +183,9 @@ class Ra2tavoRun : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!fs::exists(Program())) GTEST_SKIP() << "ra2tavo is not built";
-    const manager::UserRecord admin = MakeStoredUser("Kept Admin", 1500000, 90, 1);
+    const formats::UserRecord admin = MakeStoredUser("Kept Admin", 1500000, 90, 1);
     WriteBytes(At("USERS.TDB"), {admin.bytes().begin(), admin.bytes().end()});
-    const converter::BbsUser bbs = MakeBbsUser("Active One", "12-31-49", 20);
+    const formats::BbsUser bbs = MakeBbsUser("Active One", "12-31-49", 20);
     WriteBytes(At("USERS.BBS"), {bbs.bytes.begin(), bbs.bytes.end()});
   }
 
@@ -211,7 +211,7 @@ TEST_F(Ra2tavoRun, ImportsFromFilesThatCannotBeWritten) {
   const testsupport::CommandOutcome run = Run();
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("\nDone!\n1 users were converted.\n"), std::string::npos) << run.out;
-  EXPECT_EQ(ReadBytes(At("USERS.NEW")).size(), 2 * manager::kUserRecordSize);
+  EXPECT_EQ(ReadBytes(At("USERS.NEW")).size(), 2 * formats::kUserRecordSize);
 }
 
 // A link planted where the importer writes is replaced, never followed: its
@@ -244,7 +244,7 @@ TEST_P(Ra2tavoPlantedLinks, AreNeverWrittenThrough) {
   }
   EXPECT_EQ(testsupport::EntryDescription(At("USERS.NEW")), "file");
   EXPECT_EQ(ReadBytes(At("USERS.NEW")).size(),
-            (link.withBbsUsers ? 2 : 0) * manager::kUserRecordSize);
+            (link.withBbsUsers ? 2 : 0) * formats::kUserRecordSize);
   EXPECT_EQ(testsupport::EntryDescription(At("USERSNEW.TMP")), "missing");
 }
 
@@ -264,7 +264,7 @@ TEST_F(Ra2tavoRun, AnEarlierUsersNewKeepsItsMode) {
   struct stat st {};
   ASSERT_EQ(stat(At("USERS.NEW").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
-  EXPECT_EQ(ReadBytes(At("USERS.NEW")).size(), 2 * manager::kUserRecordSize);
+  EXPECT_EQ(ReadBytes(At("USERS.NEW")).size(), 2 * formats::kUserRecordSize);
 }
 
 // In the place of a file the importer reads: a FIFO, a directory or a device.
@@ -364,13 +364,13 @@ TEST_F(Ra2tavoEndToEnd, DatabaseBeyondTheProcessLimitIsRefusedBeforeItIsRead) {
 #else
   constexpr int kUsers = 500000;
   std::vector<std::uint8_t> database;
-  database.reserve(std::size_t(kUsers) * manager::kUserRecordSize);
+  database.reserve(std::size_t(kUsers) * formats::kUserRecordSize);
   for (int i = 0; i < kUsers; ++i) {
-    const manager::UserRecord r = MakeStoredUser("User " + std::to_string(i), 1000000 + i);
+    const formats::UserRecord r = MakeStoredUser("User " + std::to_string(i), 1000000 + i);
     database.insert(database.end(), r.bytes().begin(), r.bytes().end());
   }
   WriteBytes((Work() / "USERS.TDB").string(), database);
-  const converter::BbsUser bbs = MakeBbsUser("Bbs User");
+  const formats::BbsUser bbs = MakeBbsUser("Bbs User");
   WriteBytes((Work() / "USERS.BBS").string(), {bbs.bytes.begin(), bbs.bytes.end()});
 
   const Ran ran = Run(fs::path(TAVO_BIN_DIR) / "ra2tavo", "", "ulimit -v 65536; ");

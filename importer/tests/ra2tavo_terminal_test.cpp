@@ -22,7 +22,7 @@ TEST(Ra2tavoInTerminal, FinalScreenStaysInItsColours) {
   testsupport::TempDirectory dir;
   std::vector<std::uint8_t> bbs;
   for (const char* name : {"Ann Undated", "Bob Undated", "Cid Dated"}) {
-    const converter::BbsUser user = MakeBbsUser(name, name[4] == 'D' ? "12-31-30" : "");
+    const formats::BbsUser user = MakeBbsUser(name, name[4] == 'D' ? "12-31-30" : "");
     bbs.insert(bbs.end(), user.bytes.begin(), user.bytes.end());
   }
   WriteBytes(dir / "USERS.BBS", bbs);

@@ -19,9 +19,12 @@
 #include "platform/record_file.h"
 
 namespace importer::testing {
+
+using formats::UserRecord;
+
 namespace {
 
-using manager::UserRecord;
+using formats::UserRecord;
 
 class RunImporterTest : public ImportDirectory {
  protected:
@@ -69,11 +72,11 @@ TEST_F(RunImporterTest, ConvertsTheFieldsOfBbsUsers) {
     std::uint8_t attribute;
   };
   const Expected expected[] = {
-      {"Fifty Nine", kit::TextToDate("05-17-2059"), 100, manager::kNormalUpdate},
-      {"Sixty", kit::TextToDate("05-17-1960"), 7, manager::kNormalUpdate},
-      {"No Date", 0, 65535, manager::kNormalUpdate},
-      {"Zero Date", 0, 10, manager::kNormalUpdate},
-      {"Gone", kit::TextToDate("12-31-1999"), 200, manager::kDeleteUser},
+      {"Fifty Nine", kit::TextToDate("05-17-2059"), 100, formats::kNormalUpdate},
+      {"Sixty", kit::TextToDate("05-17-1960"), 7, formats::kNormalUpdate},
+      {"No Date", 0, 65535, formats::kNormalUpdate},
+      {"Zero Date", 0, 10, formats::kNormalUpdate},
+      {"Gone", kit::TextToDate("12-31-1999"), 200, formats::kDeleteUser},
   };
   for (const Expected& e : expected) {
     SCOPED_TRACE(e.name);
@@ -83,11 +86,11 @@ TEST_F(RunImporterTest, ConvertsTheFieldsOfBbsUsers) {
     EXPECT_EQ(r->Security(), e.security);
     EXPECT_EQ(r->Attribute(), e.attribute);
     EXPECT_EQ(r->LastUpdate(), kit::TextToDate("12-23-2026"));
-    const kit::UserKey key = r->DecodedUserKey();
+    const kit::UserKey key = r->DecodedKey();
     EXPECT_GE(key, 1000000);
     EXPECT_LE(key, 1999999);
     // Nothing but the named fields: the bytes behind the name are zero.
-    for (std::size_t i = 1 + r->Name().size(); i < manager::kMaxNameLength + 1; ++i) {
+    for (std::size_t i = 1 + r->Name().size(); i < formats::kMaxNameLength + 1; ++i) {
       EXPECT_EQ(r->bytes()[i], 0) << "byte " << i;
     }
   }
@@ -132,7 +135,7 @@ TEST_F(RunImporterTest, EmptyBbsFileGivesTheExistingUsersSortedOnce) {
   const std::vector<UserRecord> out = ReadOutput();
   EXPECT_EQ(OutputNames(),
             (std::vector<std::string>{"Ann", "ANN SMITH", "Ann Smith%12%", "zed", "\x80lvis"}));
-  EXPECT_EQ(out[1].DecodedUserKey(), 1000001);
+  EXPECT_EQ(out[1].DecodedKey(), 1000001);
   EXPECT_EQ(Row(17), "Done!");
   EXPECT_EQ(Row(18), "0 users were converted.");
 }
@@ -209,11 +212,10 @@ TEST_F(RunImporterTest, ScreenShowsTitleLabelsAndFullBarsForOneRecordFiles) {
 }
 
 TEST_F(RunImporterTest, DamagedBbsFileIsReadAsFarAsItGoes) {
-  converter::BbsUser wild = MakeBbsUser("Wild");
-  wild.bytes[converter::BbsUser::kNameOffset] = 200;  // length byte beyond 35
-  wild.bytes[converter::BbsUser::kSubDateOffset] = 8;
-  std::copy_n("\x01\xFF-3x-\x7F\x80", 8,
-              wild.bytes.begin() + converter::BbsUser::kSubDateOffset + 1);
+  formats::BbsUser wild = MakeBbsUser("Wild");
+  wild.bytes[formats::BbsUser::kNameOffset] = 200;  // length byte beyond 35
+  wild.bytes[formats::BbsUser::kSubDateOffset] = 8;
+  std::copy_n("\x01\xFF-3x-\x7F\x80", 8, wild.bytes.begin() + formats::BbsUser::kSubDateOffset + 1);
   WriteBbsUsers({MakeBbsUser("Bob", "13-01-99"), MakeBbsUser(""), wild, MakeBbsUser("   "),
                  MakeBbsUser("Cid", "02-30-01")});
   std::vector<std::uint8_t> bytes = ReadBytes("USERS.BBS");
@@ -282,7 +284,7 @@ TEST_P(ClosingLinesTest, AreSaidOnceWithTheirCounts) {
   for (const std::string& name : GetParam().database)
     database.push_back(MakeStoredUser(name, key++));
   WriteDatabase(database);
-  std::vector<converter::BbsUser> bbs;
+  std::vector<formats::BbsUser> bbs;
   for (const auto& [name, date] : GetParam().bbs) bbs.push_back(MakeBbsUser(name, date));
   WriteBbsUsers(bbs);
 
@@ -423,7 +425,7 @@ TEST_F(RunImporterTest, ManyUsersGiveWhatTheWalkedListGives) {
     database.push_back(MakeStoredUser(name, 1000000 + i));
     reference.InsertSorted(name);
   }
-  std::vector<converter::BbsUser> bbs;
+  std::vector<formats::BbsUser> bbs;
   int converted = 0;
   for (int i = 0; i < 400; ++i) {
     const std::string name = randomName();

@@ -14,8 +14,23 @@
 #include "platform/console.h"
 #include "platform/io_error.h"
 #include "platform/record_file.h"
+#include "test-support/compiled_packets.h"
 
 namespace manager {
+
+using formats::CheckCompiledHeader;
+using formats::CompiledHeader;
+using formats::FixedPart;
+using formats::kCompiledFileName;
+using formats::kFixedPartSize;
+using formats::kMaxUserPacketSize;
+using formats::kNormalUpdate;
+using formats::kRenewUser;
+using formats::PacketReader;
+using formats::PacketWriter;
+using formats::PutUserPacket;
+using formats::UserRecord;
+
 namespace {
 
 using testing::MakeDatabase;
@@ -32,10 +47,11 @@ platform::RecordFile OpenStream(const std::string& name) {
 // Reads a compiled file through to its end; the number of user packets.
 int UsersIn(const std::string& name) {
   platform::RecordFile file = OpenStream(name);
-  for (int i = 0; i < 3; ++i) ReadPacket(file, 0, {});
+  PacketReader packets(file);
+  for (int i = 0; i < 3; ++i) packets.Next(0, {});
   int users = 0;
   FixedPart fixed;
-  for (; !file.Eof(); ++users) ReadPacket(file, kFixedPartSize, fixed.bytes());
+  for (; !packets.Eof(); ++users) packets.Next(kFixedPartSize, fixed.bytes());
   return users;
 }
 
@@ -51,60 +67,78 @@ class CompiledFileTest : public testing::ManagerTest {
 };
 
 TEST_F(CompiledFileTest, PacketSizeAndBytesOnDisk) {
-  const std::uint8_t fixed[3] = {7, 8, 9};
-  Packet packet = NewPacket(fixed);
-  EXPECT_EQ(packet.TotalSize(), 4u);
-  AddPacketText("ab", packet);
-  AddPacketText("", packet);
-  EXPECT_EQ(packet.TextCount(), 2);
-  EXPECT_EQ(packet.TotalSize(), 8u);
   {
     platform::RecordFile file;
     file.Assign("P.BIN");
     file.Rewrite(1);
-    WritePacket(file, std::move(packet));
+    PacketWriter writer(file);
+    writer.WriteTextPacket("ab");
+    writer.WriteTextPacket("");
+    writer.Flush();
     file.Close();
   }
-  EXPECT_EQ(ReadBytes("P.BIN"), (std::vector<std::uint8_t>{2, 2, 'a', 'b', 0, 7, 8, 9}));
+  EXPECT_EQ(ReadBytes("P.BIN"), (std::vector<std::uint8_t>{1, 2, 'a', 'b', 1, 0}));
 
+  testing::WriteBytes("P.BIN", {2, 2, 'a', 'b', 0, 7, 8, 9});
   platform::RecordFile file = OpenStream("P.BIN");
+  PacketReader read(file);
   std::uint8_t back[3] = {};
-  const Packet read = ReadPacket(file, 3, back);
+  read.Next(3, back);
   EXPECT_EQ(read.TextCount(), 2);
-  EXPECT_EQ(read.TotalSize(), 8u);
-  EXPECT_EQ(PacketText(read, 1), "ab");
-  EXPECT_EQ(PacketText(read, 2), "");
-  EXPECT_EQ(PacketText(read, 3), "");
-  EXPECT_EQ(PacketText(read, 0), "");
+  EXPECT_EQ(read.Position(), 8);
+  EXPECT_EQ(read.Text(1), "ab");
+  EXPECT_EQ(read.Text(2), "");
+  EXPECT_EQ(read.Text(3), "");
+  EXPECT_EQ(read.Text(0), "");
   EXPECT_EQ(std::vector<std::uint8_t>(back, back + 3), (std::vector<std::uint8_t>{7, 8, 9}));
-  EXPECT_TRUE(file.Eof());
+  EXPECT_TRUE(read.Eof());
 }
 
 TEST_F(CompiledFileTest, PacketWithoutTextsReadsAnEmptyFirstText) {
   testing::WriteBytes("P.BIN", {0});
   platform::RecordFile file = OpenStream("P.BIN");
-  const Packet packet = ReadPacket(file, 0, {});
+  PacketReader packet(file);
+  packet.Next(0, {});
   EXPECT_EQ(packet.TextCount(), 0);
-  EXPECT_EQ(PacketText(packet, 1), "");
+  EXPECT_EQ(packet.Text(1), "");
 }
 
-TEST_F(CompiledFileTest, PacketTextsAreCutAndCounted) {
-  Packet packet = NewPacket();
-  AddPacketText(std::string(300, 'x'), packet);
-  EXPECT_EQ(PacketText(packet, 1).size(), 255u);
-  for (int i = 1; i < 255; ++i) AddPacketText("y", packet);
-  EXPECT_THROW(AddPacketText("z", packet), std::length_error);
+TEST_F(CompiledFileTest, PacketTextsAreCut) {
+  {
+    platform::RecordFile file;
+    file.Assign("P.BIN");
+    file.Rewrite(1);
+    PacketWriter writer(file);
+    writer.WriteTextPacket(std::string(300, 'x'));
+    writer.Flush();
+    file.Close();
+  }
+  platform::RecordFile file = OpenStream("P.BIN");
+  PacketReader packet(file);
+  packet.Next(0, {});
+  EXPECT_EQ(packet.Text(1).size(), 255u);
+  EXPECT_TRUE(packet.Eof());
+}
+
+// The user packet as the compile packs it.
+FixedPart FixedPartOfUserPacket(const UserRecord& stored) {
+  std::vector<std::uint8_t> packet(kMaxUserPacketSize);
+  const std::size_t size = PutUserPacket(UserRecord::RecordSpan(stored.bytes()), 5, packet);
+  FixedPart fixed;
+  std::copy_n(packet.begin() + static_cast<std::ptrdiff_t>(size - kFixedPartSize), kFixedPartSize,
+              fixed.bytes().begin());
+  return fixed;
 }
 
 TEST_F(CompiledFileTest, FixedPartCarriesTheStoredKeyAndEncodesTheRest) {
   const UserRecord user = StoredUser("Jon Doe", 1345678, 0xBEEF, kRenewUser, 99915221);
-  const FixedPart fixed = FixedPart::FromUserRecord(user);
+  const FixedPart fixed = FixedPartOfUserPacket(user);
   const auto& b = fixed.bytes();
   EXPECT_EQ(std::vector<std::uint8_t>(b.begin(), b.begin() + 4),
             std::vector<std::uint8_t>(user.bytes().begin() + 44, user.bytes().begin() + 48));
   EXPECT_EQ(b[4] | (b[5] << 8), static_cast<int>(kit::EncodeNumber(0xBEEF, 2)));
   EXPECT_EQ(b[10], kit::EncodeNumber(kRenewUser, 1));
-  EXPECT_EQ(fixed.UserKey(), 1345678);
+  EXPECT_EQ(fixed.DecodedKey(), 1345678);
   EXPECT_EQ(fixed.Security(), 0xBEEF);
   EXPECT_EQ(fixed.SubDate(), 99915221);
   EXPECT_EQ(fixed.Attribute(), kRenewUser);
@@ -116,21 +150,22 @@ TEST_F(CompiledFileTest, OneUserGivesFourPacketsAndA22ByteUserPacket) {
   const auto bytes = ReadBytes(kCompiledFileName);
 
   platform::RecordFile file = OpenStream(kCompiledFileName);
-  const Packet tag = ReadPacket(file, 0, {});
-  EXPECT_EQ(kit::UnscrambleText(PacketText(tag, 1)), kit::UnscrambleText(kit::ProductTag));
-  const Packet date = ReadPacket(file, 0, {});
-  EXPECT_EQ(kit::UnscrambleText(PacketText(date, 1)),
+  PacketReader packets(file);
+  packets.Next(0, {});
+  EXPECT_EQ(kit::UnscrambleText(packets.Text(1)), kit::UnscrambleText(kit::ProductTag));
+  packets.Next(0, {});
+  EXPECT_EQ(kit::UnscrambleText(packets.Text(1)),
             kit::SwapDateOrder(kit::UnscrambleText(Build.buildDate)));
-  const Packet count = ReadPacket(file, 0, {});
-  EXPECT_EQ(PacketText(count, 1), "1");
-  const std::int64_t userStart = file.FilePos();
+  packets.Next(0, {});
+  EXPECT_EQ(packets.Text(1), "1");
+  const std::int64_t userStart = packets.Position();
   FixedPart fixed;
-  const Packet user = ReadPacket(file, kFixedPartSize, fixed.bytes());
-  EXPECT_TRUE(file.Eof());
+  packets.Next(kFixedPartSize, fixed.bytes());
+  EXPECT_TRUE(packets.Eof());
   EXPECT_EQ(bytes.size() - userStart, 22u);
-  EXPECT_EQ(user.TotalSize(), 22u);
-  EXPECT_EQ(kit::UnscrambleText(PacketText(user, 1)), "Jon Doe!");
-  EXPECT_EQ(fixed.UserKey(), 1345678);
+  EXPECT_EQ(packets.Position() - userStart, 22);
+  EXPECT_EQ(kit::UnscrambleText(packets.Text(1)), "Jon Doe!");
+  EXPECT_EQ(fixed.DecodedKey(), 1345678);
   EXPECT_EQ(fixed.Security(), 50);
   EXPECT_EQ(fixed.SubDate(), 25110);
   EXPECT_EQ(fixed.Attribute(), kNormalUpdate);
@@ -147,9 +182,11 @@ TEST_F(CompiledFileTest, UsersTravelInFileOrderWithTheirSiteTags) {
           .accepted);
   std::vector<std::string> names;
   FixedPart fixed;
-  while (!file.Eof())
-    names.push_back(
-        kit::UnscrambleText(PacketText(ReadPacket(file, kFixedPartSize, fixed.bytes()), 1)));
+  PacketReader packets(file);
+  while (!packets.Eof()) {
+    packets.Next(kFixedPartSize, fixed.bytes());
+    names.push_back(kit::UnscrambleText(packets.Text(1)));
+  }
   EXPECT_EQ(names, (std::vector<std::string>{"Ann", "Ann%12%", "Bob"}));
 }
 
@@ -253,8 +290,9 @@ TEST_F(CompiledFileTest, HeaderCheckLeavesTheFileAtTheFirstUser) {
       CheckCompiledHeader(file, kit::ProductTag, kit::UnpackBuildInfo(kit::BuildInfo()).buildDate)
           .accepted);
   FixedPart fixed;
-  EXPECT_EQ(kit::UnscrambleText(PacketText(ReadPacket(file, kFixedPartSize, fixed.bytes()), 1)),
-            "Ann");
+  PacketReader packets(file);
+  packets.Next(kFixedPartSize, fixed.bytes());
+  EXPECT_EQ(kit::UnscrambleText(packets.Text(1)), "Ann");
 }
 
 TEST_F(CompiledFileTest, HeaderCheckRefusesAnotherTagOrBuildDate) {
@@ -272,18 +310,15 @@ TEST_F(CompiledFileTest, HeaderCheckRefusesAnotherTagOrBuildDate) {
 }
 
 TEST_F(CompiledFileTest, CountThatIsNoNumberGivesZero) {
-  platform::RecordFile file;
-  file.Assign(kCompiledFileName);
-  file.Rewrite(1);
-  const auto text = [&](std::string_view t) {
-    Packet p = NewPacket();
-    AddPacketText(t, p);
-    WritePacket(file, std::move(p));
-  };
-  text(kit::ProductTag);
-  text(kit::ScrambleText(kit::SwapDateOrder(kit::UnscrambleText(Build.buildDate))));
-  text("many");
-  file.Close();
+  std::vector<std::uint8_t> bytes;
+  for (const std::string& text :
+       {kit::ProductTag,
+        kit::ScrambleText(kit::SwapDateOrder(kit::UnscrambleText(Build.buildDate))),
+        std::string("many")}) {
+    const std::vector<std::uint8_t> packet = testsupport::PacketBytes({text});
+    bytes.insert(bytes.end(), packet.begin(), packet.end());
+  }
+  testing::WriteBytes(kCompiledFileName, bytes);
   const CompiledHeader header = CheckAsConverter();
   EXPECT_TRUE(header.accepted);
   EXPECT_EQ(header.userCount, 0);
@@ -302,7 +337,7 @@ TEST_F(CompiledFileTest, TruncatedCompiledFileIsARunTimeErrorNotACrash) {
       platform::RecordFile file = OpenStream(kCompiledFileName);
       CheckCompiledHeader(file, kit::ProductTag, kit::UnpackBuildInfo(kit::BuildInfo()).buildDate);
       FixedPart fixed;
-      ReadPacket(file, kFixedPartSize, fixed.bytes());
+      PacketReader(file).Next(kFixedPartSize, fixed.bytes());
       ADD_FAILURE() << "no error for a file cut at " << cut;
     } catch (const platform::IoError& e) {
       EXPECT_EQ(e.Code(), platform::kDiskReadError) << cut;

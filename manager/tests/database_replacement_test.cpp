@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/site_tag.h"
 #include "kit/keys.h"
 #include "manager/manager_state.h"
 #include "manager/user_database.h"
@@ -24,6 +25,13 @@
 #include "platform/record_file.h"
 
 namespace manager {
+
+using formats::AddSysopMark;
+using formats::kUserDatabaseName;
+using formats::kUserRecordSize;
+using formats::UserRecord;
+using formats::WithSiteTag;
+
 namespace {
 
 using testing::NewUser;
@@ -58,7 +66,7 @@ std::vector<Operation> Operations() {
          UserRecord user;
          UserFile.Seek(0);
          UserFile.Read(user.bytes());
-         user.SetUserKey(AddSysopMark(user.DecodedUserKey()));
+         user.SetStoredKey(AddSysopMark(user.DecodedKey()));
          user.SetName(WithSiteTag(user.Name(), 0));
          SaveUserRecord(user);
        }},
@@ -90,7 +98,7 @@ TEST_F(DatabaseReplacementTest, NothingIsWrittenOverAFileAnotherProgramChanged) 
                           UserRecord user;
                           UserFile.Seek(4);
                           UserFile.Read(user.bytes());
-                          user.SetUserKey(user.DecodedUserKey());
+                          user.SetStoredKey(user.DecodedKey());
                           user.SetSecurity(321);
                           SaveUserRecord(user);
                         }});
@@ -103,12 +111,12 @@ TEST_F(DatabaseReplacementTest, NothingIsWrittenOverAFileAnotherProgramChanged) 
       {"USERS.NEW moved into its place",
        [&] {
          testing::WriteBytes("USERS.NEW", imported);
-         std::filesystem::rename("USERS.NEW", kUserFileName);
+         std::filesystem::rename("USERS.NEW", kUserDatabaseName);
        }},
       {"a user appended by another program",
        [] {
          platform::RecordFile other;
-         other.Assign(kUserFileName);
+         other.Assign(kUserDatabaseName);
          ASSERT_TRUE(other.Reset(kUserRecordSize));
          other.Seek(other.FileSize());
          other.Write(StoredUser("Zed").bytes());
@@ -119,7 +127,7 @@ TEST_F(DatabaseReplacementTest, NothingIsWrittenOverAFileAnotherProgramChanged) 
       SCOPED_TRACE(std::string(op.name) + ", " + change.what);
       testing::MakeDatabase(ThirtyNine());
       change.make();
-      const Bytes left = ReadBytes(kUserFileName);
+      const Bytes left = ReadBytes(kUserDatabaseName);
       platform::ScriptedConsole console;
       bool boxShown = false;
       console.OnKeysExhausted([&] {
@@ -134,7 +142,7 @@ TEST_F(DatabaseReplacementTest, NothingIsWrittenOverAFileAnotherProgramChanged) 
       }
       EXPECT_EQ(error, platform::kDiskReadError);
       EXPECT_TRUE(boxShown) << console.Screen();
-      EXPECT_EQ(ReadBytes(kUserFileName), left);
+      EXPECT_EQ(ReadBytes(kUserDatabaseName), left);
       EXPECT_FALSE(TemporaryFileLeft());
       UserFile.Close();
     }
@@ -150,12 +158,12 @@ TEST_F(DatabaseReplacementTest, TheManagersOwnSaveInPlaceIsNoChangeByAnother) {
     UserRecord user;
     UserFile.Seek(5);
     UserFile.Read(user.bytes());
-    user.SetUserKey(user.DecodedUserKey());
+    user.SetStoredKey(user.DecodedKey());
     user.SetSecurity(321);
     ASSERT_EQ(SaveUserRecord(user), 5);
     EXPECT_NO_THROW(op.run());
     EXPECT_FALSE(TemporaryFileLeft());
-    EXPECT_NE(ReadBytes(kUserFileName), RecordBytes(ThirtyNine()));
+    EXPECT_NE(ReadBytes(kUserDatabaseName), RecordBytes(ThirtyNine()));
     UserFile.Close();
   }
 }
@@ -168,7 +176,7 @@ TEST_F(DatabaseReplacementTest, AnEndingSignalWaitsUntilTheNewDatabaseIsWhole) {
   for (const Operation& op : Operations()) {
     testing::MakeDatabase(ThirtyNine());
     op.run();
-    const Bytes written = ReadBytes(kUserFileName);
+    const Bytes written = ReadBytes(kUserDatabaseName);
     for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
       int signalled = 0;
       for (long write = 1; write <= 200; ++write) {
@@ -186,7 +194,7 @@ TEST_F(DatabaseReplacementTest, AnEndingSignalWaitsUntilTheNewDatabaseIsWhole) {
         int status = 0;
         ASSERT_EQ(waitpid(child, &status, 0), child);
         EXPECT_FALSE(TemporaryFileLeft());
-        EXPECT_EQ(ReadBytes(kUserFileName), written);
+        EXPECT_EQ(ReadBytes(kUserDatabaseName), written);
         if (WIFEXITED(status) && WEXITSTATUS(status) == 0) break;  // past its last write
         ASSERT_TRUE(WIFSIGNALED(status)) << "status " << status;
         EXPECT_EQ(WTERMSIG(status), sig);

@@ -1,5 +1,5 @@
 // Databases of more records than one block of the manager's reads, and the
-// compile's packet writer against the plain packets: the bulk paths must give
+// compile's user packets against the plain packets: the bulk paths must give
 // exactly what the record-by-record ones give.
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 
 #include "formats/compiled_file.h"
 #include "kit/keys.h"
+#include "kit/scrambler.h"
 #include "manager/compile_database.h"
 #include "manager/manager_state.h"
 #include "manager/user_database.h"
@@ -17,8 +18,20 @@
 #include "platform/console.h"
 #include "platform/record_file.h"
 #include "platform/system.h"
+#include "test-support/compiled_packets.h"
 
 namespace manager {
+
+using formats::FixedPart;
+using formats::kCompiledFileName;
+using formats::kFixedPartSize;
+using formats::kMaxNameLength;
+using formats::kMaxUserPacketSize;
+using formats::kUserDatabaseName;
+using formats::PacketReader;
+using formats::PutUserPacket;
+using formats::UserRecord;
+
 namespace {
 
 using testing::MakeDatabase;
@@ -116,17 +129,17 @@ TEST_F(LargeDatabaseTest, InsertFindsItsPlaceInEveryBlock) {
     EXPECT_EQ(StoredNames(), expected) << c.name;
     std::vector<UserRecord> records = users;
     records.insert(records.begin() + c.before, StoredUser(c.name, 1555555));
-    EXPECT_EQ(ReadBytes(kUserFileName), RecordBytes(records)) << c.name;
+    EXPECT_EQ(ReadBytes(kUserDatabaseName), RecordBytes(records)) << c.name;
   }
 }
 
 TEST_F(LargeDatabaseTest, ADuplicateInALaterBlockLeavesTheFileAlone) {
   platform::ScriptedConsole console;
   MakeDatabase(ManyUsers());
-  const auto before = ReadBytes(kUserFileName);
+  const auto before = ReadBytes(kUserDatabaseName);
   console.Key(platform::key::kEnter);
   EXPECT_FALSE(InsertUser(NewUser("USER 09000")));
-  EXPECT_EQ(ReadBytes(kUserFileName), before);
+  EXPECT_EQ(ReadBytes(kUserDatabaseName), before);
   EXPECT_FALSE(testing::Exists(kInsertTempName));
 }
 
@@ -142,32 +155,37 @@ TEST_F(LargeDatabaseTest, DeleteTakesMarkedRecordsOnBothSidesOfABlockEdge) {
   EXPECT_EQ(marked, (MarkedSet{12000}));
 }
 
-// What the compile wrote before it had a packet writer: one Packet per user.
+// A user packet put together the plain way, the key digit drawn by
+// ScrambleText.
+std::vector<std::uint8_t> PlainPacket(const UserRecord& r) {
+  return testsupport::PacketBytes(
+      {kit::ScrambleText(r.Name())},
+      testsupport::UserFixedPart(static_cast<std::uint32_t>(r.StoredKey()), r.Security(),
+                                 r.SubDate(), r.Attribute()));
+}
+
 std::vector<std::uint8_t> PlainPackets(const std::vector<UserRecord>& records) {
-  platform::RecordFile file;
-  file.Assign("PLAIN.TVO");
-  file.Rewrite(1);
+  std::vector<std::uint8_t> bytes;
   for (const UserRecord& r : records) {
-    Packet packet = NewPacket(FixedPart::FromUserRecord(r).bytes());
-    AddPacketText(kit::ScrambleText(r.Name()), packet);
-    WritePacket(file, std::move(packet));
+    const std::vector<std::uint8_t> packet = PlainPacket(r);
+    bytes.insert(bytes.end(), packet.begin(), packet.end());
   }
-  file.Close();
-  return ReadBytes("PLAIN.TVO");
+  return bytes;
 }
 
-std::vector<std::uint8_t> WrittenPackets(const std::vector<UserRecord>& records) {
-  platform::RecordFile file;
-  file.Assign("WRITER.TVO");
-  file.Rewrite(1);
-  PacketWriter writer(file);
-  for (const UserRecord& r : records) writer.WriteUserPacket(r);
-  writer.Flush();
-  file.Close();
-  return ReadBytes("WRITER.TVO");
+// The packets as the compile packs them, each key digit drawn in turn.
+std::vector<std::uint8_t> PackedPackets(const std::vector<UserRecord>& records) {
+  std::vector<std::uint8_t> bytes(records.size() * kMaxUserPacketSize);
+  std::size_t at = 0;
+  for (const UserRecord& r : records) {
+    at += PutUserPacket(UserRecord::RecordSpan(r.bytes()), kit::DrawScramblerKey(),
+                        std::span<std::uint8_t>(bytes).subspan(at));
+  }
+  bytes.resize(at);
+  return bytes;
 }
 
-TEST_F(LargeDatabaseTest, PacketWriterGivesTheBytesOfOnePacketPerUser) {
+TEST_F(LargeDatabaseTest, PackedUserPacketsAreTheBytesOfThePlainOnes) {
   std::vector<UserRecord> records = ManyUsers();
   records.insert(records.end(), records.begin(), records.end());
   // Every name length, and a damaged length byte that reads as 35.
@@ -182,8 +200,8 @@ TEST_F(LargeDatabaseTest, PacketWriterGivesTheBytesOfOnePacketPerUser) {
   platform::SetRandomSource(&random);
   const auto plain = PlainPackets(records);
   random.next = 0;
-  const auto written = WrittenPackets(records);
-  EXPECT_GT(written.size(), 256u * 1024);  // the writer's buffer filled more than once
+  const auto written = PackedPackets(records);
+  EXPECT_GT(written.size(), 256u * 1024);
   EXPECT_EQ(written, plain);
 }
 
@@ -194,21 +212,23 @@ TEST_F(LargeDatabaseTest, CompileCarriesEveryUserInOrder) {
   platform::RecordFile file;
   file.Assign(kCompiledFileName);
   ASSERT_TRUE(file.Reset(1));
-  for (int i = 0; i < 3; ++i) ReadPacket(file, 0, {});
+  PacketReader packets(file);
+  for (int i = 0; i < 3; ++i) packets.Next(0, {});
   FixedPart fixed;
   for (const UserRecord& user : users) {
-    const Packet packet = ReadPacket(file, kFixedPartSize, fixed.bytes());
-    ASSERT_EQ(kit::UnscrambleText(PacketText(packet, 1)), user.Name());
-    ASSERT_EQ(fixed.UserKey(), user.DecodedUserKey()) << user.Name();
+    packets.Next(kFixedPartSize, fixed.bytes());
+    ASSERT_EQ(kit::UnscrambleText(packets.Text(1)), user.Name());
+    ASSERT_EQ(fixed.DecodedKey(), user.DecodedKey()) << user.Name();
     ASSERT_EQ(fixed.Security(), user.Security()) << user.Name();
     ASSERT_EQ(fixed.SubDate(), user.SubDate()) << user.Name();
     ASSERT_EQ(fixed.Attribute(), user.Attribute()) << user.Name();
   }
-  EXPECT_TRUE(file.Eof());
+  EXPECT_TRUE(packets.Eof());
 }
 
-// The compile reads, draws and packs a block at a time; the file must be the
-// one a plain writer gives that draws each key digit as it writes the packet.
+// The compile packs on a helper thread while it writes; the file must be the
+// one of plain packets written one after the other, each key digit drawn as
+// its packet is made.
 TEST_F(LargeDatabaseTest, CompileWritesTheBytesOfOneWriterDrawingInOrder) {
   const auto users = CompileSizedDatabase();
   MakeDatabase(users);
@@ -220,23 +240,17 @@ TEST_F(LargeDatabaseTest, CompileWritesTheBytesOfOneWriterDrawingInOrder) {
   const auto compiled = ReadBytes(kCompiledFileName);
 
   random.Seed(20261223);
-  platform::RecordFile file;
-  file.Assign("ONE.TVO");
-  file.Rewrite(1);
-  PacketWriter writer(file);
+  std::vector<std::uint8_t> one;
   for (const std::string& text :
        {kit::ProductTag,
         kit::ScrambleText(kit::SwapDateOrder(kit::UnscrambleText(Build.buildDate))),
         std::to_string(users.size())}) {
-    Packet packet = NewPacket();
-    AddPacketText(text, packet);
-    writer.Write(packet);
+    const std::vector<std::uint8_t> packet = testsupport::PacketBytes({text});
+    one.insert(one.end(), packet.begin(), packet.end());
   }
-  for (const UserRecord& user : users) writer.WriteUserPacket(user);
-  writer.Flush();
-  file.Close();
+  const std::vector<std::uint8_t> userPackets = PlainPackets(users);
+  one.insert(one.end(), userPackets.begin(), userPackets.end());
   EXPECT_EQ(random.Below(1u << 30), nextAfterCompile);  // as many draws, no more
-  const auto one = ReadBytes("ONE.TVO");
   ASSERT_EQ(compiled.size(), one.size());
   EXPECT_TRUE(compiled == one);  // a million-byte diff would say nothing more
 }
@@ -257,7 +271,7 @@ TEST_F(LargeDatabaseTest, CompileFailingAnywhereLeavesTheOldOrTheWholeNewFile) {
       CompileDatabase(false);
       completed = true;
     } catch (const platform::IoError& e) {
-      readFailed = readFailed || e.File().find(kUserFileName) != std::string::npos;
+      readFailed = readFailed || e.File().find(kUserDatabaseName) != std::string::npos;
     }
     platform::FailFileOperationAfter(0);
     const auto now = ReadBytes(kCompiledFileName);
@@ -265,15 +279,14 @@ TEST_F(LargeDatabaseTest, CompileFailingAnywhereLeavesTheOldOrTheWholeNewFile) {
       platform::RecordFile compiled;
       compiled.Assign(kCompiledFileName);
       ASSERT_TRUE(compiled.Reset(1));
-      for (int i = 0; i < 3; ++i) ReadPacket(compiled, 0, {});
+      PacketReader packets(compiled);
+      for (int i = 0; i < 3; ++i) packets.Next(0, {});
       FixedPart fixed;
       for (const UserRecord& user : users) {
-        ASSERT_EQ(
-            kit::UnscrambleText(PacketText(ReadPacket(compiled, kFixedPartSize, fixed.bytes()), 1)),
-            user.Name())
-            << "failing operation " << n;
+        packets.Next(kFixedPartSize, fixed.bytes());
+        ASSERT_EQ(kit::UnscrambleText(packets.Text(1)), user.Name()) << "failing operation " << n;
       }
-      EXPECT_TRUE(compiled.Eof()) << "failing operation " << n;
+      EXPECT_TRUE(packets.Eof()) << "failing operation " << n;
     }
   }
   EXPECT_TRUE(completed);

@@ -16,6 +16,9 @@
 #include "test-support/golden_screen.h"
 
 namespace manager {
+
+using formats::UserRecord;
+
 namespace {
 
 using platform::key::kDown;

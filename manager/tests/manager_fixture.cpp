@@ -7,11 +7,19 @@
 
 namespace manager::testing {
 
+using formats::kDeleteUser;
+using formats::kDoNotUpdate;
+using formats::kNormalUpdate;
+using formats::kRenewUser;
+using formats::kUserDatabaseName;
+using formats::kUserRecordSize;
+using formats::UserRecord;
+
 UserRecord NewUser(const std::string& name, kit::UserKey key, std::uint16_t security,
                    std::uint8_t attribute, kit::PackedDate subDate) {
   UserRecord record;
   record.SetName(name);
-  record.SetUserKey(key);
+  record.SetStoredKey(key);
   record.SetSecurity(security);
   record.SetAttribute(attribute);
   record.SetSubDate(subDate);
@@ -22,7 +30,7 @@ UserRecord NewUser(const std::string& name, kit::UserKey key, std::uint16_t secu
 UserRecord StoredUser(const std::string& name, kit::UserKey key, std::uint16_t security,
                       std::uint8_t attribute, kit::PackedDate subDate) {
   UserRecord record = NewUser(name, key, security, attribute, subDate);
-  record.SetDecodedUserKey(key);
+  record.EncodeKey(key);
   return record;
 }
 
@@ -42,12 +50,12 @@ std::vector<std::uint8_t> RecordBytes(const std::vector<UserRecord>& records) {
 
 void MakeDatabase(const std::vector<UserRecord>& records) {
   UserFile.Close();
-  WriteBytes(kUserFileName, RecordBytes(records));
+  WriteBytes(kUserDatabaseName, RecordBytes(records));
   ASSERT_TRUE(OpenUserFile());
 }
 
 std::vector<std::string> StoredNames() {
-  const std::vector<std::uint8_t> bytes = ReadBytes(kUserFileName);
+  const std::vector<std::uint8_t> bytes = ReadBytes(kUserDatabaseName);
   std::vector<std::string> names;
   for (std::size_t at = 0; at + kUserRecordSize <= bytes.size(); at += kUserRecordSize) {
     UserRecord::Bytes record{};

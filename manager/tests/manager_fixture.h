@@ -19,18 +19,21 @@ namespace manager::testing {
 using TempDirectory = testsupport::WorkingDirectory;
 
 // A record in file form (key encoded).
-UserRecord StoredUser(const std::string& name, kit::UserKey key = 1234567,
-                      std::uint16_t security = 10, std::uint8_t attribute = kNormalUpdate,
-                      kit::PackedDate subDate = 25110);
+formats::UserRecord StoredUser(const std::string& name, kit::UserKey key = 1234567,
+                               std::uint16_t security = 10,
+                               std::uint8_t attribute = formats::kNormalUpdate,
+                               kit::PackedDate subDate = 25110);
 // The same with the key left decoded, as InsertUser and SaveUserRecord take it.
-UserRecord NewUser(const std::string& name, kit::UserKey key = 1234567, std::uint16_t security = 10,
-                   std::uint8_t attribute = kNormalUpdate, kit::PackedDate subDate = 25110);
+formats::UserRecord NewUser(const std::string& name, kit::UserKey key = 1234567,
+                            std::uint16_t security = 10,
+                            std::uint8_t attribute = formats::kNormalUpdate,
+                            kit::PackedDate subDate = 25110);
 
 std::vector<std::uint8_t> ReadBytes(const std::string& file);
 void WriteBytes(const std::string& file, const std::vector<std::uint8_t>& bytes);
-std::vector<std::uint8_t> RecordBytes(const std::vector<UserRecord>& records);
+std::vector<std::uint8_t> RecordBytes(const std::vector<formats::UserRecord>& records);
 // Writes USERS.TDB with the records and opens it as UserFile.
-void MakeDatabase(const std::vector<UserRecord>& records);
+void MakeDatabase(const std::vector<formats::UserRecord>& records);
 std::vector<std::string> StoredNames();
 bool Exists(const std::string& file);
 void WriteText(const std::string& file, const std::string& text);
@@ -41,7 +44,7 @@ void WriteText(const std::string& file, const std::string& text);
 // tested against the same table.
 struct MarkRuleCase {
   const char* what;
-  UserRecord stored;  // file form
+  formats::UserRecord stored;  // file form
   std::uint8_t attribute;
   kit::UserKey key;  // decoded, as written
 };

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <string>
 
+#include "formats/compiled_file.h"
+#include "formats/user_record.h"
 #include "kit/keys.h"
 #include "kit/screen.h"
 #include "manager/desktop.h"
@@ -19,6 +21,10 @@
 #include "platform/console.h"
 
 namespace manager {
+
+using formats::kCompiledFileName;
+using formats::kUserDatabaseName;
+
 namespace {
 
 using platform::key::kDown;
@@ -56,8 +62,8 @@ TEST_F(ManagerRunTest, NewDirectoryGetsAnEmptyDatabaseAndShowsZeroUsers) {
   platform::ScriptedConsole console;
   testing::WriteText(kSettingsFileName, "TNUM=4\r\n");
   RunUntilItWaits();
-  EXPECT_TRUE(testing::ReadBytes(kUserFileName).empty());
-  EXPECT_TRUE(testing::Exists(kUserFileName));
+  EXPECT_TRUE(testing::ReadBytes(kUserDatabaseName).empty());
+  EXPECT_TRUE(testing::Exists(kUserDatabaseName));
   EXPECT_EQ(Status(console), "0 users in database");
   EXPECT_NE(console.Row(1).find("TAVO - BBS Single/Network Users Management Program - "),
             std::string::npos);
@@ -77,7 +83,7 @@ TEST_F(ManagerRunTest, StatusShowsTheCountOfWholeRecords) {
   testing::WriteText(kSettingsFileName, "");
   std::vector<std::uint8_t> bytes = testing::RecordBytes({StoredUser("Ann"), StoredUser("Bob")});
   bytes.push_back(0);
-  testing::WriteBytes(kUserFileName, bytes);
+  testing::WriteBytes(kUserDatabaseName, bytes);
   RunUntilItWaits();
   EXPECT_EQ(Status(console), "2 users in database");
 }
@@ -149,11 +155,11 @@ TEST_F(ManagerRunTest, CompileSwitchInEitherCaseNeedsNoSettingsAndNoScreen) {
     EXPECT_EQ(console.Presents(), 0);
     EXPECT_FALSE(UserFile.IsOpen());
   }
-  EXPECT_TRUE(testing::Exists(kUserFileName));
+  EXPECT_TRUE(testing::Exists(kUserDatabaseName));
 }
 
 TEST_F(ManagerRunTest, DatabaseThatCannotBeOpenedOrCreated) {
-  std::filesystem::create_directory(kUserFileName);
+  std::filesystem::create_directory(kUserDatabaseName);
   platform::ScriptedConsole console;
   const RunResult result = Run({"/C"});
   EXPECT_EQ(result.exitCode, 1);

@@ -14,6 +14,10 @@
 
 namespace manager::testing {
 
+using formats::kUserDatabaseName;
+using formats::kUserRecordSize;
+using formats::UserRecord;
+
 std::int32_t TestSiteKey(int site) {
   return 7919 * site * site - 100003 * site + 12345;
 }
@@ -72,12 +76,12 @@ void ScreensTest::MakeDatabase(const std::vector<UserRecord>& records) {
   UserFile.Close();
   std::string bytes;
   for (const UserRecord& r : records) bytes.append(r.bytes().begin(), r.bytes().end());
-  testsupport::WriteFileBytes(kUserFileName, bytes);
+  testsupport::WriteFileBytes(kUserDatabaseName, bytes);
   ASSERT_TRUE(OpenUserFile());
 }
 
 std::vector<UserRecord> ScreensTest::StoredRecords() const {
-  const std::string bytes = testsupport::ReadFileBytes(kUserFileName);
+  const std::string bytes = testsupport::ReadFileBytes(kUserDatabaseName);
   std::vector<UserRecord> records;
   for (std::size_t at = 0; at + kUserRecordSize <= bytes.size(); at += kUserRecordSize) {
     UserRecord::Bytes b{};
@@ -106,7 +110,7 @@ UserRecord StoredRecord(const std::string& name, kit::UserKey key, std::uint16_t
                         kit::PackedDate lastUpdate) {
   UserRecord record;
   record.SetName(name);
-  record.SetDecodedUserKey(key);
+  record.EncodeKey(key);
   record.SetSecurity(security);
   record.SetAttribute(attribute);
   record.SetSubDate(subDate);

@@ -38,11 +38,11 @@ class ScreensTest : public ::testing::Test {
   // with `exitCode`.
   void InstallPrinter(int exitCode = 0);
   // USERS.TDB with these records (key encoded), opened as UserFile.
-  void MakeDatabase(const std::vector<UserRecord>& records);
+  void MakeDatabase(const std::vector<formats::UserRecord>& records);
   // The records of USERS.TDB as they are on the disk.
-  std::vector<UserRecord> StoredRecords() const;
+  std::vector<formats::UserRecord> StoredRecords() const;
   // Reads record n from UserFile, so the file stands just behind it.
-  UserRecord ReadRecord(std::int64_t n);
+  formats::UserRecord ReadRecord(std::int64_t n);
 
   // Runs `screen` with the queued keys; when it waits for a key with none
   // left, `atWait` looks at the screen and may queue more.
@@ -55,8 +55,8 @@ class ScreensTest : public ::testing::Test {
 };
 
 // A record in file form (key encoded).
-UserRecord StoredRecord(const std::string& name, kit::UserKey key, std::uint16_t security,
-                        std::uint8_t attribute, kit::PackedDate subDate,
-                        kit::PackedDate lastUpdate = 8911010);
+formats::UserRecord StoredRecord(const std::string& name, kit::UserKey key, std::uint16_t security,
+                                 std::uint8_t attribute, kit::PackedDate subDate,
+                                 kit::PackedDate lastUpdate = 8911010);
 
 }  // namespace manager::testing

@@ -23,6 +23,13 @@
 #include "test-support/unusual_files.h"
 
 namespace manager {
+
+using formats::FixedPart;
+using formats::kFixedPartSize;
+using formats::kUserRecordSize;
+using formats::PacketReader;
+using formats::UserRecord;
+
 namespace {
 
 const std::string kProgram = std::string(TAVO_BIN_DIR) + "/tavomgr";
@@ -401,12 +408,13 @@ TEST_F(TavomgrOnTheDemo, SearchEditAndCompileThenDeleteThreeMarkedUsers) {
   platform::RecordFile file;
   file.Assign(WorkDirectory() + "/USERS.TVO");
   ASSERT_TRUE(file.Reset(1));
-  for (int i = 0; i < 3; ++i) ReadPacket(file, 0, {});
+  PacketReader packets(file);
+  for (int i = 0; i < 3; ++i) packets.Next(0, {});
   FixedPart fixed;
   bool found = false;
-  while (!file.Eof()) {
-    const Packet user = ReadPacket(file, kFixedPartSize, fixed.bytes());
-    if (kit::UnscrambleText(PacketText(user, 1)) == "Jon Doe") {
+  while (!packets.Eof()) {
+    packets.Next(kFixedPartSize, fixed.bytes());
+    if (kit::UnscrambleText(packets.Text(1)) == "Jon Doe") {
       found = true;
       EXPECT_EQ(fixed.Security(), 333);
     }

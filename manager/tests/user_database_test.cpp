@@ -15,6 +15,13 @@
 #include "platform/record_file.h"
 
 namespace manager {
+
+using formats::AddSysopMark;
+using formats::kRenewUser;
+using formats::kUserDatabaseName;
+using formats::kUserRecordSize;
+using formats::UserRecord;
+
 namespace {
 
 using testing::MakeDatabase;
@@ -36,15 +43,15 @@ class UserDatabaseTest : public testing::ManagerTest {
 
 TEST_F(UserDatabaseTest, StartInAnEmptyDirectoryCreatesAnEmptyDatabase) {
   ASSERT_TRUE(OpenUserFile());
-  EXPECT_TRUE(testing::Exists(kUserFileName));
-  EXPECT_TRUE(ReadBytes(kUserFileName).empty());
+  EXPECT_TRUE(testing::Exists(kUserDatabaseName));
+  EXPECT_TRUE(ReadBytes(kUserDatabaseName).empty());
   EXPECT_EQ(UserCount(), 0);
 }
 
 TEST_F(UserDatabaseTest, InsertIntoEmptyFileGivesExactlyOneRecord) {
   ASSERT_TRUE(OpenUserFile());
   ASSERT_TRUE(InsertUser(NewUser("Jon Doe", 1234567)));
-  EXPECT_EQ(ReadBytes(kUserFileName), RecordBytes({StoredUser("Jon Doe", 1234567)}));
+  EXPECT_EQ(ReadBytes(kUserDatabaseName), RecordBytes({StoredUser("Jon Doe", 1234567)}));
   EXPECT_TRUE(UserFile.IsOpen());
   EXPECT_EQ(UserFile.FilePos(), 0);
   EXPECT_FALSE(testing::Exists(kInsertTempName));
@@ -72,13 +79,13 @@ TEST_F(UserDatabaseTest, InsertKeepsNameOrder) {
 TEST_F(UserDatabaseTest, DuplicateInAnyCaseIsRefusedAndTheFileStaysByteForByte) {
   platform::ScriptedConsole console;
   MakeDatabase({StoredUser("Ann Smith", 1111111), StoredUser("Bob", 1222222)});
-  const auto before = ReadBytes(kUserFileName);
+  const auto before = ReadBytes(kUserDatabaseName);
   const std::string screen = console.Screen();
   console.Key(platform::key::kEnter);
   EXPECT_FALSE(InsertUser(NewUser("ann smith", 1999999)));
   EXPECT_EQ(console.KeysLeft(), 0u);
   EXPECT_EQ(console.Screen(), screen);
-  EXPECT_EQ(ReadBytes(kUserFileName), before);
+  EXPECT_EQ(ReadBytes(kUserDatabaseName), before);
   EXPECT_FALSE(testing::Exists(kInsertTempName));
   EXPECT_TRUE(UserFile.IsOpen());
   // Looked at while it waits for its key.
@@ -106,18 +113,18 @@ TEST_F(UserDatabaseTest, StrayTemporaryFileIsOverwritten) {
 TEST_F(UserDatabaseTest, SaveUserRecordTouchesExactlyItsOwnBytes) {
   MakeDatabase({StoredUser("Ann"), StoredUser("Bob"), StoredUser("Carl"), StoredUser("Dora"),
                 StoredUser("Eve"), StoredUser("Fay")});
-  const auto before = ReadBytes(kUserFileName);
+  const auto before = ReadBytes(kUserDatabaseName);
   UserFile.Seek(4);
   UserRecord record;
   UserFile.Read(record.bytes());
-  record.SetUserKey(record.DecodedUserKey());
+  record.SetStoredKey(record.DecodedKey());
   record.SetSecurity(999);
   SaveUserRecord(record);
   EXPECT_EQ(UserFile.FilePos(), 5);
-  EXPECT_EQ(record.DecodedUserKey(), 1234567);
+  EXPECT_EQ(record.DecodedKey(), 1234567);
   EXPECT_EQ(record.LastUpdate(), StartDate);
   UserFile.Close();
-  const auto after = ReadBytes(kUserFileName);
+  const auto after = ReadBytes(kUserDatabaseName);
   ASSERT_EQ(after.size(), before.size());
   for (std::size_t i = 0; i < after.size(); ++i) {
     if (i < 204 || i > 254) {
@@ -135,10 +142,10 @@ TEST_F(UserDatabaseTest, SavedRecordIsInTheFileBeforeTheDatabaseIsClosed) {
   UserFile.Seek(1);
   UserRecord record;
   UserFile.Read(record.bytes());
-  record.SetUserKey(record.DecodedUserKey());
+  record.SetStoredKey(record.DecodedKey());
   record.SetSecurity(777);
   SaveUserRecord(record);
-  const auto onDisk = ReadBytes(kUserFileName);
+  const auto onDisk = ReadBytes(kUserDatabaseName);
   ASSERT_EQ(onDisk.size(), 2 * kUserRecordSize);
   EXPECT_EQ(std::vector<std::uint8_t>(onDisk.begin() + kUserRecordSize, onDisk.end()),
             RecordBytes({record}));
@@ -157,10 +164,10 @@ TEST_F(UserDatabaseTest, DeleteDropsTheMarkedRecordsAndEmptiesTheList) {
 
 TEST_F(UserDatabaseTest, DeleteWithEmptyListRewritesTheSameFile) {
   MakeFive();
-  const auto before = ReadBytes(kUserFileName);
+  const auto before = ReadBytes(kUserDatabaseName);
   MarkedSet marked;
   DeleteMarkedUsers(marked);
-  EXPECT_EQ(ReadBytes(kUserFileName), before);
+  EXPECT_EQ(ReadBytes(kUserDatabaseName), before);
 }
 
 TEST_F(UserDatabaseTest, DeleteKeepsNumbersBehindTheLastRecord) {
@@ -174,19 +181,19 @@ TEST_F(UserDatabaseTest, DeleteKeepsNumbersBehindTheLastRecord) {
 TEST_F(UserDatabaseTest, TruncatedDatabaseIgnoresThePartialRecord) {
   auto bytes = RecordBytes({StoredUser("Ann"), StoredUser("Carl")});
   bytes.insert(bytes.end(), 20, 'x');
-  testing::WriteBytes(kUserFileName, bytes);
+  testing::WriteBytes(kUserDatabaseName, bytes);
   ASSERT_TRUE(OpenUserFile());
   EXPECT_EQ(UserCount(), 2);
   ASSERT_TRUE(InsertUser(NewUser("Bob")));
   EXPECT_EQ(StoredNames(), (Names{"Ann", "Bob", "Carl"}));
-  EXPECT_EQ(ReadBytes(kUserFileName).size(), 3 * kUserRecordSize);
+  EXPECT_EQ(ReadBytes(kUserDatabaseName).size(), 3 * kUserRecordSize);
 }
 
 TEST_F(UserDatabaseTest, ExistingFileThatCannotBeOpenedIsNotTruncated) {
-  testing::WriteBytes(kUserFileName, RecordBytes({StoredUser("Ann")}));
-  std::filesystem::permissions(kUserFileName, std::filesystem::perms::owner_read);
+  testing::WriteBytes(kUserDatabaseName, RecordBytes({StoredUser("Ann")}));
+  std::filesystem::permissions(kUserDatabaseName, std::filesystem::perms::owner_read);
   if (OpenUserFile()) GTEST_SKIP() << "running with rights that ignore file permissions";
-  EXPECT_EQ(ReadBytes(kUserFileName), RecordBytes({StoredUser("Ann")}));
+  EXPECT_EQ(ReadBytes(kUserDatabaseName), RecordBytes({StoredUser("Ann")}));
 }
 
 // Fails the n-th file operation of `change` for every n until one run gets
@@ -198,7 +205,7 @@ void ExpectOldOrNewAtEveryFailure(const std::vector<UserRecord>& start,
   int failures = 0;
   for (long n = 1; !completed && n < 10000; ++n) {
     MakeDatabase(start);
-    const auto old = ReadBytes(kUserFileName);
+    const auto old = ReadBytes(kUserDatabaseName);
     platform::FailFileOperationAfter(n);
     try {
       change();
@@ -209,7 +216,7 @@ void ExpectOldOrNewAtEveryFailure(const std::vector<UserRecord>& start,
     }
     platform::FailFileOperationAfter(0);
     UserFile.Close();
-    const auto now = ReadBytes(kUserFileName);
+    const auto now = ReadBytes(kUserDatabaseName);
     EXPECT_TRUE(now == old || now == expected) << "failing operation " << n;
     EXPECT_FALSE(testing::Exists(kInsertTempName) || testing::Exists(kDeleteTempName))
         << "a temporary file outlived failing operation " << n;
@@ -282,10 +289,10 @@ TEST_F(UserDatabaseTest, ARewrittenDatabaseKeepsItsMode) {
   for (const Rewrite& rewrite : kRewrites) {
     for (unsigned mode : {0600u, 0640u}) {
       MakeDatabase({StoredUser("Ann"), StoredUser("Carl")});
-      chmod(kUserFileName, mode);
+      chmod(kUserDatabaseName, mode);
       rewrite.change();
       struct stat st {};
-      ASSERT_EQ(stat(kUserFileName, &st), 0);
+      ASSERT_EQ(stat(kUserDatabaseName, &st), 0);
       EXPECT_EQ(st.st_mode & 0777, mode) << rewrite.temp;
     }
   }
@@ -295,13 +302,13 @@ TEST_F(UserDatabaseTest, ARewrittenDatabaseKeepsItsMode) {
 // as it is: the manager says it cannot open the database.
 TEST_F(UserDatabaseTest, OnlyAFreeNameIsCreated) {
   namespace fs = std::filesystem;
-  fs::create_symlink(directory_.path() / "elsewhere", kUserFileName);
+  fs::create_symlink(directory_.path() / "elsewhere", kUserDatabaseName);
   EXPECT_FALSE(OpenUserFile());
   EXPECT_FALSE(fs::exists(directory_.path() / "elsewhere"));
-  fs::remove(kUserFileName);
-  fs::create_directory(kUserFileName);
+  fs::remove(kUserDatabaseName);
+  fs::create_directory(kUserDatabaseName);
   EXPECT_FALSE(OpenUserFile());
-  EXPECT_TRUE(fs::is_directory(kUserFileName));
+  EXPECT_TRUE(fs::is_directory(kUserDatabaseName));
 }
 
 TEST_F(UserDatabaseTest, GroupUpdateLeavesOldOrNewDatabaseWhereverItFails) {
@@ -327,7 +334,7 @@ TEST_F(UserDatabaseTest, GroupUpdateChangesOnlyTheGivenFieldsOfTheMarkedRecords)
                                       StoredUser("Dora"), StoredUser("Eve")};
   expected[0].SetSubDate(date);
   expected[4].SetSubDate(date);
-  EXPECT_EQ(ReadBytes(kUserFileName), RecordBytes(expected));
+  EXPECT_EQ(ReadBytes(kUserDatabaseName), RecordBytes(expected));
   EXPECT_FALSE(testing::Exists(kDeleteTempName));
 }
 
@@ -339,7 +346,7 @@ TEST_F(UserDatabaseTest, GroupUpdateDropsAStaleSysopMarkOfAnOrdinaryUser) {
     UserFile.Seek(1);
     UserRecord written;
     UserFile.Read(written.bytes());
-    EXPECT_EQ(written.DecodedUserKey(), c.key);
+    EXPECT_EQ(written.DecodedKey(), c.key);
     EXPECT_EQ(written.Attribute(), c.attribute);
     EXPECT_EQ(written.Name(), c.stored.Name());
   }
@@ -361,19 +368,19 @@ TEST_F(UserDatabaseTest, SaveWithANewNameMovesTheRecordOrRefusesADuplicate) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     MakeDatabase({StoredUser("Ann", 1100001), StoredUser("Ann Smith"), StoredUser("Bob")});
-    const auto before = ReadBytes(kUserFileName);
+    const auto before = ReadBytes(kUserDatabaseName);
     platform::ScriptedConsole console;
     if (!c.number) console.Key(' ');  // the "Duplicate name" box
     UserRecord user;
     UserFile.Seek(0);
     UserFile.Read(user.bytes());
-    user.SetUserKey(AddSysopMark(user.DecodedUserKey()));
+    user.SetStoredKey(AddSysopMark(user.DecodedKey()));
     user.SetName(c.newName);
     EXPECT_EQ(SaveUserRecord(user), c.number);
     EXPECT_EQ(console.KeysLeft(), 0u);
     EXPECT_FALSE(testing::Exists(kInsertTempName));
     if (!c.number) {
-      EXPECT_EQ(ReadBytes(kUserFileName), before);
+      EXPECT_EQ(ReadBytes(kUserDatabaseName), before);
       EXPECT_EQ(UserFile.FilePos(), 1);
       continue;
     }
@@ -382,7 +389,7 @@ TEST_F(UserDatabaseTest, SaveWithANewNameMovesTheRecordOrRefusesADuplicate) {
     UserRecord moved;
     UserFile.Seek(*c.number);
     UserFile.Read(moved.bytes());
-    EXPECT_EQ(moved.DecodedUserKey(), 2100001);
+    EXPECT_EQ(moved.DecodedKey(), 2100001);
     EXPECT_EQ(moved.LastUpdate(), StartDate);
   }
 }

@@ -18,6 +18,9 @@
 #include "test-support/golden_screen.h"
 
 namespace manager {
+
+using formats::UserRecord;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -93,7 +96,7 @@ TEST_F(UserInformationTest, SiteOperatorShownWithoutTagAndSavedBackOnceAfterTwoF
   });
   const UserRecord stored = Stored();
   EXPECT_EQ(stored.Name(), "Ann%12%");
-  EXPECT_EQ(stored.DecodedUserKey(), 2345678);
+  EXPECT_EQ(stored.DecodedKey(), 2345678);
   EXPECT_EQ(stored.LastUpdate(), StartDate);
   EXPECT_EQ(shown_, stored);
 }
@@ -104,7 +107,7 @@ TEST_F(UserInformationTest, SysopOnThenSaveGivesSiteZeroAndTheMark) {
   console_.Key(kEsc);
   Open(testing::StoredRecord("Bob", 1345678, 10, 1, kNextYear), NoQuestion());
   EXPECT_EQ(Stored().Name(), "Bob%0%");
-  EXPECT_EQ(Stored().DecodedUserKey(), 2345678);
+  EXPECT_EQ(Stored().DecodedKey(), 2345678);
 }
 
 // F10 writes the key by the same rule as the group update.
@@ -118,7 +121,7 @@ TEST_F(UserInformationTest, SaveDropsAStaleSysopMarkOfAnOrdinaryUser) {
     console_.Key(' ');  // "Record was updated"
     console_.Key(kEsc);
     Open(c.stored, NoQuestion());
-    EXPECT_EQ(Stored().DecodedUserKey(), c.key);
+    EXPECT_EQ(Stored().DecodedKey(), c.key);
     EXPECT_EQ(Stored().Attribute(), c.attribute);
     EXPECT_EQ(Stored().Name(), c.stored.Name());
   }
@@ -218,7 +221,7 @@ TEST_F(UserInformationTest, MarkedKeyWithAnIncompleteTagKeepsItsPasswords) {
   console_.Key(kEsc);
   Open(testing::StoredRecord("Bob%7", 2345678, 10, 1, kNextYear), NoQuestion());
   EXPECT_EQ(Stored().Name(), "Bob%0%");
-  EXPECT_EQ(Stored().DecodedUserKey(), 2345678);
+  EXPECT_EQ(Stored().DecodedKey(), 2345678);
 }
 
 TEST_F(UserInformationTest, NameOfPercentsAndDigitsNeverCrashes) {
@@ -333,7 +336,7 @@ TEST_F(AddUserTest, CapitalisedInsertedInOrderThenRefusedAsDuplicate) {
   const std::vector<UserRecord> records = StoredRecords();
   ASSERT_EQ(records.size(), 3u);
   EXPECT_EQ(records[1].Name(), "Jon Doe");
-  const kit::UserKey key = records[1].DecodedUserKey();
+  const kit::UserKey key = records[1].DecodedKey();
   EXPECT_GE(key, 1000000);
   EXPECT_LE(key, 1999999);
   EXPECT_EQ(records[1].Attribute(), 1);
@@ -363,7 +366,7 @@ TEST_F(AddUserTest, SiteOperatorWithALevel) {
   EXPECT_EQ(records[1].Name(), "Ann%12%");
   EXPECT_EQ(records[1].Security(), 50);
   EXPECT_EQ(records[1].SubDate(), kNextYear);
-  EXPECT_EQ(records[1].DecodedUserKey() / 1000000, 2);
+  EXPECT_EQ(records[1].DecodedKey() / 1000000, 2);
   EXPECT_EQ(testsupport::ReadFileBytes("ANN.TXT"), "Ann\r\n04-07-1997\r\n");
 }
 

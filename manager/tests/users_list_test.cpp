@@ -25,6 +25,20 @@
 #include "test-support/golden_screen.h"
 
 namespace manager {
+
+using formats::kDeleteUser;
+using formats::kDoNotUpdate;
+using formats::kNormalUpdate;
+using formats::kRegisteredNormalUpdate;
+using formats::kRegisteredRenewUser;
+using formats::kRenewUser;
+using formats::kSysopMark;
+using formats::kUserDatabaseName;
+using formats::kUserRecordSize;
+using formats::NameSortsBefore;
+using formats::ReadSiteOperator;
+using formats::UserRecord;
+
 namespace {
 
 namespace key = platform::key;
@@ -46,7 +60,7 @@ std::string Trimmed(std::string text) {
 }
 
 std::vector<UserRecord> StoredRecords() {
-  const auto bytes = testing::ReadBytes(kUserFileName);
+  const auto bytes = testing::ReadBytes(kUserDatabaseName);
   std::vector<UserRecord> records;
   for (std::size_t at = 0; at + kUserRecordSize <= bytes.size(); at += kUserRecordSize) {
     UserRecord::Bytes record{};
@@ -81,10 +95,10 @@ class UsersListTest : public testing::ManagerTest {
       std::vector<UserRecord> users;
       for (int i = count - 1; i >= 0; --i) users.push_back(NewUser(Numbered(i), 1000000 + i));
       MakeUsers(users);
-      made[count] = testing::ReadBytes(kUserFileName);
+      made[count] = testing::ReadBytes(kUserDatabaseName);
     }
     UserFile.Close();
-    testing::WriteBytes(kUserFileName, made[count]);
+    testing::WriteBytes(kUserDatabaseName, made[count]);
     ASSERT_TRUE(OpenUserFile());
   }
   static std::string Numbered(int i) {
@@ -184,7 +198,7 @@ TEST_F(UsersListTest, PagingKeysMoveThePageAndTheHighlight) {
                console_.Key(key::kEsc);
              }});
     UserFile.Close();
-    std::filesystem::remove(kUserFileName);
+    std::filesystem::remove(kUserDatabaseName);
   }
 }
 
@@ -424,7 +438,7 @@ TEST_F(UsersListTest, EnterOpensTheUserAndTheRowShowsWhatWasSaved) {
 
 TEST_F(UsersListTest, F3WithNothingMarkedAsksNothing) {
   MakeNumberedUsers(3);
-  const auto before = testing::ReadBytes(kUserFileName);
+  const auto before = testing::ReadBytes(kUserDatabaseName);
   const std::string screen = console_.Screen();
   RunList({[&] { Keys({key::kF3}); },
            [&] {
@@ -432,7 +446,7 @@ TEST_F(UsersListTest, F3WithNothingMarkedAsksNothing) {
              EXPECT_EQ(Page(), (Names{"User 00", "User 01", "User 02"}));
              console_.Key(key::kEsc);
            }});
-  EXPECT_EQ(testing::ReadBytes(kUserFileName), before);
+  EXPECT_EQ(testing::ReadBytes(kUserDatabaseName), before);
   EXPECT_EQ(console_.Screen(), screen);  // the list leaves the screen as it was
 }
 
@@ -526,12 +540,12 @@ TEST_F(UsersListTest, DatabaseChangedOnTheDiskWhileTheListIsOpen) {
     std::function<void()> change;
   };
   const Case cases[] = {
-      {"cut short", [] { std::filesystem::resize_file(kUserFileName, 2 * kUserRecordSize); }},
-      {"emptied", [] { std::filesystem::resize_file(kUserFileName, 0); }},
+      {"cut short", [] { std::filesystem::resize_file(kUserDatabaseName, 2 * kUserRecordSize); }},
+      {"emptied", [] { std::filesystem::resize_file(kUserDatabaseName, 0); }},
       {"replaced by a smaller file",
        [] {
          testing::WriteBytes("OTHER.TDB", testing::RecordBytes({testing::StoredUser("Zoe")}));
-         std::filesystem::rename("OTHER.TDB", kUserFileName);
+         std::filesystem::rename("OTHER.TDB", kUserDatabaseName);
        }},
   };
   for (const Case& c : cases) {
@@ -560,7 +574,7 @@ TEST_F(UsersListTest, DatabaseChangedOnTheDiskWhileTheListIsOpen) {
     }
     console_.OnKeysExhausted({});
     UserFile.Close();
-    std::filesystem::remove(kUserFileName);
+    std::filesystem::remove(kUserDatabaseName);
   }
 }
 
@@ -586,7 +600,7 @@ TEST_F(UsersListTest, SavingAUserTheFileNoLongerHoldsWritesNothing) {
       RunList({[&] { Keys({key::kEnd}); },
                [&] {
                  EXPECT_EQ(LitName(), "User 29");
-                 std::filesystem::resize_file(kUserFileName, c.cutTo * kUserRecordSize);
+                 std::filesystem::resize_file(kUserDatabaseName, c.cutTo * kUserRecordSize);
                  console_.Key(key::kEnter);
                  Keys({key::kDown, key::kDown});
                  console_.Type("7");
@@ -600,7 +614,7 @@ TEST_F(UsersListTest, SavingAUserTheFileNoLongerHoldsWritesNothing) {
     }
     console_.OnKeysExhausted({});
     EXPECT_TRUE(failed) << "the save went on as if the user were still there";
-    EXPECT_EQ(std::filesystem::file_size(kUserFileName), c.cutTo * kUserRecordSize);
+    EXPECT_EQ(std::filesystem::file_size(kUserDatabaseName), c.cutTo * kUserRecordSize);
     UserFile.Close();
   }
 }
@@ -698,8 +712,7 @@ TEST_F(UsersListTest, SiteTagPutOnOrTakenOffMovesTheUserToHisPlace) {
         EXPECT_NE(std::find(before.begin(), before.end(), record), before.end()) << record.Name();
         continue;
       }
-      EXPECT_EQ(record.DecodedUserKey(),
-                was.DecodedUserKey() + (wasOperator ? -kSysopMark : kSysopMark));
+      EXPECT_EQ(record.DecodedKey(), was.DecodedKey() + (wasOperator ? -kSysopMark : kSysopMark));
       EXPECT_EQ(record.Security(), was.Security());
       EXPECT_EQ(record.SubDate(), was.SubDate());
       EXPECT_EQ(record.Attribute(), was.Attribute());
@@ -865,13 +878,13 @@ TEST_F(GroupFormsTest, MarkRecordsByTypedRanges) {
     steps.push_back(checkMarks);
     RunList(steps);
     UserFile.Close();
-    std::filesystem::remove(kUserFileName);
+    std::filesystem::remove(kUserDatabaseName);
   }
 }
 
 TEST_F(GroupFormsTest, EscMarksNothingAndChangesNothing) {
   MakeNumberedUsers(3);
-  const auto before = testing::ReadBytes(kUserFileName);
+  const auto before = testing::ReadBytes(kUserDatabaseName);
   for (int form : {key::kF1, key::kF2}) {
     RunList({[&] {
                console_.Key('+');
@@ -885,7 +898,7 @@ TEST_F(GroupFormsTest, EscMarksNothingAndChangesNothing) {
                console_.Key(key::kEsc);
              }});
   }
-  EXPECT_EQ(testing::ReadBytes(kUserFileName), before);
+  EXPECT_EQ(testing::ReadBytes(kUserDatabaseName), before);
 }
 
 TEST_F(GroupFormsTest, UpdateFieldsChangesOnlyWhatWasTypedOnTheMarkedUsers) {
@@ -935,13 +948,13 @@ TEST_F(GroupFormsTest, UpdateFieldsChangesOnlyWhatWasTypedOnTheMarkedUsers) {
     EXPECT_EQ(StoredRecords(), expected);  // LastUpdate and keys included
     EXPECT_FALSE(testing::Exists(kDeleteTempName));
     UserFile.Close();
-    std::filesystem::remove(kUserFileName);
+    std::filesystem::remove(kUserDatabaseName);
   }
 }
 
 TEST_F(GroupFormsTest, UpdateFieldsRefusesASecurityAbove65535) {
   MakeUsers({NewUser("Ann"), NewUser("Bob")});
-  const auto before = testing::ReadBytes(kUserFileName);
+  const auto before = testing::ReadBytes(kUserDatabaseName);
   RunList({[&] {
              console_.Key('+');
              Keys({key::kF2, key::kDown});
@@ -953,13 +966,13 @@ TEST_F(GroupFormsTest, UpdateFieldsRefusesASecurityAbove65535) {
              Keys({key::kF10});  // the field is empty again: nothing to change
            },
            [&] { console_.Key(key::kEsc); }});
-  EXPECT_EQ(testing::ReadBytes(kUserFileName), before);
+  EXPECT_EQ(testing::ReadBytes(kUserDatabaseName), before);
 }
 
 // A failure anywhere in a group update leaves the database as it was, whole.
 TEST_F(GroupFormsTest, UpdateThatFailsLeavesEveryUserAsHeWas) {
   MakeNumberedUsers(5);
-  const auto before = testing::ReadBytes(kUserFileName);
+  const auto before = testing::ReadBytes(kUserDatabaseName);
   bool failed = false;
   try {
     RunList({[&] {
@@ -975,7 +988,7 @@ TEST_F(GroupFormsTest, UpdateThatFailsLeavesEveryUserAsHeWas) {
   }
   platform::FailFileOperationAfter(0);
   EXPECT_TRUE(failed);
-  EXPECT_EQ(testing::ReadBytes(kUserFileName), before);
+  EXPECT_EQ(testing::ReadBytes(kUserDatabaseName), before);
 }
 
 }  // namespace

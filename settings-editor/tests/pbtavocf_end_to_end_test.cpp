@@ -11,12 +11,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "kit/keys.h"
 #include "kit/text_dates.h"
+#include "test-support/compiled_packets.h"
 #include "test-support/temp_directory.h"
 #include "test-support/unusual_files.h"
 
@@ -82,10 +84,6 @@ void WriteSiteUser(const fs::path& dir, const std::string& name, std::uint16_t s
   testsupport::WriteFileBytes((dir / "LASTREAD.BBS").string(), std::string(400, '\0'));
 }
 
-std::string Packet(const std::string& text, const std::string& fixed = "") {
-  return std::string(1, '\x01') + char(text.size()) + text + fixed;
-}
-
 struct TvoUser {
   std::string name;
   std::int32_t key;
@@ -97,18 +95,20 @@ struct TvoUser {
 // USERS.TVO as the manager of this release compiles it.
 void WriteCompiledDatabase(const fs::path& file, const std::vector<TvoUser>& users) {
   const kit::BuildTexts build = kit::UnpackBuildInfo(kit::BuildInfo());
-  std::string bytes = Packet(kit::ProductTag);
-  bytes += Packet(kit::ScrambleText(kit::SwapDateOrder(kit::UnscrambleText(build.buildDate))));
-  bytes += Packet(std::to_string(users.size()));
+  std::vector<std::uint8_t> bytes;
+  const auto packet = [&](const std::string& text, std::span<const std::uint8_t> fixed = {}) {
+    const std::vector<std::uint8_t> one = testsupport::PacketBytes({text}, fixed);
+    bytes.insert(bytes.end(), one.begin(), one.end());
+  };
+  packet(kit::ProductTag);
+  packet(kit::ScrambleText(kit::SwapDateOrder(kit::UnscrambleText(build.buildDate))));
+  packet(std::to_string(users.size()));
   for (const TvoUser& u : users) {
-    std::string fixed(11, '\0');
-    PutLe(fixed, 0, kit::EncodeNumber(std::uint32_t(u.key), 4), 4);
-    PutLe(fixed, 4, kit::EncodeNumber(u.security, 2), 2);
-    PutLe(fixed, 6, kit::EncodeNumber(std::uint32_t(u.subDate), 4), 4);
-    PutLe(fixed, 10, kit::EncodeNumber(u.mode, 1), 1);
-    bytes += Packet(kit::ScrambleText(u.name), fixed);
+    packet(kit::ScrambleText(u.name),
+           testsupport::UserFixedPart(kit::EncodeNumber(std::uint32_t(u.key), 4), u.security,
+                                      u.subDate, u.mode));
   }
-  testsupport::WriteFileBytes(file.string(), bytes);
+  testsupport::WriteFileVector(file.string(), bytes);
 }
 
 std::string ConfigPro(const std::string& userFilesPath) {

@@ -12,6 +12,11 @@
 #include "platform/record_file.h"
 
 namespace settings::testing {
+
+using formats::ConverterSettings;
+using formats::LoadOrCreateSettings;
+using formats::SaveSettings;
+
 namespace {
 
 class SettingsReplaceTest : public ::testing::Test {
