@@ -23,7 +23,7 @@
 
 namespace {
 
-using Files = std::array<std::vector<std::uint8_t>, converter::kUserFileCount>;
+using Files = std::array<std::vector<std::uint8_t>, formats::kUserFileCount>;
 
 void Check(bool condition) {
   if (!condition) __builtin_trap();
@@ -65,10 +65,10 @@ struct Input {
 
 Files StartingFiles(const SiteDirectory& site) {
   Files files;
-  for (std::size_t i = 0; i < converter::kUserFileCount; ++i) {
-    files[i].resize(2 * converter::kUserFileRecordSizes[i] + 3);
+  for (std::size_t i = 0; i < formats::kUserFileCount; ++i) {
+    files[i].resize(2 * formats::kUserFileRecordSizes[i] + 3);
     for (std::size_t b = 0; b < files[i].size(); ++b) files[i][b] = std::uint8_t(b * 7 + i);
-    WriteAll(site.File(converter::kUserFileNames[i]), files[i]);
+    WriteAll(site.File(formats::kUserFileNames[i]), files[i]);
   }
   return files;
 }
@@ -83,17 +83,17 @@ void WholeJournal(const SiteDirectory& site, Input in, const Files& before) {
     return;
   }
   if (result != converter::Playback::kRolledBack) {
-    for (std::size_t i = 0; i < converter::kUserFileCount; ++i) {
-      Check(ReadAll(site.File(converter::kUserFileNames[i])) == before[i]);
+    for (std::size_t i = 0; i < formats::kUserFileCount; ++i) {
+      Check(ReadAll(site.File(formats::kUserFileNames[i])) == before[i]);
     }
   }
 }
 
 void Batch(const SiteDirectory& site, Input in, const Files& before) {
-  std::array<platform::RecordFile, converter::kUserFileCount> files;
-  std::array<platform::RecordFile*, converter::kUserFileCount> open{};
-  for (std::size_t i = 0; i < converter::kUserFileCount; ++i) {
-    files[i].Assign(site.File(converter::kUserFileNames[i]));
+  std::array<platform::RecordFile, formats::kUserFileCount> files;
+  std::array<platform::RecordFile*, formats::kUserFileCount> open{};
+  for (std::size_t i = 0; i < formats::kUserFileCount; ++i) {
+    files[i].Assign(site.File(formats::kUserFileNames[i]));
     Check(files[i].Reset(1));
     open[i] = &files[i];
   }
@@ -105,7 +105,7 @@ void Batch(const SiteDirectory& site, Input in, const Files& before) {
   // (noted first, synced, then written), as the converter rewrites only the
   // records it found, or appends to it.
   for (int step = in.Byte() % 16; step > 0; --step) {
-    const std::size_t file = in.Byte() % converter::kUserFileCount;
+    const std::size_t file = in.Byte() % formats::kUserFileCount;
     platform::RecordFile& f = files[file];
     const std::size_t length = 1 + in.Number(300);
     std::vector<std::uint8_t> bytes(length);
@@ -135,8 +135,8 @@ void Batch(const SiteDirectory& site, Input in, const Files& before) {
     out.write(reinterpret_cast<const char*>(in.data), std::streamsize(in.size));
   }
   Check(converter::PlayBackJournal(journalName) == converter::Playback::kRolledBack);
-  for (std::size_t i = 0; i < converter::kUserFileCount; ++i) {
-    Check(ReadAll(site.File(converter::kUserFileNames[i])) == before[i]);
+  for (std::size_t i = 0; i < formats::kUserFileCount; ++i) {
+    Check(ReadAll(site.File(formats::kUserFileNames[i])) == before[i]);
   }
   Check(!std::filesystem::exists(journalName));
 }

@@ -327,7 +327,7 @@ INSTANTIATE_TEST_SUITE_P(ReadNames, Ra2tavoSpecialFiles,
 TEST_F(Ra2tavoEndToEnd, AQuietImportPrintsOnlyItsWarnings) {
   const fs::path ra2tavo = fs::path(TAVO_BIN_DIR) / "ra2tavo";
   struct Case {
-    std::vector<converter::BbsUser> users;
+    std::vector<formats::BbsUser> users;
     std::string says;
   } cases[] = {
       {{MakeBbsUser("Dated One", "12-31-49"), MakeBbsUser("Dated Two", "05-17-59")}, ""},
@@ -337,7 +337,7 @@ TEST_F(Ra2tavoEndToEnd, AQuietImportPrintsOnlyItsWarnings) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.says);
     std::vector<std::uint8_t> bbs;
-    for (const converter::BbsUser& u : c.users) bbs.insert(bbs.end(), u.bytes.begin(), u.bytes.end());
+    for (const formats::BbsUser& u : c.users) bbs.insert(bbs.end(), u.bytes.begin(), u.bytes.end());
     WriteBytes((Work() / "USERS.BBS").string(), bbs);
     fs::remove(Work() / "USERS.NEW");
     ASSERT_EQ(Run(ra2tavo).code, 0);
