@@ -14,6 +14,7 @@
 #include "converter/proboard_config.h"
 #include "converter/run_log.h"
 #include "converter/run_memory.h"
+#include "converter/setup_hints.h"
 #include "converter/site_lock.h"
 #include "converter/site_start.h"
 #include "converter/user_files.h"
@@ -228,6 +229,7 @@ int Run(RunFiles& files) {
   files.settings.Assign(platform::ProgramDirectory() + formats::kSettingsFileName);
   if (!files.settings.Reset(formats::kConverterSettingsSize, platform::FileAccess::kReadOnly)) {
     Say(kNoSettings);
+    Say(SettingsHint());
     return 1;
   }
   formats::ConverterSettings settings;
@@ -239,6 +241,7 @@ int Run(RunFiles& files) {
   std::string userFilesPath;
   if (!ReadProBoardConfig(userFilesPath)) {
     Say(kNoProBoard, kLightRed);
+    Say(ProBoardHint());
     return 1;
   }
   ShowSiteBanner(settings.SiteNumber());
@@ -253,16 +256,26 @@ int Run(RunFiles& files) {
   opened = files.users.Open(userFilesPath, journal) && opened;
   if (!opened) {
     Say(kCannotOpen, kLightRed);
+    std::vector<platform::RecordFile*> named = {&files.database};
+    for (platform::RecordFile* file : files.users.Files()) named.push_back(file);
+    for (const std::string& line : OpenHints(named)) Say(line);
     return 1;
   }
   if (std::vector<std::string> damage = BaseDamage(files.users); !damage.empty()) {
     for (const std::string& line : damage) Say(line, kLightRed);
     return 1;
   }
-  formats::CompiledHeader header =
-      formats::CheckCompiledHeader(files.database, settings.NetworkTag(), build.buildDate);
+  formats::CompiledHeader header;
+  try {
+    header = formats::CheckCompiledHeader(files.database, settings.NetworkTag(), build.buildDate);
+  } catch (const platform::IoError&) {
+    // Cut inside its header: the run-time error stays, with what it means.
+    Say(NotCompiledLine(files.database.Name()), kLightRed);
+    throw;
+  }
   if (!header.accepted) {
     Say(kIncorrectDatabase);
+    Say(IncorrectDatabaseHint(files.database.Name()));
     return 1;
   }
   if (!EnoughMemory(files.users.IndexRecords())) return 1;

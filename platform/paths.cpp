@@ -148,6 +148,35 @@ EntryKind GetEntryKind(const std::string& dosPath) {
   return EntryKind::kOther;
 }
 
+std::string WhyNotOpenable(const std::string& dosPath, bool forWriting) {
+  if (dosPath.size() >= 2 && dosPath[1] == ':' &&
+      std::isalpha(static_cast<unsigned char>(dosPath[0]))) {
+    std::string mapped = dosPath;
+    if (!MapDrive(mapped)) {
+      const char drive = AsciiUpper(dosPath[0]);
+      return std::string("drive ") + drive + ": has no host directory; set TAVO_DRIVE_" + drive +
+             " to the directory the DOS emulator mounts as " + drive + ":";
+    }
+  }
+  const std::string host = HostPath(dosPath);
+  struct stat st {};
+  if (stat(host.c_str(), &st) != 0) {
+    const std::size_t slash = host.find_last_of('/');
+    const std::string directory = slash == std::string::npos ? "." : host.substr(0, slash + 1);
+    struct stat dir {};
+    if (stat(directory.c_str(), &dir) != 0 || !S_ISDIR(dir.st_mode)) {
+      return "not found: its directory " + directory + " does not exist";
+    }
+    return "not found (looked for " + host + ")";
+  }
+  if (!S_ISREG(st.st_mode)) return host + " is not a regular file";
+  if (access(host.c_str(), forWriting ? (R_OK | W_OK) : R_OK) != 0) {
+    return std::string("no permission to ") + (forWriting ? "read and write " : "read ") + host +
+           " for this user";
+  }
+  return {};
+}
+
 bool StandardOutputIs(const std::string& dosPath) {
   const std::string host = HostPath(dosPath);
   struct stat out {}, file {};

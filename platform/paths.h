@@ -35,6 +35,13 @@ struct FileInfo {
 };
 FileInfo GetFileInfo(const std::string& dosPath);
 
+// Why a file of the DOS name cannot be opened (for writing too when
+// `forWriting`), in words a user can act on, the host path included: its
+// drive letter has no TAVO_DRIVE_X, it is not there (or its directory is
+// not), it is not a regular file, it may not be read or written. Empty when
+// nothing of these is the cause.
+std::string WhyNotOpenable(const std::string& dosPath, bool forWriting);
+
 // Whether standard output is the file of the DOS name itself (the same file,
 // by device and inode), as after "> FILE" in the shell that started us: the
 // shell has then emptied it before the program ran.
