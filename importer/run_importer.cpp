@@ -66,6 +66,10 @@ struct ImportRun {
   }
 };
 
+std::string Reason(const std::string& why) {
+  return why.empty() ? "it could not be opened" : why;
+}
+
 void WriteRed(const std::string& line) {
   kit::WriteColorText(kit::Fg(kLightRed) + line);
   platform::WriteLn();
@@ -226,18 +230,30 @@ int RunImporter(const ImporterOptions& options) {
   if (!ReadExistingDatabase(run)) {
     platform::GotoXY(1, kResultRow);
     WriteRed("ERROR: Can not open the file USERS.TDB.");
+    platform::WriteLn(kUserDatabaseName + std::string(": ") +
+                      Reason(platform::WhyNotOpenable(kUserDatabaseName, false)) +
+                      "; move it away to start a database from USERS.BBS alone");
     return EndRun(1);
   }
   lock.Unlock();
 
   platform::GotoXY(1, kResultRow);
-  CreateEmptyOutput();
+  try {
+    CreateEmptyOutput();
+  } catch (const platform::IoError&) {
+    // The run-time error stays; this says where USERS.NEW could not go.
+    WriteRed("ERROR: Can not write USERS.NEW here: the current directory must be writable");
+    throw;
+  }
   platform::RecordFile bbs;
   bbs.Assign(kUserFileNames[kUsersFile]);
   if (!bbs.Reset(formats::kBbsUserSize, platform::FileAccess::kReadOnly)) {
     WriteRed(platform::GetEntryKind(kUserFileNames[kUsersFile]) != platform::EntryKind::kNone
                  ? "ERROR: Can not open the file USERS.BBS."
                  : "ERROR: Can not find the file USERS.BBS.");
+    platform::WriteLn(std::string(kUserFileNames[kUsersFile]) + ": " +
+                      Reason(platform::WhyNotOpenable(kUserFileNames[kUsersFile], false)) +
+                      "; copy the BBS's USERS.BBS (from its user files' directory) here");
     return EndRun(1);
   }
   NotePartialRecord(kUserFileNames[kUsersFile], formats::kBbsUserSize, run);

@@ -158,7 +158,13 @@ std::string WhyNotOpenable(const std::string& dosPath, bool forWriting) {
              " to the directory the DOS emulator mounts as " + drive + ":";
     }
   }
-  const std::string host = HostPath(dosPath);
+  std::string host = HostPath(dosPath);
+  // Said as a path from the root: the current directory is what a new user
+  // most often gets wrong.
+  if (!host.empty() && host.front() != '/') {
+    std::string here(4096, '\0');
+    if (getcwd(here.data(), here.size()) != nullptr) host = here.c_str() + std::string("/") + host;
+  }
   struct stat st {};
   if (stat(host.c_str(), &st) != 0) {
     const std::size_t slash = host.find_last_of('/');
@@ -179,7 +185,8 @@ std::string WhyNotOpenable(const std::string& dosPath, bool forWriting) {
 
 bool StandardOutputIs(const std::string& dosPath) {
   const std::string host = HostPath(dosPath);
-  struct stat out {}, file {};
+  struct stat out {
+  }, file{};
   if (host.empty() || fstat(STDOUT_FILENO, &out) != 0 || stat(host.c_str(), &file) != 0) {
     return false;
   }

@@ -59,7 +59,8 @@ const char* const kCannotOpenLine =
 INSTANTIATE_TEST_SUITE_P(
     Mistakes, SetupHints,
     ::testing::Values(
-        Mistake{"PbOnAnUnmappedDrive", [](SiteRun&) { return "PB='C:\\PB' && unset TAVO_DRIVE_C &&"; },
+        Mistake{"PbOnAnUnmappedDrive",
+                [](SiteRun&) { return "PB='C:\\PB' && unset TAVO_DRIVE_C &&"; },
                 "ERROR: SET PB is not defined in your AUTOEXEC.BAT",
                 "PB is C:\\PB; C:\\PB\\CONFIG.PRO: drive C: has no host directory; set "
                 "TAVO_DRIVE_C to the directory the DOS emulator mounts as C:"},
@@ -83,14 +84,15 @@ INSTANTIATE_TEST_SUITE_P(
                 "The user files: drive D: has no host directory; set TAVO_DRIVE_D to the "
                 "directory the DOS emulator mounts as D:; CONFIG.PRO names the user files' "
                 "directory"},
-        Mistake{"NoCompiledFile",
-                [](SiteRun& site) {
-                  fs::remove(site.Work() / "USERS.TVO");
-                  return std::string();
-                },
-                kCannotOpenLine,
-                "USERS.TVO: not found (looked for USERS.TVO); the TAVO database path of "
-                "PBTAVO.CFG (pbtavocf) names its directory"},
+        Mistake{
+            "NoCompiledFile",
+            [](SiteRun& site) {
+              fs::remove(site.Work() / "USERS.TVO");
+              return std::string();
+            },
+            kCannotOpenLine,
+            "USERS.TVO: not found (looked for {site}/work/USERS.TVO); the TAVO database path of "
+            "PBTAVO.CFG (pbtavocf) names its directory"},
         Mistake{"AUserFileMissing",
                 [](SiteRun& site) {
                   fs::remove(site.Users() / "USERSXI.BBS");
@@ -150,8 +152,9 @@ TEST(SetupHintsReadOnly, AUserFileThatCannotBeWrittenIsNamed) {
   }
   SiteRunResult r = site.Pbtavo("", launcher);
   EXPECT_EQ(r.code, 1);
-  EXPECT_NE(WithoutBlanks(r.out).find(WithoutBlanks("(" + file + "): no permission to read and write")),
-            std::string::npos)
+  EXPECT_NE(
+      WithoutBlanks(r.out).find(WithoutBlanks("(" + file + "): no permission to read and write")),
+      std::string::npos)
       << r.out;
 }
 

@@ -150,7 +150,11 @@ TEST_F(RunImporterTest, MissingBbsFileLeavesAnEmptyOutput) {
   EXPECT_TRUE(ReadBytes("USERS.NEW").empty());
   EXPECT_EQ(Row(17), "ERROR: Can not find the file USERS.BBS.");
   EXPECT_EQ(console->Attr(1, 17), 12);
-  EXPECT_EQ(Row(18), "");
+  // What was looked for, and the fix, below the line the importer always gave.
+  EXPECT_EQ(Row(18) + Row(19), "USERS.BBS: not found (looked for " +
+                                   std::filesystem::current_path().string() +
+                                   "/USERS.BBS); copy the BBS's USERS.BBS (from its user files' "
+                                   "directory) here");
 }
 
 TEST_F(RunImporterTest, TooLittleMemoryWritesNothingAndSaysSo) {
@@ -337,6 +341,11 @@ TEST_F(RunImporterTest, UnopenableDatabaseIsRefusedBeforeAnythingIsWritten) {
   EXPECT_FALSE(OutputExists());
   EXPECT_EQ(Row(17), "ERROR: Can not open the file USERS.TDB.");
   EXPECT_EQ(console->Attr(1, 17), 12);
+  EXPECT_NE((Row(18) + Row(19))
+                .find("USERS.TDB: " + std::filesystem::current_path().string() +
+                      "/users.tdb is not a regular file; move it away"),
+            std::string::npos)
+      << Row(18) << Row(19);
 }
 
 // An administrator's manager holds the database exclusively for its whole
