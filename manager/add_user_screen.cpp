@@ -7,12 +7,12 @@
 #include "kit/keys.h"
 #include "kit/menus.h"
 #include "kit/screen.h"
+#include "kit/state_guard.h"
 #include "kit/text_dates.h"
 #include "manager/level_select.h"
 #include "manager/manager_state.h"
 #include "manager/message_boxes.h"
 #include "manager/passwords_report.h"
-#include "manager/screen_state.h"
 #include "manager/typed_values.h"
 #include "manager/user_database.h"
 #include "manager/user_form_parts.h"
@@ -57,7 +57,7 @@ class AddUserForm : public kit::Form {
   }
 
   void OnFunctionKey() override {
-    KeepWindow window;
+    const kit::WindowGuard window;
     if (refusedNow_) return;
     switch (kit::LastExitKey) {
       case platform::key::kF2:
@@ -199,13 +199,11 @@ std::string CapitalizedName(std::string text) {
 
 void AddUserScreen() {
   kit::SetCursorShape(0, 0);
-  struct WholeScreenAfter {
-    ~WholeScreenAfter() {
-      platform::Window(1, 1, 80, 25);
-      DropStatusNotice();
-    }
-  } after;
-  KeepScreen screen;
+  const kit::OnScopeEnd wholeScreenAfter([] {
+    platform::Window(1, 1, 80, 25);
+    DropStatusNotice();
+  });
+  const kit::ScreenGuard screen;
   AddUserForm form;
   form.user.SetSubDate(StartDate);
   form.user.SetAttribute(kNormalUpdate);

@@ -12,10 +12,10 @@
 #include "formats/user_record.h"
 #include "kit/forms.h"
 #include "kit/screen.h"
+#include "kit/state_guard.h"
 #include "kit/text_dates.h"
 #include "manager/manager_state.h"
 #include "manager/record_blocks.h"
-#include "manager/screen_state.h"
 #include "manager/typed_values.h"
 #include "manager/user_database.h"
 #include "manager/user_form_parts.h"
@@ -180,9 +180,10 @@ kit::PackedDate TypedDate(const std::string& text) {
 }  // namespace
 
 bool MarkRecords(MarkedSet& marked) {
-  KeepWindow window;
-  KeepScreen screen;
-  KeepEditSets editSets;
+  const kit::WindowGuard window;
+  const kit::ScreenGuard screen;
+  const kit::InputCharsGuard inputChars;
+  const kit::ExitKeysGuard exitKeys;
   kit::SetCursorShape(0, 0);
   platform::Window(1, 1, 80, 25);
   kit::DrawBox(3, 5, 76, 15, 15, 5, 0, 1);
@@ -240,9 +241,10 @@ bool MarkRecords(MarkedSet& marked) {
 }
 
 bool UpdateFields(const MarkedSet& marked) {
-  KeepWindow window;
-  KeepScreen screen;
-  KeepEditSets editSets;
+  const kit::WindowGuard window;
+  const kit::ScreenGuard screen;
+  const kit::InputCharsGuard inputChars;
+  const kit::ExitKeysGuard exitKeys;
   kit::SetCursorShape(0, 0);
   platform::Window(1, 1, 80, 25);
   kit::DrawBox(20, 11, 75, 21, 15, 7, 0, 1);

@@ -4,11 +4,11 @@
 
 #include "kit/menus.h"
 #include "kit/screen.h"
+#include "kit/state_guard.h"
 #include "kit/text_dates.h"
 #include "manager/manager_settings.h"
 #include "manager/manager_state.h"
 #include "manager/message_boxes.h"
-#include "manager/screen_state.h"
 #include "platform/console.h"
 #include "platform/text_file.h"
 
@@ -54,7 +54,7 @@ void AddLevelItems(kit::Menu& menu) {
 }  // namespace
 
 void LevelsList(std::string& text) {
-  KeepWindow window;
+  const kit::WindowGuard window;
   platform::Window(1, 1, 80, 25);
   kit::CaptureScreen();
   kit::DrawBox(3, 3, 77, 23, 15, 5, 1, 1);

@@ -36,8 +36,7 @@ void WaitForKey() {
 }
 
 void ShowRecordUpdated() {
-  kit::ScreenBuffer saved;
-  kit::SaveScreen(saved);
+  const kit::ScreenGuard screen;
   kit::CaptureScreen();
   kit::DrawPanel(17, 8, 60, 12, kLightRed, kRed);
   platform::TextColor(kWhite);
@@ -45,7 +44,6 @@ void ShowRecordUpdated() {
   kit::PutText(21, 10, "Record was updated, Press Any Key...");
   kit::RestoreScreen(kit::OffScreen);
   WaitForKey();
-  kit::RestoreScreen(saved);
 }
 
 namespace {
@@ -93,8 +91,7 @@ int CentredColumn(std::size_t width) {
 }  // namespace
 
 void ShowMessageBox(std::string_view text, std::string_view detail) {
-  kit::ScreenBuffer saved;
-  kit::SaveScreen(saved);
+  const kit::ScreenGuard screen;
   const kit::AttributeGuard attribute;
   const std::vector<std::string> rows = WrapDetail(detail);
   const int bottom = rows.empty() ? 12 : 13 + static_cast<int>(rows.size());
@@ -107,12 +104,10 @@ void ShowMessageBox(std::string_view text, std::string_view detail) {
     kit::WriteColorTextAt(CentredColumn(rows[i].size()), 12 + static_cast<int>(i), rows[i]);
   }
   WaitForKey();
-  kit::RestoreScreen(saved);
 }
 
 void ShowDuplicateName(const platform::WindowCorners& back) {
-  kit::ScreenBuffer saved;
-  kit::SaveScreen(saved);
+  const kit::ScreenGuard screen;
   kit::DrawBox(18, 7, 58, 9, kLightRed, kRed, 0, 1);
   platform::Window(1, 1, 80, 25);
   platform::TextColor(kWhite);
@@ -123,14 +118,11 @@ void ShowDuplicateName(const platform::WindowCorners& back) {
   platform::TextColor(kBlack);
   platform::TextBackground(kLightGrey);
   platform::Window(back.left + 1, back.top + 1, back.right + 1, back.bottom + 1);
-  kit::RestoreScreen(saved);
 }
 
 void ShowDatabaseChanged() {
-  kit::ScreenBuffer saved;
-  kit::SaveScreen(saved);
-  const kit::AttributeGuard attribute;
-  const platform::WindowCorners window = platform::CurrentWindow();
+  const kit::ScreenGuard screen;
+  const kit::WindowGuard window;
   kit::DrawBox(9, 7, 71, 9, kLightRed, kRed, 0, 1);
   platform::Window(1, 1, 80, 25);
   platform::TextColor(kWhite);
@@ -138,8 +130,6 @@ void ShowDatabaseChanged() {
   platform::GotoXY(12, 8);
   platform::Write("USERS.TDB was changed by another program; nothing written");
   WaitForKey();
-  platform::Window(window.left + 1, window.top + 1, window.right + 1, window.bottom + 1);
-  kit::RestoreScreen(saved);
 }
 
 }  // namespace manager

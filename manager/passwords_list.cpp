@@ -4,8 +4,8 @@
 #include <string>
 
 #include "kit/screen.h"
+#include "kit/state_guard.h"
 #include "manager/message_boxes.h"
-#include "manager/screen_state.h"
 #include "manager/site_passwords.h"
 #include "platform/console.h"
 
@@ -40,8 +40,8 @@ void DrawPasswords(const kit::ScreenBuffer& emptyBox, kit::UserKey baseKey, int 
 
 void PasswordsList(kit::UserKey baseKey) {
   if (!SiteKeysReady()) return;
-  KeepScreen screen;
-  KeepWindow window;
+  const kit::ScreenGuard screen;
+  const kit::WindowGuard window;
   kit::DrawBox(2, 8, 78, 20, 11, 3, 0, 1);
   kit::WriteColorTextAt(
       50, 8,

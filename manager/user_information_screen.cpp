@@ -10,13 +10,13 @@
 #include "kit/keys.h"
 #include "kit/menus.h"
 #include "kit/screen.h"
+#include "kit/state_guard.h"
 #include "kit/text_dates.h"
 #include "manager/level_select.h"
 #include "manager/manager_state.h"
 #include "manager/message_boxes.h"
 #include "manager/passwords_list.h"
 #include "manager/passwords_report.h"
-#include "manager/screen_state.h"
 #include "manager/typed_values.h"
 #include "manager/user_database.h"
 #include "manager/user_form_parts.h"
@@ -96,7 +96,7 @@ class UserForm : public kit::Form {
   }
 
   void OnFunctionKey() override {
-    KeepWindow window;
+    const kit::WindowGuard window;
     // A key pressed to leave a refused value does not act on the old one.
     if (refusedNow_) return;
     switch (kit::LastExitKey) {
@@ -203,7 +203,7 @@ class UserForm : public kit::Form {
   }
 
   void UserOptions() {
-    KeepWindow window;
+    const kit::WindowGuard window;
     platform::Window(1, 1, 80, 25);
     kit::CaptureScreen();
     kit::DrawBox(26, 11, 56, 18, 15, 5, 0, 0);
@@ -284,15 +284,13 @@ void DrawLabels(const UserForm& form) {
 }  // namespace
 
 std::int64_t UserInformationScreen(UserRecord& record) {
-  struct LeaveAsTheListWants {
-    ~LeaveAsTheListWants() {
-      platform::Window(3, 4, 76, 21);
-      platform::TextColor(15);
-      kit::InputChars = kit::CharRange(32, 255);
-      DropStatusNotice();
-    }
-  } leave;
-  KeepScreen screen;
+  const kit::OnScopeEnd leaveAsTheListWants([] {
+    platform::Window(3, 4, 76, 21);
+    platform::TextColor(15);
+    kit::InputChars = kit::CharRange(32, 255);
+    DropStatusNotice();
+  });
+  const kit::ScreenGuard screen;
   DrawFrame();
 
   UserForm form;

@@ -8,13 +8,13 @@
 #include "formats/user_record.h"
 #include "kit/menus.h"
 #include "kit/screen.h"
+#include "kit/state_guard.h"
 #include "kit/text_dates.h"
 #include "manager/group_forms.h"
 #include "manager/manager_state.h"
 #include "manager/marked_set.h"
 #include "manager/message_boxes.h"
 #include "manager/record_blocks.h"
-#include "manager/screen_state.h"
 #include "manager/user_database.h"
 #include "manager/user_information_screen.h"
 #include "platform/console.h"
@@ -397,13 +397,11 @@ void List::Run() {
 }  // namespace
 
 void UsersList() {
-  struct Close {
-    KeepScreen screen;
-    ~Close() {
-      platform::Window(1, 1, 80, 25);
-      kit::SetCursorShape(8, 9);
-    }
-  } close;
+  const kit::ScreenGuard screen;
+  const kit::OnScopeEnd close([] {
+    platform::Window(1, 1, 80, 25);
+    kit::SetCursorShape(8, 9);
+  });
   List list;
   list.Run();
 }

@@ -6,6 +6,7 @@
 #include "formats/converter_settings.h"
 #include "kit/menus.h"
 #include "kit/screen.h"
+#include "kit/state_guard.h"
 #include "kit/text_dates.h"
 #include "platform/console.h"
 
@@ -29,8 +30,7 @@ void ChooseFromList(kit::Form& form, int fieldNumber, PickList list) {
   const std::span<const std::string_view> entries = Entries(list);
   const int count = static_cast<int>(entries.size());
 
-  kit::WindowState window;
-  kit::SaveWindow(window);
+  const kit::WindowGuard window;
   platform::Window(1, 1, 80, 25);
   kit::CaptureScreen();
   kit::DrawBox(30, 16, 45, kFirstRow + count, 15, 5, 0, 0);
@@ -53,7 +53,6 @@ void ChooseFromList(kit::Form& form, int fieldNumber, PickList list) {
 
   kit::MenuDone(menu);
   kit::RestoreScreen(kit::OffScreen);
-  kit::RestoreWindow(window);
 }
 
 }  // namespace settings

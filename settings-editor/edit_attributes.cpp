@@ -1,9 +1,9 @@
 #include "settings-editor/edit_attributes.h"
 
 #include <array>
-#include <memory>
 
 #include "kit/screen.h"
+#include "kit/state_guard.h"
 #include "platform/console.h"
 
 namespace settings {
@@ -36,13 +36,12 @@ void WriteValue(int n, const Attributes& on, int background) {
 }  // namespace
 
 void EditAttributes(ConverterSettings& settings) {
-  kit::WindowState window;
-  kit::SaveWindow(window);
+  const kit::CursorGuard cursor;
+  const kit::WindowGuard window;
   kit::SetCursorShape(0, 0);
   Attributes on{};
   for (int n = 1; n <= kCount; ++n) on[n - 1] = settings.Attribute(n);
-  const auto saved = std::make_unique<kit::ScreenBuffer>();
-  kit::SaveScreen(*saved);
+  const kit::ScreenGuard screen;
 
   kit::DrawBox(5, 2, 75, 24, kLightCyan, kCyan, 0, 1);
   platform::Window(7, 3, 78, 23);
@@ -75,10 +74,6 @@ void EditAttributes(ConverterSettings& settings) {
   }
 
   for (int k = 1; k <= kCount; ++k) settings.SetAttribute(k, on[k - 1]);
-  kit::RestoreScreen(*saved);
-  platform::Window(1, 1, 80, 25);
-  kit::SetCursorShape(8, 9);
-  kit::RestoreWindow(window);
 }
 
 }  // namespace settings

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "kit/screen.h"
+#include "kit/state_guard.h"
 #include "platform/console.h"
 
 namespace settings {
@@ -71,9 +72,8 @@ int EditRow(int row, FlagRow& flags) {
 }  // namespace
 
 void EditFlags(ConverterSettings& settings) {
-  kit::SaveScreen(kit::OffScreen);
-  kit::WindowState window;
-  kit::SaveWindow(window);
+  const kit::ScreenGuard screen;
+  const kit::WindowGuard window;
   kit::DrawBox(10, 8, 56, 12, kWhite, kMagenta, 1, 1);
   platform::TextBackground(kMagenta);
   platform::TextColor(kWhite);
@@ -94,9 +94,6 @@ void EditFlags(ConverterSettings& settings) {
     if (key == platform::key::kDown && row < 2) ++row;
     if (key == platform::key::kUp && row > 0) --row;
   }
-
-  kit::RestoreScreen(kit::OffScreen);
-  kit::RestoreWindow(window);
 }
 
 }  // namespace settings

@@ -7,6 +7,7 @@
 #include "kit/menus.h"
 #include "kit/screen.h"
 #include "kit/site_keys.h"
+#include "kit/state_guard.h"
 #include "kit/text_dates.h"
 #include "platform/console.h"
 #include "platform/paths.h"
@@ -14,6 +15,27 @@
 #include "settings-editor/edit_settings.h"
 
 namespace settings {
+namespace {
+
+// The settings as they are on disk when the screen closes.
+ConverterSettings EditAndSave(const kit::BuildTexts& build) {
+  const kit::CursorGuard cursor;
+  const kit::WindowGuard window;
+  const kit::ScreenGuard screen;
+  platform::RecordFile file;
+  ConverterSettings edited = LoadOrCreateSettings(file);
+  const ConverterSettings loaded = edited;
+  EditSettings(edited, build);
+  if (!kit::SameBytes(edited.bytes.data(), loaded.bytes.data(), kConverterSettingsSize) &&
+      kit::AskYesNo("Save Changes ?")) {
+    SaveSettings(file, edited);
+    return edited;
+  }
+  file.Close();
+  return loaded;
+}
+
+}  // namespace
 
 platform::InteractiveResult RunSettingsEditor(std::string& closingLine) {
   closingLine.clear();
@@ -21,30 +43,10 @@ platform::InteractiveResult RunSettingsEditor(std::string& closingLine) {
   // Before the settings file is made: without a terminal nothing changes.
   platform::RequireTerminal();
   const kit::BuildTexts build = kit::UnpackBuildInfo(kit::BuildInfo());
-  kit::ScreenBuffer screen;
-  kit::SaveScreen(screen);
-  kit::WindowState window;
-  kit::SaveWindow(window);
-  const int cursorX = platform::WhereX(), cursorY = platform::WhereY();
-
-  platform::RecordFile file;
-  ConverterSettings edited = LoadOrCreateSettings(file);
-  const ConverterSettings loaded = edited;
-  EditSettings(edited, build);
-  bool saved = false;
-  if (!kit::SameBytes(edited.bytes.data(), loaded.bytes.data(), kConverterSettingsSize) &&
-      kit::AskYesNo("Save Changes ?")) {
-    SaveSettings(file, edited);
-    saved = true;
-  } else {
-    file.Close();
-  }
-
-  kit::RestoreScreen(screen);
-  kit::RestoreWindow(window);
-  platform::GotoXY(cursorX, cursorY);
+  const ConverterSettings onDisk = EditAndSave(build);
+  // The shell's underline, whatever cursor the program was started with.
   kit::SetCursorShape(8, 9);
-  closingLine = SiteKeyWarning((saved ? edited : loaded).SiteNumber());
+  closingLine = SiteKeyWarning(onDisk.SiteNumber());
   return {};
 }
 
