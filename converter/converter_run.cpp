@@ -168,13 +168,11 @@ void ConvertAndCommit(ConversionContext& context, const std::vector<PacketUser>&
 
 ConversionCounts ConvertAll(RunFiles& files, const settings::ConverterSettings& settings,
                             const SiteKeyPair& keys, std::int32_t userCount) {
-  platform::GotoXY(kit::kProgressColumn, 12);
-  platform::Write("Reading BBS database:");
+  kit::WriteAt(kit::kProgressColumn, 12, "Reading BBS database:");
   const std::int64_t indexRecords = files.users.IndexRecords();
   kit::ProgressBar indexBar(13);
   indexBar.DrawEmpty();
-  platform::GotoXY(kit::kProgressColumn, 14);
-  platform::Write("Convering TAVO into BBS users database:");
+  kit::WriteAt(kit::kProgressColumn, 14, "Convering TAVO into BBS users database:");
   kit::ProgressBar packetBar(15);
   packetBar.DrawEmpty();
 

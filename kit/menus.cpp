@@ -136,16 +136,12 @@ bool AskYesNo(std::string_view question) {
   const int length = static_cast<int>(question.size());
   const int offset = (38 - length) >= 0 ? (38 - length) / 2 : -((length - 38 + 1) / 2);
   // A question too long for the box still starts on the screen.
-  platform::GotoXY(std::max(1, 20 + offset), 6);
-  platform::Write(question);
+  WriteAt(std::max(1, 20 + offset), 6, question);
   platform::TextColor(color::kWhite);
-  platform::GotoXY(37, 8);
-  platform::Write("Yes");
-  platform::GotoXY(37, 9);
-  platform::Write("No");
+  WriteAt(37, 8, "Yes");
+  WriteAt(37, 9, "No");
   platform::TextColor(color::kBlack);
-  platform::GotoXY(21, 7);
-  platform::Write(glyph::Text(39, glyph::kHorizontal));
+  WriteAt(21, 7, glyph::Text(39, glyph::kHorizontal));
 
   MenuRun(menu);
   if (menu.chosen == 2 || menu.escaped) result = false;

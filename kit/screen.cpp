@@ -195,6 +195,11 @@ void ColorRowOff(int x1, int x2, int y, int whole) {
   RecolorRow(OffScreen.data(), x1, x2, y, whole);
 }
 
+void WriteAt(int x, int y, std::string_view text) {
+  platform::GotoXY(x, y);
+  platform::Write(text);
+}
+
 void PutText(int x, int y, std::string_view text) {
   if (x > platform::kScreenColumns) {
     y += (x - 1) / platform::kScreenColumns;

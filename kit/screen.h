@@ -66,6 +66,9 @@ void FillRow(int x1, int x2, int y, std::uint8_t ch);
 void ColorRow(int x1, int x2, int y, int whole);
 // The same in OffScreen.
 void ColorRowOff(int x1, int x2, int y, int whole);
+// Window-relative: `text` through the console from (x, y), in the current
+// attribute, wrapping and scrolling as console writes do.
+void WriteAt(int x, int y, std::string_view text);
 // Into OffScreen from (x, y) in the current attribute, running on into the
 // next row past column 80.
 void PutText(int x, int y, std::string_view text);

@@ -12,8 +12,7 @@ namespace {
 
 void WriteCentred(int row, std::string_view text) {
   const int length = static_cast<int>(text.size());
-  platform::GotoXY(std::max(1, (70 - length) / 2 + 5), row);
-  platform::Write(text);
+  WriteAt(std::max(1, (70 - length) / 2 + 5), row, text);
 }
 
 }  // namespace

@@ -24,11 +24,6 @@ namespace {
 enum Field : int { kNameField = 1, kSubDateField = 2, kSecurityField = 3, kSiteField = 4 };
 constexpr std::size_t kTypedNameMax = 25;
 
-void WriteAt(int x, int y, std::string_view text) {
-  platform::GotoXY(x, y);
-  platform::Write(text);
-}
-
 bool IsLower(char c) {
   return c >= 'a' && c <= 'z';
 }
@@ -85,10 +80,10 @@ class AddUserForm : public kit::Form {
     LevelSelect(user);
     platform::TextBackground(7);
     const std::string date = kit::DisplayDate(user.SubDate());
-    WriteAt(11, 3, date);
-    WriteAt(11, 5, "     ");
+    kit::WriteAt(11, 3, date);
+    kit::WriteAt(11, 5, "     ");
     const std::string security = kit::NumberText(user.Security());
-    WriteAt(11, 5, security);
+    kit::WriteAt(11, 5, security);
     ShowFieldText(*this, kSubDateField, date);
     ShowFieldText(*this, kSecurityField, security);
   }
@@ -100,7 +95,7 @@ class AddUserForm : public kit::Form {
     sysop = false;
     site = 0;
     platform::TextColor(8);
-    WriteAt(1, 9, "Site #: 0   ");
+    kit::WriteAt(1, 9, "Site #: 0   ");
     user.SetUserKey(user.UserKey() - kSysopMark);
     if (Current() != nullptr && Current()->number == kSiteField) current = std::prev(current);
     kit::FormRemoveLastField(*this);
@@ -113,8 +108,8 @@ class AddUserForm : public kit::Form {
     platform::TextBackground(7);
     sysop = true;
     site = 0;
-    WriteAt(1, 9, "Site #:    ");
-    WriteAt(9, 9, "0");
+    kit::WriteAt(1, 9, "Site #:    ");
+    kit::WriteAt(9, 9, "0");
     user.SetUserKey(user.UserKey() + kSysopMark);
     kit::FormAddField(MakeField("0", 9, 9, 3, 4, false, kit::CharsOf("0123456789"), "1..999"),
                       *this);
@@ -159,7 +154,7 @@ void DrawScreen(const AddUserForm& form) {
   platform::Window(1, 1, 80, 25);
   platform::TextBackground(7);
   platform::TextColor(15);
-  WriteAt(41, 5, "\xB4 ");
+  kit::WriteAt(41, 5, "\xB4 ");
   platform::TextColor(14);
   platform::Write("Adding a new user ");
   platform::TextColor(15);
@@ -167,12 +162,12 @@ void DrawScreen(const AddUserForm& form) {
 
   platform::Window(16, 7, 66, 17);
   platform::TextColor(0);
-  WriteAt(1, 1, "User Name: ");
-  WriteAt(1, 3, "Sub Date: " + kit::DisplayDate(form.user.SubDate()));
-  WriteAt(1, 5, "Security: 0");
+  kit::WriteAt(1, 1, "User Name: ");
+  kit::WriteAt(1, 3, "Sub Date: " + kit::DisplayDate(form.user.SubDate()));
+  kit::WriteAt(1, 5, "Security: 0");
   platform::TextColor(8);
-  WriteAt(1, 7, "Attribute: " + kit::NumberText(form.user.Attribute()));
-  WriteAt(1, 9, "Site #: 0");
+  kit::WriteAt(1, 7, "Attribute: " + kit::NumberText(form.user.Attribute()));
+  kit::WriteAt(1, 9, "Site #: 0");
   platform::TextColor(0);
   platform::GotoXY(38, 5);
   kit::WriteColorText(KeyText("F2", " - Level"));

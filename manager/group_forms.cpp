@@ -27,11 +27,6 @@ namespace {
 constexpr char kDigits[] = "0123456789";
 constexpr char kMaxAttributeText[] = "5";
 
-void WriteAt(int x, int y, std::string_view text) {
-  platform::GotoXY(x, y);
-  platform::Write(text);
-}
-
 void Colours(int fg, int bg) {
   platform::TextColor(fg);
   platform::TextBackground(bg);
@@ -40,7 +35,7 @@ void Colours(int fg, int bg) {
 // "┤ title ├" set into a top frame, the title in yellow.
 void FrameTitle(int x, int y, std::string_view title) {
   platform::TextColor(15);
-  WriteAt(x, y, "\xB4 ");
+  kit::WriteAt(x, y, "\xB4 ");
   platform::TextColor(14);
   platform::Write(title);
   platform::TextColor(15);
@@ -189,23 +184,23 @@ bool MarkRecords(MarkedSet& marked) {
   kit::DrawBox(3, 5, 76, 15, 15, 5, 0, 1);
   Colours(15, 5);
   FrameTitle(55, 5, "Mark Records ");
-  WriteAt(6, 6, "From");
-  WriteAt(47, 6, "Until");
-  WriteAt(20, 14, "F10 to mark records, ESC to return");
+  kit::WriteAt(6, 6, "From");
+  kit::WriteAt(47, 6, "Until");
+  kit::WriteAt(20, 14, "F10 to mark records, ESC to return");
   Colours(15, 1);
   kit::ColorRow(4, 75, 14, 1);
 
   const std::string lastDate = kit::SwapDateOrder("12-31-3000");
   platform::Window(6, 7, 75, 15);
   Colours(14, 5);
-  WriteAt(1, 1, "User Name: A");
-  WriteAt(1, 3, "Sub Date:  01-01-1980");
-  WriteAt(1, 5, "Security:  0");
-  WriteAt(1, 7, "Attribute: 0");
-  WriteAt(42, 1, "Z");
-  WriteAt(42, 3, lastDate);
-  WriteAt(42, 5, "65535");
-  WriteAt(42, 7, kMaxAttributeText);
+  kit::WriteAt(1, 1, "User Name: A");
+  kit::WriteAt(1, 3, "Sub Date:  01-01-1980");
+  kit::WriteAt(1, 5, "Security:  0");
+  kit::WriteAt(1, 7, "Attribute: 0");
+  kit::WriteAt(42, 1, "Z");
+  kit::WriteAt(42, 3, lastDate);
+  kit::WriteAt(42, 5, "65535");
+  kit::WriteAt(42, 7, kMaxAttributeText);
 
   GroupForm form;
   kit::FormInit(form);
@@ -250,16 +245,16 @@ bool UpdateFields(const MarkedSet& marked) {
   kit::DrawBox(20, 11, 75, 21, 15, 7, 0, 1);
   Colours(15, 7);
   FrameTitle(54, 11, "Update Fields ");
-  WriteAt(41, 12, "Selected Users");
-  WriteAt(25, 20, "F10 to update selected records, ESC to return");
+  kit::WriteAt(41, 12, "Selected Users");
+  kit::WriteAt(25, 20, "F10 to update selected records, ESC to return");
   Colours(15, 4);
   kit::ColorRow(21, 74, 20, 1);
 
   platform::Window(22, 12, 74, 20);
   Colours(0, 7);
-  WriteAt(1, 3, "Sub Date: ");
-  WriteAt(1, 5, "Security: ");
-  WriteAt(1, 7, "Attribute: ");
+  kit::WriteAt(1, 3, "Sub Date: ");
+  kit::WriteAt(1, 5, "Security: ");
+  kit::WriteAt(1, 7, "Attribute: ");
 
   GroupForm form;
   kit::FormInit(form);

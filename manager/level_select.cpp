@@ -41,17 +41,14 @@ void LevelSelect(UserRecord& record) {
   platform::Window(1, 1, 80, 25);
   platform::TextBackground(3);
   platform::TextColor(11);
-  platform::GotoXY(47, 11);
-  platform::Write("\xB4 ");
+  kit::WriteAt(47, 11, "\xB4 ");
   platform::TextColor(9);
   platform::Write("Level Select ");
   platform::TextColor(11);
   platform::Write("\xC3");
   platform::TextColor(15);
-  platform::GotoXY(40, 12);
-  platform::Write("Level: 0");
-  platform::GotoXY(45, 13);
-  platform::Write(" F10 - Change ");
+  kit::WriteAt(40, 12, "Level: 0");
+  kit::WriteAt(45, 13, " F10 - Change ");
 
   UserRecord local = record;
   std::int16_t level = 0;

@@ -41,8 +41,7 @@ void AddLevelItems(kit::Menu& menu) {
     const auto right = static_cast<std::uint8_t>(secondColumn ? 76 : 39);
     kit::MenuAddItem({left, static_cast<std::uint8_t>(row), right, 0x70, 0x5E}, kit::kAutoNumber,
                      menu);
-    platform::GotoXY(secondColumn ? 42 : 5, row);
-    platform::Write(EntryText(DescribeLevelLine(line)));
+    kit::WriteAt(secondColumn ? 42 : 5, row, EntryText(DescribeLevelLine(line)));
     ++row;
     if (row == kEndRow && !secondColumn) {
       row = kFirstRow;
@@ -60,8 +59,7 @@ void LevelsList(std::string& text) {
   kit::DrawBox(3, 3, 77, 23, 15, 5, 1, 1);
   platform::TextBackground(5);
   platform::TextColor(15);
-  platform::GotoXY(57, 3);
-  platform::Write("\xB4 ");
+  kit::WriteAt(57, 3, "\xB4 ");
   platform::TextColor(13);
   platform::Write("Levels ");
   platform::TextColor(15);
@@ -75,8 +73,7 @@ void LevelsList(std::string& text) {
     kit::MenuRun(menu);
     if (!menu.escaped) LevelNumberAt(menu.chosen, text);
   } else {
-    platform::GotoXY(18, 11);
-    platform::Write("no levels defined in the configuration file.");
+    kit::WriteAt(18, 11, "no levels defined in the configuration file.");
     WaitForKey();
   }
   kit::MenuDone(menu);

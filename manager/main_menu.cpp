@@ -23,11 +23,6 @@ using namespace kit::color;
 constexpr char kTitleLeft = char(kit::glyph::kVerticalLeft);
 constexpr char kTitleRight = char(kit::glyph::kVerticalRight);
 
-void WriteAt(int x, int y, std::string_view text) {
-  platform::GotoXY(x, y);
-  platform::Write(text);
-}
-
 void ShowUserCount() {
   StatusLine(kit::NumberText(static_cast<std::int32_t>(UserCount())) + " users in database");
 }
@@ -72,7 +67,7 @@ void DrawMainMenu(kit::Menu& menu) {
   kit::DrawBox(15, 7, 65, 17, kLightCyan, kCyan, 1, 1);
   platform::TextBackground(kCyan);
   platform::TextColor(kLightCyan);
-  WriteAt(32, 7, std::string(1, kTitleLeft) + " ");
+  kit::WriteAt(32, 7, std::string(1, kTitleLeft) + " ");
   platform::TextColor(kLightBlue);
   platform::Write("Menu Options ");
   platform::TextColor(kLightCyan);
@@ -83,7 +78,7 @@ void DrawMainMenu(kit::Menu& menu) {
     const auto row = static_cast<std::uint8_t>(7 + 2 * k);
     kit::MenuAddItem({16, row, 64, Attribute(kYellow, kBlue), Attribute(kWhite, kCyan)},
                      kit::kAutoNumber, menu);
-    WriteAt(17, row, texts[k - 1]);
+    kit::WriteAt(17, row, texts[k - 1]);
   }
 }
 

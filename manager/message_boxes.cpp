@@ -112,8 +112,7 @@ void ShowDuplicateName(const platform::WindowCorners& back) {
   platform::Window(1, 1, 80, 25);
   platform::TextColor(kWhite);
   platform::TextBackground(kRed);
-  platform::GotoXY(23, 8);
-  platform::Write("Duplicate name, nothing to do");
+  kit::WriteAt(23, 8, "Duplicate name, nothing to do");
   WaitForKey();
   platform::TextColor(kBlack);
   platform::TextBackground(kLightGrey);
@@ -127,8 +126,7 @@ void ShowDatabaseChanged() {
   platform::Window(1, 1, 80, 25);
   platform::TextColor(kWhite);
   platform::TextBackground(kRed);
-  platform::GotoXY(12, 8);
-  platform::Write("USERS.TDB was changed by another program; nothing written");
+  kit::WriteAt(12, 8, "USERS.TDB was changed by another program; nothing written");
   WaitForKey();
 }
 

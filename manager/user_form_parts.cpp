@@ -52,8 +52,7 @@ void ShowFieldText(kit::Form& form, int number, std::string_view text) {
   if (!kit::FormGetField(number, field, form)) return;
   field.text = text;
   kit::FormSetField(number, field, form);
-  platform::GotoXY(field.column, field.row);
-  platform::Write(field.text);
+  kit::WriteAt(field.column, field.row, field.text);
 }
 
 bool RefuseBadSecurity(kit::Form& form, int number, const std::string& before) {
@@ -61,8 +60,7 @@ bool RefuseBadSecurity(kit::Form& form, int number, const std::string& before) {
   if (TypedSecurity(typed)) return false;
   kit::FormField field;
   kit::FormGetField(number, field, form);
-  platform::GotoXY(field.column, field.row);
-  platform::Write(std::string(field.maxLength, ' '));
+  kit::WriteAt(field.column, field.row, std::string(field.maxLength, ' '));
   ShowFieldText(form, number, before);
   PostStatusNotice(RefusedText("Security", typed, "0..65535"));
   return true;

@@ -27,11 +27,6 @@ namespace {
 
 enum Field : int { kSubDateField = 1, kAttributeField = 2, kSecurityField = 3, kSiteField = 4 };
 
-void WriteAt(int x, int y, std::string_view text) {
-  platform::GotoXY(x, y);
-  platform::Write(text);
-}
-
 void Colours(int fg, int bg) {
   platform::TextColor(fg);
   platform::TextBackground(bg);
@@ -45,13 +40,13 @@ bool Expired(kit::PackedDate subDate) {
 // subscription that runs.
 void ExpiryMark(kit::PackedDate subDate, bool clear) {
   if (Expired(subDate)) {
-    WriteAt(20, 14, "EXPIRED");
+    kit::WriteAt(20, 14, "EXPIRED");
     Colours(10, 4);
     kit::ColorRow(1, 48, 14, 1);
     Colours(0, 7);
   } else if (clear) {
     platform::TextBackground(7);
-    WriteAt(1, 14, std::string(48, ' '));
+    kit::WriteAt(1, 14, std::string(48, ' '));
   }
 }
 
@@ -131,21 +126,21 @@ class UserForm : public kit::Form {
     LevelSelect(working);
     platform::TextBackground(7);
     const std::string date = kit::DisplayDate(working.SubDate());
-    WriteAt(11, 7, date);
-    WriteAt(11, 11, "     ");
+    kit::WriteAt(11, 7, date);
+    kit::WriteAt(11, 11, "     ");
     const std::string security = kit::NumberText(working.Security());
-    WriteAt(11, 11, security);
+    kit::WriteAt(11, 11, security);
     ShowFieldText(*this, kSubDateField, date);
     ShowFieldText(*this, kSecurityField, security);
   }
 
   void SysopOff() {
     platform::TextBackground(7);
-    WriteAt(33, 1, std::string(kBannerWidth, ' '));
+    kit::WriteAt(33, 1, std::string(kBannerWidth, ' '));
     sysop = false;
     site = 0;
     platform::TextColor(8);
-    WriteAt(1, 13, "Site #: 0   ");
+    kit::WriteAt(1, 13, "Site #: 0   ");
     // Only a key that carries the mark loses it: the passwords come from the
     // key without it and must stay as they are.
     if (Key() / kSysopMark == 2) working.SetUserKey(Key() - kSysopMark);
@@ -163,8 +158,8 @@ class UserForm : public kit::Form {
     Colours(0, 7);
     sysop = true;
     site = 0;
-    WriteAt(1, 13, "Site #:    ");
-    WriteAt(9, 13, "0");
+    kit::WriteAt(1, 13, "Site #:    ");
+    kit::WriteAt(9, 13, "0");
     if (Key() / kSysopMark == 1) working.SetUserKey(AddSysopMark(Key()));
     kit::FormAddField(SiteField(0), *this);
   }
@@ -216,7 +211,7 @@ class UserForm : public kit::Form {
     for (int value = 0; value <= kDeleteUser; ++value) {
       const bool offered = value != kRegisteredNormalUpdate && value != kRegisteredRenewUser;
       platform::SetTextAttr(offered ? 0x5E : 0x58);
-      WriteAt(28, 12 + value, UpdateActionText(value));
+      kit::WriteAt(28, 12 + value, UpdateActionText(value));
     }
     menu.chosen = static_cast<std::uint8_t>(kit::TextToNumber(FieldText(*this, kAttributeField)));
     kit::MenuRun(menu);
@@ -237,7 +232,7 @@ void DrawFrame() {
   platform::Window(1, 1, 80, 25);
   platform::TextBackground(7);
   platform::TextColor(15);
-  WriteAt(43, 4, "\xB4 ");
+  kit::WriteAt(43, 4, "\xB4 ");
   platform::TextColor(14);
   platform::Write("User Information ");
   platform::TextColor(15);
@@ -249,23 +244,23 @@ void DrawNameHeader(const std::string& name) {
   platform::TextColor(15);
   const int n = static_cast<int>(name.size());
   const int c = (51 - n) / 2;
-  WriteAt(c, 1, "\xD5" + std::string(n + 2, '\xCD') + "\xB8");
-  WriteAt(2, 2, std::string(std::max(0, c - 2), '\xC4') + "\xB4 " + name + " \xC3");
+  kit::WriteAt(c, 1, "\xD5" + std::string(n + 2, '\xCD') + "\xB8");
+  kit::WriteAt(2, 2, std::string(std::max(0, c - 2), '\xC4') + "\xB4 " + name + " \xC3");
   const int after = platform::WhereX();
   platform::Write(std::string(std::max(0, 56 - after), '\xC4'));
-  WriteAt(c, 3, "\xD4" + std::string(n + 2, '\xCD') + "\xBE");
+  kit::WriteAt(c, 3, "\xD4" + std::string(n + 2, '\xCD') + "\xBE");
 }
 
 void DrawLabels(const UserForm& form) {
   const UserRecord& r = form.working;
   platform::TextColor(8);
-  WriteAt(1, 5, "Last Update: " + kit::DisplayDate(r.LastUpdate()));
+  kit::WriteAt(1, 5, "Last Update: " + kit::DisplayDate(r.LastUpdate()));
   platform::TextColor(0);
-  WriteAt(1, 7, "Sub Date: " + kit::DisplayDate(r.SubDate()));
-  WriteAt(1, 9, "Attribute: " + kit::NumberText(r.Attribute()));
-  WriteAt(1, 11, "Security: " + kit::NumberText(r.Security()));
+  kit::WriteAt(1, 7, "Sub Date: " + kit::DisplayDate(r.SubDate()));
+  kit::WriteAt(1, 9, "Attribute: " + kit::NumberText(r.Attribute()));
+  kit::WriteAt(1, 11, "Security: " + kit::NumberText(r.Security()));
   if (!form.sysop) platform::TextColor(8);
-  WriteAt(1, 13, "Site #: " + kit::NumberText(form.site));
+  kit::WriteAt(1, 13, "Site #: " + kit::NumberText(form.site));
   platform::TextColor(0);
   const struct {
     int x, y;

@@ -41,11 +41,6 @@ std::uint8_t Attr(std::uint8_t fg, std::uint8_t bg) {
   return static_cast<std::uint8_t>(bg * 16 + fg);
 }
 
-void WriteAt(int x, int y, std::string_view text) {
-  platform::GotoXY(x, y);
-  platform::Write(text);
-}
-
 void PutTextIn(std::uint8_t attr, int x, int y, std::string_view text) {
   platform::SetTextAttr(attr);
   kit::PutText(x, y, text);
@@ -139,17 +134,17 @@ void List::DrawFrame() {
   kit::DrawBox(2, 3, 77, 22, 9, 1, 0, 1);
   platform::Window(1, 1, 80, 25);
   platform::SetTextAttr(kScrollBarAttr);
-  WriteAt(kScrollColumn, 4, "\x1E");
-  for (int y = 5; y <= 20; ++y) WriteAt(kScrollColumn, y, {&kMediumShade, 1});
-  WriteAt(kScrollColumn, 21, "\x1F");
+  kit::WriteAt(kScrollColumn, 4, "\x1E");
+  for (int y = 5; y <= 20; ++y) kit::WriteAt(kScrollColumn, y, {&kMediumShade, 1});
+  kit::WriteAt(kScrollColumn, 21, "\x1F");
   platform::SetTextAttr(Attr(kLightBlue, kBlue));
-  WriteAt(53, 3, "\xB4 ");
+  kit::WriteAt(53, 3, "\xB4 ");
   platform::TextColor(11);
   platform::Write("Users List ");
   platform::TextColor(kLightBlue);
   platform::Write("\xC3");
   platform::SetTextAttr(Attr(kWhite, kBlue));
-  WriteAt(8, kSearchRow, "\xB4  \xC3");
+  kit::WriteAt(8, kSearchRow, "\xB4  \xC3");
   StatusLine(kKeysHint);
   kit::SaveScreen(background_);
   platform::Window(3, 4, 76, 21);
@@ -320,7 +315,7 @@ void List::Run() {
   DrawFrame();
   ReopenUserFile();
   if (Count() == 0) {
-    WriteAt(29, 8, "File is empty");
+    kit::WriteAt(29, 8, "File is empty");
     WaitForKey();
     return;
   }

@@ -41,8 +41,7 @@ void ChooseFromList(kit::Form& form, int fieldNumber, PickList list) {
   for (int k = 0; k < count; ++k) {
     const auto row = static_cast<std::uint8_t>(kFirstRow + k);
     kit::MenuAddItem({31, row, 44, kHighlight, kNormal}, k, menu);
-    platform::GotoXY(32, row);
-    platform::Write(entries[k]);
+    kit::WriteAt(32, row, entries[k]);
   }
   const std::int32_t value = kit::TextToNumber(field.text);
   menu.chosen = static_cast<std::uint8_t>(value >= 0 && value < count ? value : 0);

@@ -29,8 +29,7 @@ int RowOf(int n) {
 // stays behind.
 void WriteValue(int n, const Attributes& on, int background) {
   platform::TextBackground(background);
-  platform::GotoXY(EqualsColumn(n) + 2, RowOf(n));
-  platform::Write(on[n - 1] ? "TRUE " : "FALSE");
+  kit::WriteAt(EqualsColumn(n) + 2, RowOf(n), on[n - 1] ? "TRUE " : "FALSE");
 }
 
 }  // namespace
@@ -48,10 +47,8 @@ void EditAttributes(ConverterSettings& settings) {
   platform::TextColor(kWhite);
   platform::TextBackground(kCyan);
   for (int n = 1; n <= kCount; ++n) {
-    platform::GotoXY(NameColumn(n), RowOf(n));
-    platform::Write(kAttributeNames[n - 1]);
-    platform::GotoXY(EqualsColumn(n), RowOf(n));
-    platform::Write(on[n - 1] ? "= TRUE" : "= FALSE");
+    kit::WriteAt(NameColumn(n), RowOf(n), kAttributeNames[n - 1]);
+    kit::WriteAt(EqualsColumn(n), RowOf(n), on[n - 1] ? "= TRUE" : "= FALSE");
   }
 
   int n = 1;

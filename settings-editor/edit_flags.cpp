@@ -78,8 +78,7 @@ void EditFlags(ConverterSettings& settings) {
   platform::TextBackground(kMagenta);
   platform::TextColor(kWhite);
   for (int row = 0; row < 3; ++row) {
-    platform::GotoXY(11, kFirstRow + row);
-    platform::Write(kRowLabels[row]);
+    kit::WriteAt(11, kFirstRow + row, kRowLabels[row]);
   }
   for (int row = 0; row < 3; ++row) DrawRow(row, Unpack(settings, row), kMagenta);
 

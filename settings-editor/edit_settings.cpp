@@ -77,11 +77,6 @@ kit::CharSet AllowedChars(Allowed allowed) {
   return {};
 }
 
-void WriteAt(int x, int y, std::string_view text) {
-  platform::GotoXY(x, y);
-  platform::Write(text);
-}
-
 // Centred as the DOS screen centred it, kept on the screen whatever the
 // length of the build texts.
 void PutCentred(int row, std::string text) {
@@ -98,7 +93,7 @@ void DrawScreen(const ConverterSettings& s, const kit::BuildTexts& build) {
   platform::SetTextAttr(kBlueOnBlack);
   kit::PutText(1, 25, std::string(80, kLightShade));
   kit::RestoreScreen(kit::OffScreen);
-  WriteAt(1, 2, std::string(23 * 80, kLightShade));
+  kit::WriteAt(1, 2, std::string(23 * 80, kLightShade));
 
   // The texts go in through OffScreen: a console write into the last row
   // could scroll the whole picture.
@@ -113,7 +108,7 @@ void DrawScreen(const ConverterSettings& s, const kit::BuildTexts& build) {
   kit::DrawBox(8, 5, 75, 20, 15, 7, 0, 1);
   platform::SetTextAttr(kBlackOnGrey);
   for (const Label& label : kLabels) {
-    WriteAt(label.column, label.row, label.text + FieldText(s, label.field));
+    kit::WriteAt(label.column, label.row, label.text + FieldText(s, label.field));
   }
   platform::GotoXY(26, 14);
   kit::WriteColorText(kit::Fg(14) + "F1 " + kit::FgReset() + "- Flags");
@@ -157,8 +152,8 @@ class SettingsForm final : public kit::Form {
     if (limited == field.text) return;
     field.text = limited;
     platform::SetTextAttr(attribute);
-    WriteAt(field.column, field.row, std::string(field.maxLength + 1u, ' '));
-    WriteAt(field.column, field.row, field.text);
+    kit::WriteAt(field.column, field.row, std::string(field.maxLength + 1u, ' '));
+    kit::WriteAt(field.column, field.row, field.text);
   }
 
   void OnEnterKey() override {

@@ -95,6 +95,17 @@ TEST_F(ScreenTest, WriteColorTextAtUsesAbsolutePositionAndKeepsTheWindow) {
   EXPECT_EQ(platform::TextAttr(), 0x17);
 }
 
+// The screens' plain writes are window-relative, unlike WriteColorTextAt.
+TEST_F(ScreenTest, WriteAtIsRelativeToTheWindowAndWrapsInIt) {
+  platform::Window(10, 5, 14, 6);
+  WriteAt(2, 1, "abcdef");
+  EXPECT_EQ(console.Row(5).substr(9, 5), " abcd");
+  EXPECT_EQ(console.Row(6).substr(9, 5), "ef   ");
+  EXPECT_EQ(console.Attr(11, 5), 0x17);
+  EXPECT_EQ(platform::WhereX(), 3);
+  EXPECT_EQ(platform::WhereY(), 2);
+}
+
 TEST_F(ScreenTest, ColorTextLengthCountsShownCharactersOnly) {
   EXPECT_EQ(ColorTextLength("\x03"
                             "15"
