@@ -40,21 +40,16 @@ namespace {
 
 using namespace kit::color;
 
-void Colours(int fg, int bg) {
-  platform::TextColor(fg);
-  platform::TextBackground(bg);
-}
-
 void ShowSiteBanner(int site) {
   int row = platform::WhereY();
   platform::TextColor(kGreen);
   platform::Write(kit::glyph::Text(80, kit::glyph::kFullBlock));
   platform::GotoXY(1, row);
-  Colours(kWhite, kGreen);
+  kit::SetColors(kWhite, kGreen);
   std::string text = "Site #" + kit::NumberText(site);
   platform::Write(std::string((80 - text.size()) / 2, ' ') + text);
   platform::WriteLn();
-  Colours(kLightGrey, kBlack);
+  kit::SetColors(kLightGrey, kBlack);
 }
 
 void ShowWindowsVersion() {
@@ -105,9 +100,9 @@ bool EnoughMemory(std::int64_t indexRecords) {
   platform::TextColor(kLightGrey);
   platform::WriteLn(std::to_string(available) + " Bytes");
   if (required < available) return true;
-  Colours(kWhite, kRed);
+  kit::SetColors(kWhite, kRed);
   platform::WriteLn(kNotEnoughMemory);
-  Colours(kLightGrey, kBlack);
+  kit::SetColors(kLightGrey, kBlack);
   return false;
 }
 
@@ -118,7 +113,7 @@ void ShowCounts(const ConversionCounts& counts) {
   platform::WriteLn(kit::NumberText(counts.demoted) + " Users were moved to Basic Security.");
   platform::WriteLn(kit::NumberText(counts.deleted) + " Users were deleted.");
   if (counts.nameless > 0) {
-    constexpr int kYellow = 14;  // as the importer shows what it left out
+    // In yellow, as the importer shows what it left out.
     Say(kit::NumberText(counts.nameless) + " Users without a name were left out.", kYellow);
   }
 }

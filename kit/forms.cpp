@@ -145,7 +145,7 @@ EditResult EditDate(std::string& text) {
 }
 
 void FormInit(Form& form) {
-  form.attribute = 0x20;
+  form.attribute = kFormAttribute;
   form.exitKeys.reset();
   form.fields.clear();
   form.current = form.fields.end();

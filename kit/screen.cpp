@@ -3,19 +3,28 @@
 #include <algorithm>
 #include <cstring>
 
+#include "kit/colors.h"
 #include "kit/glyphs.h"
 
 namespace kit {
+namespace {
+
+using glyph::kFullBlock;
+
+// The attribute DOS starts with, and that shadows fall in.
+constexpr std::uint8_t kPlain = color::Attribute(color::kLightGrey, color::kBlack);
+// A shadow over a solid fill.
+constexpr std::uint8_t kBlackOnBlack = color::Attribute(color::kBlack, color::kBlack);
+
+}  // namespace
 
 ScreenBuffer OffScreen = [] {
   ScreenBuffer b{};
-  for (std::size_t i = 0; i < b.size(); i += 2) b[i + 1] = 7;
+  for (std::size_t i = 0; i < b.size(); i += 2) b[i + 1] = kPlain;
   return b;
 }();
 
 namespace {
-
-using glyph::kFullBlock;
 
 // The pair last given to SetCursorShape; before that the console's own
 // start-up cursor.
@@ -36,7 +45,7 @@ void SetCell(std::uint8_t* screen, int x, int y, std::uint8_t ch, std::uint8_t a
 void Shade(std::uint8_t* screen, int x, int y) {
   if (!OnScreen(x, y)) return;
   const int offset = ScreenOffset(x, y);
-  screen[offset + 1] = screen[offset] == kFullBlock ? 0 : 7;
+  screen[offset + 1] = screen[offset] == kFullBlock ? kBlackOnBlack : kPlain;
 }
 
 void DrawFrame(std::uint8_t* screen, int x1, int y1, int x2, int y2, std::uint8_t lit,
@@ -212,6 +221,11 @@ void PutText(int x, int y, std::string_view text) {
       x = 1;
     }
   }
+}
+
+void SetColors(int foreground, int background) {
+  platform::TextColor(foreground);
+  platform::TextBackground(background);
 }
 
 void SaveWindow(WindowState& state) {

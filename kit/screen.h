@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "kit/colors.h"
 #include "platform/console.h"
 
 namespace kit {
@@ -18,7 +19,7 @@ extern ScreenBuffer OffScreen;
 
 struct WindowState {
   std::uint8_t left = 0, top = 0, right = 79, bottom = 24;  // 0-based
-  std::uint16_t attribute = 7;
+  std::uint16_t attribute = color::Attribute(color::kLightGrey, color::kBlack);
 };
 
 // Coordinates are absolute and 1-based (column 1..80, row 1..25) unless a
@@ -72,6 +73,9 @@ void WriteAt(int x, int y, std::string_view text);
 // Into OffScreen from (x, y) in the current attribute, running on into the
 // next row past column 80.
 void PutText(int x, int y, std::string_view text);
+// The current attribute from two colours of kit/colors.h, as TextColor and
+// TextBackground set them.
+void SetColors(int foreground, int background);
 // The console window and the current attribute, and both back.
 void SaveWindow(WindowState& state);
 void RestoreWindow(const WindowState& state);

@@ -3,6 +3,7 @@
 #include <iterator>
 #include <string>
 
+#include "kit/colors.h"
 #include "kit/forms.h"
 #include "kit/keys.h"
 #include "kit/menus.h"
@@ -20,6 +21,8 @@
 
 namespace manager {
 namespace {
+
+using namespace kit::color;
 
 enum Field : int { kNameField = 1, kSubDateField = 2, kSecurityField = 3, kSiteField = 4 };
 constexpr std::size_t kTypedNameMax = 25;
@@ -78,7 +81,7 @@ class AddUserForm : public kit::Form {
 
   void ChangeLevel() {
     LevelSelect(user);
-    platform::TextBackground(7);
+    platform::TextBackground(kLightGrey);
     const std::string date = kit::DisplayDate(user.SubDate());
     kit::WriteAt(11, 3, date);
     kit::WriteAt(11, 5, "     ");
@@ -89,12 +92,12 @@ class AddUserForm : public kit::Form {
   }
 
   void SysopOff() {
-    platform::TextBackground(7);
+    platform::TextBackground(kLightGrey);
     platform::GotoXY(17, 10);
     platform::WriteLn(std::string(kBannerWidth, ' '));
     sysop = false;
     site = 0;
-    platform::TextColor(8);
+    platform::TextColor(kDarkGrey);
     kit::WriteAt(1, 9, "Site #: 0   ");
     user.SetUserKey(user.UserKey() - kSysopMark);
     if (Current() != nullptr && Current()->number == kSiteField) current = std::prev(current);
@@ -104,8 +107,7 @@ class AddUserForm : public kit::Form {
   void SysopOn() {
     platform::GotoXY(17, 10);
     kit::WriteColorText(SysopBanner());
-    platform::TextColor(0);
-    platform::TextBackground(7);
+    kit::SetColors(kBlack, kLightGrey);
     sysop = true;
     site = 0;
     kit::WriteAt(1, 9, "Site #:    ");
@@ -150,25 +152,25 @@ class AddUserForm : public kit::Form {
 };
 
 void DrawScreen(const AddUserForm& form) {
-  kit::DrawBox(14, 5, 67, 17, 15, 7, 0, 1);
+  kit::DrawBox(14, 5, 67, 17, kWhite, kLightGrey, 0, 1);
   platform::Window(1, 1, 80, 25);
-  platform::TextBackground(7);
-  platform::TextColor(15);
+  platform::TextBackground(kLightGrey);
+  platform::TextColor(kWhite);
   kit::WriteAt(41, 5, "\xB4 ");
-  platform::TextColor(14);
+  platform::TextColor(kYellow);
   platform::Write("Adding a new user ");
-  platform::TextColor(15);
+  platform::TextColor(kWhite);
   platform::Write("\xC3");
 
   platform::Window(16, 7, 66, 17);
-  platform::TextColor(0);
+  platform::TextColor(kBlack);
   kit::WriteAt(1, 1, "User Name: ");
   kit::WriteAt(1, 3, "Sub Date: " + kit::DisplayDate(form.user.SubDate()));
   kit::WriteAt(1, 5, "Security: 0");
-  platform::TextColor(8);
+  platform::TextColor(kDarkGrey);
   kit::WriteAt(1, 7, "Attribute: " + kit::NumberText(form.user.Attribute()));
   kit::WriteAt(1, 9, "Site #: 0");
-  platform::TextColor(0);
+  platform::TextColor(kBlack);
   platform::GotoXY(38, 5);
   kit::WriteColorText(KeyText("F2", " - Level"));
   platform::GotoXY(38, 7);

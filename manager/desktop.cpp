@@ -64,7 +64,7 @@ std::string TitleText() {
 
 void Desktop() {
   platform::Window(1, 1, 80, 25);
-  platform::SetTextAttr(7);
+  platform::SetTextAttr(Attribute(kLightGrey, kBlack));
   platform::ClrScr();
   DrawBackground();
   DrawBottomBar();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "formats/user_record.h"
+#include "kit/colors.h"
 #include "kit/forms.h"
 #include "kit/screen.h"
 #include "kit/state_guard.h"
@@ -24,21 +25,18 @@
 namespace manager {
 namespace {
 
+using namespace kit::color;
+
 constexpr char kDigits[] = "0123456789";
 constexpr char kMaxAttributeText[] = "5";
 
-void Colours(int fg, int bg) {
-  platform::TextColor(fg);
-  platform::TextBackground(bg);
-}
-
 // "┤ title ├" set into a top frame, the title in yellow.
 void FrameTitle(int x, int y, std::string_view title) {
-  platform::TextColor(15);
+  platform::TextColor(kWhite);
   kit::WriteAt(x, y, "\xB4 ");
-  platform::TextColor(14);
+  platform::TextColor(kYellow);
   platform::Write(title);
-  platform::TextColor(15);
+  platform::TextColor(kWhite);
   platform::Write("\xC3");
 }
 
@@ -181,18 +179,18 @@ bool MarkRecords(MarkedSet& marked) {
   const kit::ExitKeysGuard exitKeys;
   kit::SetCursorShape(0, 0);
   platform::Window(1, 1, 80, 25);
-  kit::DrawBox(3, 5, 76, 15, 15, 5, 0, 1);
-  Colours(15, 5);
+  kit::DrawBox(3, 5, 76, 15, kWhite, kMagenta, 0, 1);
+  kit::SetColors(kWhite, kMagenta);
   FrameTitle(55, 5, "Mark Records ");
   kit::WriteAt(6, 6, "From");
   kit::WriteAt(47, 6, "Until");
   kit::WriteAt(20, 14, "F10 to mark records, ESC to return");
-  Colours(15, 1);
+  kit::SetColors(kWhite, kBlue);
   kit::ColorRow(4, 75, 14, 1);
 
   const std::string lastDate = kit::SwapDateOrder("12-31-3000");
   platform::Window(6, 7, 75, 15);
-  Colours(14, 5);
+  kit::SetColors(kYellow, kMagenta);
   kit::WriteAt(1, 1, "User Name: A");
   kit::WriteAt(1, 3, "Sub Date:  01-01-1980");
   kit::WriteAt(1, 5, "Security:  0");
@@ -204,7 +202,7 @@ bool MarkRecords(MarkedSet& marked) {
 
   GroupForm form;
   kit::FormInit(form);
-  form.attribute = 0x70;
+  form.attribute = Attribute(kBlack, kLightGrey);
   form.exitKeys.set(platform::key::kF10);
   const std::string nameHint = "Name up to 25 characters";
   kit::FormAddField(TextField("A", 12, 1, 25, {}, nameHint), form);
@@ -242,23 +240,23 @@ bool UpdateFields(const MarkedSet& marked) {
   const kit::ExitKeysGuard exitKeys;
   kit::SetCursorShape(0, 0);
   platform::Window(1, 1, 80, 25);
-  kit::DrawBox(20, 11, 75, 21, 15, 7, 0, 1);
-  Colours(15, 7);
+  kit::DrawBox(20, 11, 75, 21, kWhite, kLightGrey, 0, 1);
+  kit::SetColors(kWhite, kLightGrey);
   FrameTitle(54, 11, "Update Fields ");
   kit::WriteAt(41, 12, "Selected Users");
   kit::WriteAt(25, 20, "F10 to update selected records, ESC to return");
-  Colours(15, 4);
+  kit::SetColors(kWhite, kRed);
   kit::ColorRow(21, 74, 20, 1);
 
   platform::Window(22, 12, 74, 20);
-  Colours(0, 7);
+  kit::SetColors(kBlack, kLightGrey);
   kit::WriteAt(1, 3, "Sub Date: ");
   kit::WriteAt(1, 5, "Security: ");
   kit::WriteAt(1, 7, "Attribute: ");
 
   GroupForm form;
   kit::FormInit(form);
-  form.attribute = 0x20;
+  form.attribute = Attribute(kBlack, kGreen);
   form.exitKeys.set(platform::key::kF10);
   kit::FormAddField(DateField("00-00-0000", 11, 3), form);
   kit::FormAddField(TextField("", 11, 5, 5, kDigits, "0..65535"), form);

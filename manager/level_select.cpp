@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "kit/colors.h"
 #include "kit/forms.h"
 #include "kit/screen.h"
 #include "kit/state_guard.h"
@@ -15,6 +16,8 @@
 
 namespace manager {
 namespace {
+
+using namespace kit::color;
 
 constexpr int kLevelWidth = 6;
 
@@ -36,17 +39,17 @@ void LevelSelect(UserRecord& record) {
   const kit::InputCharsGuard inputChars;
   const kit::ExitKeysGuard exitKeys;
   const kit::ScreenGuard screen;
-  kit::DrawBox(38, 11, 65, 13, 11, 3, 1, 1);
+  kit::DrawBox(38, 11, 65, 13, kLightCyan, kCyan, 1, 1);
   StatusLine("Press ENTER for a list with the first 39 levels");
   platform::Window(1, 1, 80, 25);
-  platform::TextBackground(3);
-  platform::TextColor(11);
+  platform::TextBackground(kCyan);
+  platform::TextColor(kLightCyan);
   kit::WriteAt(47, 11, "\xB4 ");
-  platform::TextColor(9);
+  platform::TextColor(kLightBlue);
   platform::Write("Level Select ");
-  platform::TextColor(11);
+  platform::TextColor(kLightCyan);
   platform::Write("\xC3");
-  platform::TextColor(15);
+  platform::TextColor(kWhite);
   kit::WriteAt(40, 12, "Level: 0");
   kit::WriteAt(45, 13, " F10 - Change ");
 

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "kit/colors.h"
 #include "kit/menus.h"
 #include "kit/screen.h"
 #include "kit/state_guard.h"
@@ -14,6 +15,11 @@
 
 namespace manager {
 namespace {
+
+using namespace kit::color;
+
+constexpr std::uint8_t kLevelBar = Attribute(kBlack, kLightGrey);
+constexpr std::uint8_t kLevelText = Attribute(kYellow, kMagenta);
 
 constexpr int kFirstRow = 4;
 constexpr int kEndRow = 23;  // the first row below the window's entries
@@ -39,8 +45,8 @@ void AddLevelItems(kit::Menu& menu) {
     if (row >= kEndRow) continue;  // read, but beyond the window's 38 entries
     const auto left = static_cast<std::uint8_t>(secondColumn ? 41 : 4);
     const auto right = static_cast<std::uint8_t>(secondColumn ? 76 : 39);
-    kit::MenuAddItem({left, static_cast<std::uint8_t>(row), right, 0x70, 0x5E}, kit::kAutoNumber,
-                     menu);
+    kit::MenuAddItem({left, static_cast<std::uint8_t>(row), right, kLevelBar, kLevelText},
+                     kit::kAutoNumber, menu);
     kit::WriteAt(secondColumn ? 42 : 5, row, EntryText(DescribeLevelLine(line)));
     ++row;
     if (row == kEndRow && !secondColumn) {
@@ -56,18 +62,18 @@ void LevelsList(std::string& text) {
   const kit::WindowGuard window;
   platform::Window(1, 1, 80, 25);
   kit::CaptureScreen();
-  kit::DrawBox(3, 3, 77, 23, 15, 5, 1, 1);
-  platform::TextBackground(5);
-  platform::TextColor(15);
+  kit::DrawBox(3, 3, 77, 23, kWhite, kMagenta, 1, 1);
+  platform::TextBackground(kMagenta);
+  platform::TextColor(kWhite);
   kit::WriteAt(57, 3, "\xB4 ");
-  platform::TextColor(13);
+  platform::TextColor(kLightMagenta);
   platform::Write("Levels ");
-  platform::TextColor(15);
+  platform::TextColor(kWhite);
   platform::Write("\xC3");
 
   kit::Menu menu;
   kit::MenuInit(menu);
-  platform::SetTextAttr(0x5E);
+  platform::SetTextAttr(kLevelText);
   AddLevelItems(menu);
   if (menu.current != nullptr) {
     kit::MenuRun(menu);

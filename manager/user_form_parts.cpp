@@ -1,6 +1,7 @@
 #include "manager/user_form_parts.h"
 
 #include "formats/user_record.h"
+#include "kit/colors.h"
 #include "kit/screen.h"
 #include "kit/text_dates.h"
 #include "manager/typed_values.h"
@@ -8,12 +9,14 @@
 
 namespace manager {
 
+using namespace kit::color;
+
 std::string KeyText(std::string_view key, std::string_view text) {
-  return kit::Fg(14) + std::string(key) + kit::FgReset() + std::string(text);
+  return kit::Fg(kYellow) + std::string(key) + kit::FgReset() + std::string(text);
 }
 
 std::string SysopBanner() {
-  return kit::Fg(15) + kit::Bg(1) + " System Operator ";
+  return kit::Fg(kWhite) + kit::Bg(kBlue) + " System Operator ";
 }
 
 std::string DateHint() {

@@ -6,6 +6,7 @@
 #include <string>
 #include <utility>
 
+#include "kit/colors.h"
 #include "kit/forms.h"
 #include "kit/keys.h"
 #include "kit/menus.h"
@@ -25,12 +26,14 @@
 namespace manager {
 namespace {
 
-enum Field : int { kSubDateField = 1, kAttributeField = 2, kSecurityField = 3, kSiteField = 4 };
+using namespace kit::color;
 
-void Colours(int fg, int bg) {
-  platform::TextColor(fg);
-  platform::TextBackground(bg);
-}
+// The update actions menu.
+constexpr std::uint8_t kOptionBar = Attribute(kBlack, kLightGrey);
+constexpr std::uint8_t kOptionText = Attribute(kYellow, kMagenta);
+constexpr std::uint8_t kOptionNotOffered = Attribute(kDarkGrey, kMagenta);
+
+enum Field : int { kSubDateField = 1, kAttributeField = 2, kSecurityField = 3, kSiteField = 4 };
 
 bool Expired(kit::PackedDate subDate) {
   return kit::DateSortKey(subDate) < kit::DateSortKey(kit::Today());
@@ -41,11 +44,11 @@ bool Expired(kit::PackedDate subDate) {
 void ExpiryMark(kit::PackedDate subDate, bool clear) {
   if (Expired(subDate)) {
     kit::WriteAt(20, 14, "EXPIRED");
-    Colours(10, 4);
+    kit::SetColors(kLightGreen, kRed);
     kit::ColorRow(1, 48, 14, 1);
-    Colours(0, 7);
+    kit::SetColors(kBlack, kLightGrey);
   } else if (clear) {
-    platform::TextBackground(7);
+    platform::TextBackground(kLightGrey);
     kit::WriteAt(1, 14, std::string(48, ' '));
   }
 }
@@ -124,7 +127,7 @@ class UserForm : public kit::Form {
  private:
   void ChangeLevel() {
     LevelSelect(working);
-    platform::TextBackground(7);
+    platform::TextBackground(kLightGrey);
     const std::string date = kit::DisplayDate(working.SubDate());
     kit::WriteAt(11, 7, date);
     kit::WriteAt(11, 11, "     ");
@@ -135,11 +138,11 @@ class UserForm : public kit::Form {
   }
 
   void SysopOff() {
-    platform::TextBackground(7);
+    platform::TextBackground(kLightGrey);
     kit::WriteAt(33, 1, std::string(kBannerWidth, ' '));
     sysop = false;
     site = 0;
-    platform::TextColor(8);
+    platform::TextColor(kDarkGrey);
     kit::WriteAt(1, 13, "Site #: 0   ");
     // Only a key that carries the mark loses it: the passwords come from the
     // key without it and must stay as they are.
@@ -155,7 +158,7 @@ class UserForm : public kit::Form {
     }
     platform::GotoXY(33, 1);
     kit::WriteColorText(SysopBanner());
-    Colours(0, 7);
+    kit::SetColors(kBlack, kLightGrey);
     sysop = true;
     site = 0;
     kit::WriteAt(1, 13, "Site #:    ");
@@ -201,16 +204,17 @@ class UserForm : public kit::Form {
     const kit::WindowGuard window;
     platform::Window(1, 1, 80, 25);
     kit::CaptureScreen();
-    kit::DrawBox(26, 11, 56, 18, 15, 5, 0, 0);
+    kit::DrawBox(26, 11, 56, 18, kWhite, kMagenta, 0, 0);
     kit::Menu menu;
     kit::MenuInit(menu);
     for (const auto& [number, row] : {std::pair{0, 12}, {1, 13}, {3, 15}, {5, 17}}) {
-      kit::MenuAddItem({27, static_cast<std::uint8_t>(row), 55, 0x70, 0x5E}, number, menu);
+      kit::MenuAddItem({27, static_cast<std::uint8_t>(row), 55, kOptionBar, kOptionText}, number,
+                       menu);
     }
-    platform::SetTextAttr(0x5E);
+    platform::SetTextAttr(kOptionText);
     for (int value = 0; value <= kDeleteUser; ++value) {
       const bool offered = value != kRegisteredNormalUpdate && value != kRegisteredRenewUser;
-      platform::SetTextAttr(offered ? 0x5E : 0x58);
+      platform::SetTextAttr(offered ? kOptionText : kOptionNotOffered);
       kit::WriteAt(28, 12 + value, UpdateActionText(value));
     }
     menu.chosen = static_cast<std::uint8_t>(kit::TextToNumber(FieldText(*this, kAttributeField)));
@@ -228,20 +232,20 @@ class UserForm : public kit::Form {
 };
 
 void DrawFrame() {
-  kit::DrawBox(15, 4, 70, 19, 15, 7, 0, 1);
+  kit::DrawBox(15, 4, 70, 19, kWhite, kLightGrey, 0, 1);
   platform::Window(1, 1, 80, 25);
-  platform::TextBackground(7);
-  platform::TextColor(15);
+  platform::TextBackground(kLightGrey);
+  platform::TextColor(kWhite);
   kit::WriteAt(43, 4, "\xB4 ");
-  platform::TextColor(14);
+  platform::TextColor(kYellow);
   platform::Write("User Information ");
-  platform::TextColor(15);
+  platform::TextColor(kWhite);
   platform::Write("\xC3");
 }
 
 void DrawNameHeader(const std::string& name) {
   platform::Window(15, 5, 70, 18);
-  platform::TextColor(15);
+  platform::TextColor(kWhite);
   const int n = static_cast<int>(name.size());
   const int c = (51 - n) / 2;
   kit::WriteAt(c, 1, "\xD5" + std::string(n + 2, '\xCD') + "\xB8");
@@ -253,15 +257,15 @@ void DrawNameHeader(const std::string& name) {
 
 void DrawLabels(const UserForm& form) {
   const UserRecord& r = form.working;
-  platform::TextColor(8);
+  platform::TextColor(kDarkGrey);
   kit::WriteAt(1, 5, "Last Update: " + kit::DisplayDate(r.LastUpdate()));
-  platform::TextColor(0);
+  platform::TextColor(kBlack);
   kit::WriteAt(1, 7, "Sub Date: " + kit::DisplayDate(r.SubDate()));
   kit::WriteAt(1, 9, "Attribute: " + kit::NumberText(r.Attribute()));
   kit::WriteAt(1, 11, "Security: " + kit::NumberText(r.Security()));
-  if (!form.sysop) platform::TextColor(8);
+  if (!form.sysop) platform::TextColor(kDarkGrey);
   kit::WriteAt(1, 13, "Site #: " + kit::NumberText(form.site));
-  platform::TextColor(0);
+  platform::TextColor(kBlack);
   const struct {
     int x, y;
     const char *key, *text;
@@ -281,7 +285,7 @@ void DrawLabels(const UserForm& form) {
 std::int64_t UserInformationScreen(UserRecord& record) {
   const kit::OnScopeEnd leaveAsTheListWants([] {
     platform::Window(3, 4, 76, 21);
-    platform::TextColor(15);
+    platform::TextColor(kWhite);
     kit::InputChars = kit::CharRange(32, 255);
     DropStatusNotice();
   });

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "formats/converter_settings.h"
+#include "kit/colors.h"
 #include "kit/menus.h"
 #include "kit/screen.h"
 #include "kit/state_guard.h"
@@ -13,8 +14,10 @@
 namespace settings {
 namespace {
 
-constexpr std::uint8_t kHighlight = 0x70;  // black on light grey
-constexpr std::uint8_t kNormal = 0x5E;     // yellow on magenta
+using namespace kit::color;
+
+constexpr std::uint8_t kHighlight = Attribute(kBlack, kLightGrey);
+constexpr std::uint8_t kNormal = Attribute(kYellow, kMagenta);
 constexpr int kFirstRow = 17;
 
 std::span<const std::string_view> Entries(PickList list) {
@@ -33,7 +36,7 @@ void ChooseFromList(kit::Form& form, int fieldNumber, PickList list) {
   const kit::WindowGuard window;
   platform::Window(1, 1, 80, 25);
   kit::CaptureScreen();
-  kit::DrawBox(30, 16, 45, kFirstRow + count, 15, 5, 0, 0);
+  kit::DrawBox(30, 16, 45, kFirstRow + count, kWhite, kMagenta, 0, 0);
 
   kit::Menu menu;
   kit::MenuInit(menu);

@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "kit/colors.h"
 #include "kit/screen.h"
 #include "kit/state_guard.h"
 #include "platform/console.h"
@@ -9,7 +10,8 @@
 namespace settings {
 namespace {
 
-constexpr int kCyan = 3, kRed = 4, kLightCyan = 11, kWhite = 15;
+using namespace kit::color;
+
 constexpr int kCount = 24, kRowsInFirstColumn = 20;
 
 using Attributes = std::array<bool, kCount>;

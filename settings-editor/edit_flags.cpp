@@ -4,6 +4,7 @@
 #include <cctype>
 #include <string>
 
+#include "kit/colors.h"
 #include "kit/screen.h"
 #include "kit/state_guard.h"
 #include "platform/console.h"
@@ -11,7 +12,8 @@
 namespace settings {
 namespace {
 
-constexpr int kMagenta = 5, kBlack = 0, kLightGrey = 7, kLightCyan = 11, kWhite = 15;
+using namespace kit::color;
+
 constexpr int kFirstRow = 9, kCellsColumn = 24;
 constexpr std::array<const char*, 3> kRowLabels = {"Flags: ", "Ex.FlagsOn: ", "Ex.FlagsOff: "};
 

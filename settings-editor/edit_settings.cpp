@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "kit/colors.h"
 #include "kit/forms.h"
+#include "kit/glyphs.h"
 #include "kit/screen.h"
 #include "platform/console.h"
 #include "settings-editor/choose_from_list.h"
@@ -16,9 +18,13 @@
 namespace settings {
 namespace {
 
-constexpr std::uint8_t kLightGrey = 0x07, kBlueOnBlack = 0x01, kBlackOnGrey = 0x70;
-constexpr char kFullBlock = '\xDB';
-constexpr char kLightShade = '\xB0';
+using namespace kit::color;
+
+constexpr std::uint8_t kBackground = Attribute(kLightGrey, kBlack);
+constexpr std::uint8_t kShadeRows = Attribute(kBlue, kBlack);
+constexpr std::uint8_t kBlackOnGrey = Attribute(kBlack, kLightGrey);
+constexpr char kFullBlock = char(kit::glyph::kFullBlock);
+constexpr char kLightShade = char(kit::glyph::kLightShade);
 
 struct Label {
   SettingField field;
@@ -87,10 +93,10 @@ void PutCentred(int row, std::string text) {
 
 void DrawScreen(const ConverterSettings& s, const kit::BuildTexts& build) {
   platform::Window(1, 1, 80, 25);
-  platform::SetTextAttr(kLightGrey);
+  platform::SetTextAttr(kBackground);
   kit::ClearOffScreen();
   kit::PutText(1, 1, std::string(80, kFullBlock));
-  platform::SetTextAttr(kBlueOnBlack);
+  platform::SetTextAttr(kShadeRows);
   kit::PutText(1, 25, std::string(80, kLightShade));
   kit::RestoreScreen(kit::OffScreen);
   kit::WriteAt(1, 2, std::string(23 * 80, kLightShade));
@@ -105,15 +111,15 @@ void DrawScreen(const ConverterSettings& s, const kit::BuildTexts& build) {
   PutCentred(25, " " + kit::UnscrambleText(build.thirdLine) + " ");
   kit::RestoreScreen(kit::OffScreen);
 
-  kit::DrawBox(8, 5, 75, 20, 15, 7, 0, 1);
+  kit::DrawBox(8, 5, 75, 20, kWhite, kLightGrey, 0, 1);
   platform::SetTextAttr(kBlackOnGrey);
   for (const Label& label : kLabels) {
     kit::WriteAt(label.column, label.row, label.text + FieldText(s, label.field));
   }
   platform::GotoXY(26, 14);
-  kit::WriteColorText(kit::Fg(14) + "F1 " + kit::FgReset() + "- Flags");
+  kit::WriteColorText(kit::Fg(kYellow) + "F1 " + kit::FgReset() + "- Flags");
   platform::GotoXY(46, 14);
-  kit::WriteColorText(kit::Fg(14) + "F2 " + kit::FgReset() + "- Attributes");
+  kit::WriteColorText(kit::Fg(kYellow) + "F2 " + kit::FgReset() + "- Attributes");
 }
 
 class SettingsForm final : public kit::Form {
