@@ -122,7 +122,8 @@ bool AskYesNo(std::string_view question) {
   SaveScreen(OffScreen);
   const WindowGuard window;
   platform::Window(1, 1, platform::kScreenColumns, platform::kScreenRows);
-  DrawBox(20, 5, 60, 10, color::kLightRed, color::kRed, 1, 0);
+  constexpr BoxLook kQuestionLook{.frame = color::kLightRed, .fill = color::kRed, .margin = true};
+  DrawBox({.left = 20, .top = 5, .right = 60, .bottom = 10, .look = kQuestionLook});
 
   Menu menu;
   MenuInit(menu);

@@ -40,24 +40,44 @@ void ClearOffScreen();
 void SetCursorShape(int start, int end);
 // The pair last given to SetCursorShape.
 void GetCursorShape(int& start, int& end);
-// A framed box filled with spaces, composed on a private copy of the screen
-// and shown at once; the window and the cursor are left alone.
-//   x1, y1, x2, y2  the frame's corners; the frame lies on exactly these cells
-//   fg, bg          colours 0..15 and 0..7 of the frame and the filling
-//   margin          not 0: the filling reaches one cell beyond the frame on
-//                   every side (x1-1..x2+1, y1-1..y2+1)
-//   shadow          not 0: the two columns right of the box and the row below
-//                   it turn light grey on black (full blocks black on black),
-//                   their characters kept; with no margin the right and bottom
-//                   edges are also drawn dark, black on bg
-void DrawBox(int x1, int y1, int x2, int y2, int fg, int bg, int margin, int shadow);
-// A box of bg-coloured full blocks in OffScreen, its frame lit in fg on top and
-// left and dark on bottom and right, with a shadow; for the passing messages.
-void DrawPanel(int x1, int y1, int x2, int y2, int fg, int bg);
-// Copies the rectangle from OffScreen to the screen from its edges inwards,
-// waiting `delay` ms per step: style 0 or 1 by rows from top and bottom, 2 or
-// 3 by columns from left and right; other styles do nothing.
-void ExplodeBox(int x1, int y1, int x2, int y2, int style, int delay);
+// How DrawBox draws a box; the boxes of one kind share one look.
+struct BoxLook {
+  int frame = color::kWhite;  // the frame's colour, 0..15
+  int fill = color::kBlack;   // the filling's, 0..7
+  // The filling reaches one cell beyond the frame on every side.
+  bool margin = false;
+  // The two columns right of the box and the row below it turn light grey on
+  // black (full blocks black on black), their characters kept; with no
+  // margin the right and bottom edges of the frame are drawn dark, black on
+  // the filling.
+  bool shadow = false;
+};
+
+// A box on the screen: the corners its frame lies on, absolute and 1-based,
+// and its look. Screens give them by name:
+//   kit::Box{.left = 14, .top = 5, .right = 67, .bottom = 17, .look = kUserScreenLook}
+struct Box {
+  int left = 1, top = 1, right = platform::kScreenColumns, bottom = platform::kScreenRows;
+  BoxLook look{};
+};
+
+// The box framed and filled with spaces, composed on a private copy of the
+// screen and shown at once; the window and the cursor are left alone.
+void DrawBox(const Box& box);
+// "┤ title ├" set into the box's top frame from column x: the title in its
+// own colour, the rest in the frame's on the filling, which stay the current
+// colours. Absolute like the box, whatever the window; the window is kept and
+// the cursor left at its top left.
+void DrawBoxTitle(const Box& box, int x, std::string_view title, int titleColor);
+// The box as full blocks of its filling in OffScreen, its frame lit in the
+// frame colour on top and left and dark on bottom and right, always with a
+// shadow and never a margin; for the passing messages.
+void DrawPanel(const Box& box);
+// Copies the box's cells, frame included, from OffScreen to the screen from
+// its edges inwards, waiting `delay` ms per step: style 0 or 1 by rows from
+// top and bottom, 2 or 3 by columns from left and right; other styles do
+// nothing. Only the corners of the box are looked at.
+void ExplodeBox(const Box& box, int style, int delay);
 // Window-relative: cells x1..x2 of row y get `ch` in the current attribute.
 void FillRow(int x1, int x2, int y, std::uint8_t ch);
 // Window-relative: cells x1..x2 of row y are recoloured with the current

@@ -18,7 +18,8 @@ void WriteCentred(int row, std::string_view text) {
 }  // namespace
 
 void DrawTitleBox(std::string_view line2, std::string_view line3, std::string_view line4) {
-  DrawBox(5, 1, 75, 5, color::kLightBlue, color::kBlue, 0, 0);
+  constexpr BoxLook kTitleLook{.frame = color::kLightBlue, .fill = color::kBlue};
+  DrawBox({.left = 5, .top = 1, .right = 75, .bottom = 5, .look = kTitleLook});
   platform::TextColor(color::kWhite);
   platform::TextBackground(color::kBlue);
   WriteCentred(2, line2);

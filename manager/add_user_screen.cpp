@@ -151,16 +151,13 @@ class AddUserForm : public kit::Form {
   bool refusedNow_ = false;
 };
 
+constexpr kit::BoxLook kScreenLook{.frame = kWhite, .fill = kLightGrey, .shadow = true};
+constexpr kit::Box kScreenBox{.left = 14, .top = 5, .right = 67, .bottom = 17, .look = kScreenLook};
+
 void DrawScreen(const AddUserForm& form) {
-  kit::DrawBox(14, 5, 67, 17, kWhite, kLightGrey, 0, 1);
+  kit::DrawBox(kScreenBox);
   platform::Window(1, 1, 80, 25);
-  platform::TextBackground(kLightGrey);
-  platform::TextColor(kWhite);
-  kit::WriteAt(41, 5, "\xB4 ");
-  platform::TextColor(kYellow);
-  platform::Write("Adding a new user ");
-  platform::TextColor(kWhite);
-  platform::Write("\xC3");
+  kit::DrawBoxTitle(kScreenBox, 41, "Adding a new user ", kYellow);
 
   platform::Window(16, 7, 66, 17);
   platform::TextColor(kBlack);

@@ -30,16 +30,6 @@ using namespace kit::color;
 constexpr char kDigits[] = "0123456789";
 constexpr char kMaxAttributeText[] = "5";
 
-// "┤ title ├" set into a top frame, the title in yellow.
-void FrameTitle(int x, int y, std::string_view title) {
-  platform::TextColor(kWhite);
-  kit::WriteAt(x, y, "\xB4 ");
-  platform::TextColor(kYellow);
-  platform::Write(title);
-  platform::TextColor(kWhite);
-  platform::Write("\xC3");
-}
-
 // The form type of both screens: F10 confirms, any exit key ends the form,
 // the hint of the field on the status line, and typed numbers above their
 // ranges refused on leaving the field as everywhere in the manager.
@@ -179,9 +169,10 @@ bool MarkRecords(MarkedSet& marked) {
   const kit::ExitKeysGuard exitKeys;
   kit::SetCursorShape(0, 0);
   platform::Window(1, 1, 80, 25);
-  kit::DrawBox(3, 5, 76, 15, kWhite, kMagenta, 0, 1);
-  kit::SetColors(kWhite, kMagenta);
-  FrameTitle(55, 5, "Mark Records ");
+  constexpr kit::BoxLook kMarkLook{.frame = kWhite, .fill = kMagenta, .shadow = true};
+  constexpr kit::Box box{.left = 3, .top = 5, .right = 76, .bottom = 15, .look = kMarkLook};
+  kit::DrawBox(box);
+  kit::DrawBoxTitle(box, 55, "Mark Records ", kYellow);
   kit::WriteAt(6, 6, "From");
   kit::WriteAt(47, 6, "Until");
   kit::WriteAt(20, 14, "F10 to mark records, ESC to return");
@@ -240,9 +231,10 @@ bool UpdateFields(const MarkedSet& marked) {
   const kit::ExitKeysGuard exitKeys;
   kit::SetCursorShape(0, 0);
   platform::Window(1, 1, 80, 25);
-  kit::DrawBox(20, 11, 75, 21, kWhite, kLightGrey, 0, 1);
-  kit::SetColors(kWhite, kLightGrey);
-  FrameTitle(54, 11, "Update Fields ");
+  constexpr kit::BoxLook kUpdateLook{.frame = kWhite, .fill = kLightGrey, .shadow = true};
+  constexpr kit::Box box{.left = 20, .top = 11, .right = 75, .bottom = 21, .look = kUpdateLook};
+  kit::DrawBox(box);
+  kit::DrawBoxTitle(box, 54, "Update Fields ", kYellow);
   kit::WriteAt(41, 12, "Selected Users");
   kit::WriteAt(25, 20, "F10 to update selected records, ESC to return");
   kit::SetColors(kWhite, kRed);

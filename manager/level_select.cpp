@@ -39,16 +39,14 @@ void LevelSelect(UserRecord& record) {
   const kit::InputCharsGuard inputChars;
   const kit::ExitKeysGuard exitKeys;
   const kit::ScreenGuard screen;
-  kit::DrawBox(38, 11, 65, 13, kLightCyan, kCyan, 1, 1);
+  constexpr kit::BoxLook kLevelSelectLook{
+      .frame = kLightCyan, .fill = kCyan, .margin = true, .shadow = true};
+  constexpr kit::Box box{
+      .left = 38, .top = 11, .right = 65, .bottom = 13, .look = kLevelSelectLook};
+  kit::DrawBox(box);
   StatusLine("Press ENTER for a list with the first 39 levels");
   platform::Window(1, 1, 80, 25);
-  platform::TextBackground(kCyan);
-  platform::TextColor(kLightCyan);
-  kit::WriteAt(47, 11, "\xB4 ");
-  platform::TextColor(kLightBlue);
-  platform::Write("Level Select ");
-  platform::TextColor(kLightCyan);
-  platform::Write("\xC3");
+  kit::DrawBoxTitle(box, 47, "Level Select ", kLightBlue);
   platform::TextColor(kWhite);
   kit::WriteAt(40, 12, "Level: 0");
   kit::WriteAt(45, 13, " F10 - Change ");

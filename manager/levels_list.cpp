@@ -62,14 +62,11 @@ void LevelsList(std::string& text) {
   const kit::WindowGuard window;
   platform::Window(1, 1, 80, 25);
   kit::CaptureScreen();
-  kit::DrawBox(3, 3, 77, 23, kWhite, kMagenta, 1, 1);
-  platform::TextBackground(kMagenta);
-  platform::TextColor(kWhite);
-  kit::WriteAt(57, 3, "\xB4 ");
-  platform::TextColor(kLightMagenta);
-  platform::Write("Levels ");
-  platform::TextColor(kWhite);
-  platform::Write("\xC3");
+  constexpr kit::BoxLook kLevelsLook{
+      .frame = kWhite, .fill = kMagenta, .margin = true, .shadow = true};
+  constexpr kit::Box box{.left = 3, .top = 3, .right = 77, .bottom = 23, .look = kLevelsLook};
+  kit::DrawBox(box);
+  kit::DrawBoxTitle(box, 57, "Levels ", kLightMagenta);
 
   kit::Menu menu;
   kit::MenuInit(menu);

@@ -14,6 +14,9 @@ namespace {
 
 using namespace kit::color;
 
+// The red boxes that wait for a key, and the passing panel.
+constexpr kit::BoxLook kMessageLook{.frame = kLightRed, .fill = kRed, .shadow = true};
+
 constexpr int kStatusFirstColumn = 21;
 constexpr int kStatusLastColumn = 79;
 constexpr int kStatusRow = 25;
@@ -38,7 +41,7 @@ void WaitForKey() {
 void ShowRecordUpdated() {
   const kit::ScreenGuard screen;
   kit::CaptureScreen();
-  kit::DrawPanel(17, 8, 60, 12, kLightRed, kRed);
+  kit::DrawPanel({.left = 17, .top = 8, .right = 60, .bottom = 12, .look = kMessageLook});
   platform::TextColor(kWhite);
   platform::TextBackground(kRed);
   kit::PutText(21, 10, "Record was updated, Press Any Key...");
@@ -95,7 +98,7 @@ void ShowMessageBox(std::string_view text, std::string_view detail) {
   const kit::AttributeGuard attribute;
   const std::vector<std::string> rows = WrapDetail(detail);
   const int bottom = rows.empty() ? 12 : 13 + static_cast<int>(rows.size());
-  kit::DrawBox(17, 8, 60, bottom, kLightRed, kRed, 0, 1);
+  kit::DrawBox({.left = 17, .top = 8, .right = 60, .bottom = bottom, .look = kMessageLook});
   platform::TextColor(kWhite);
   platform::TextBackground(kRed);
   kit::WriteColorTextAt(CentredColumn(text.size()), 10, text.substr(0, 80));
@@ -108,7 +111,7 @@ void ShowMessageBox(std::string_view text, std::string_view detail) {
 
 void ShowDuplicateName(const platform::WindowCorners& back) {
   const kit::ScreenGuard screen;
-  kit::DrawBox(18, 7, 58, 9, kLightRed, kRed, 0, 1);
+  kit::DrawBox({.left = 18, .top = 7, .right = 58, .bottom = 9, .look = kMessageLook});
   platform::Window(1, 1, 80, 25);
   platform::TextColor(kWhite);
   platform::TextBackground(kRed);
@@ -122,7 +125,7 @@ void ShowDuplicateName(const platform::WindowCorners& back) {
 void ShowDatabaseChanged() {
   const kit::ScreenGuard screen;
   const kit::WindowGuard window;
-  kit::DrawBox(9, 7, 71, 9, kLightRed, kRed, 0, 1);
+  kit::DrawBox({.left = 9, .top = 7, .right = 71, .bottom = 9, .look = kMessageLook});
   platform::Window(1, 1, 80, 25);
   platform::TextColor(kWhite);
   platform::TextBackground(kRed);

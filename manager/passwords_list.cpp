@@ -46,10 +46,10 @@ void PasswordsList(kit::UserKey baseKey) {
   if (!SiteKeysReady()) return;
   const kit::ScreenGuard screen;
   const kit::WindowGuard window;
-  kit::DrawBox(2, 8, 78, 20, kLightCyan, kCyan, 0, 1);
-  kit::WriteColorTextAt(50, 8,
-                        kit::Bg(kCyan) + kit::Fg(kLightCyan) + "\xB4 " + kit::Fg(kLightBlue) +
-                            "Passwords List " + kit::Fg(kLightCyan) + "\xC3");
+  constexpr kit::BoxLook kPasswordsLook{.frame = kLightCyan, .fill = kCyan, .shadow = true};
+  constexpr kit::Box box{.left = 2, .top = 8, .right = 78, .bottom = 20, .look = kPasswordsLook};
+  kit::DrawBox(box);
+  kit::DrawBoxTitle(box, 50, "Passwords List ", kLightBlue);
   kit::ScreenBuffer emptyBox;
   kit::SaveScreen(emptyBox);
   platform::Window(3, 9, 77, 19);

@@ -204,7 +204,8 @@ class UserForm : public kit::Form {
     const kit::WindowGuard window;
     platform::Window(1, 1, 80, 25);
     kit::CaptureScreen();
-    kit::DrawBox(26, 11, 56, 18, kWhite, kMagenta, 0, 0);
+    constexpr kit::BoxLook kOptionsLook{.frame = kWhite, .fill = kMagenta};
+    kit::DrawBox({.left = 26, .top = 11, .right = 56, .bottom = 18, .look = kOptionsLook});
     kit::Menu menu;
     kit::MenuInit(menu);
     for (const auto& [number, row] : {std::pair{0, 12}, {1, 13}, {3, 15}, {5, 17}}) {
@@ -231,16 +232,13 @@ class UserForm : public kit::Form {
   bool refusedNow_ = false;
 };
 
+constexpr kit::BoxLook kScreenLook{.frame = kWhite, .fill = kLightGrey, .shadow = true};
+constexpr kit::Box kScreenBox{.left = 15, .top = 4, .right = 70, .bottom = 19, .look = kScreenLook};
+
 void DrawFrame() {
-  kit::DrawBox(15, 4, 70, 19, kWhite, kLightGrey, 0, 1);
+  kit::DrawBox(kScreenBox);
   platform::Window(1, 1, 80, 25);
-  platform::TextBackground(kLightGrey);
-  platform::TextColor(kWhite);
-  kit::WriteAt(43, 4, "\xB4 ");
-  platform::TextColor(kYellow);
-  platform::Write("User Information ");
-  platform::TextColor(kWhite);
-  platform::Write("\xC3");
+  kit::DrawBoxTitle(kScreenBox, 43, "User Information ", kYellow);
 }
 
 void DrawNameHeader(const std::string& name) {

@@ -129,18 +129,15 @@ class List {
 
 void List::DrawFrame() {
   kit::SetCursorShape(0, 0);
-  kit::DrawBox(2, 3, 77, 22, kLightBlue, kBlue, 0, 1);
+  constexpr kit::BoxLook kListLook{.frame = kLightBlue, .fill = kBlue, .shadow = true};
+  constexpr kit::Box box{.left = 2, .top = 3, .right = 77, .bottom = 22, .look = kListLook};
+  kit::DrawBox(box);
   platform::Window(1, 1, 80, 25);
   platform::SetTextAttr(kScrollBarAttr);
   kit::WriteAt(kScrollColumn, 4, "\x1E");
   for (int y = 5; y <= 20; ++y) kit::WriteAt(kScrollColumn, y, {&kMediumShade, 1});
   kit::WriteAt(kScrollColumn, 21, "\x1F");
-  platform::SetTextAttr(Attribute(kLightBlue, kBlue));
-  kit::WriteAt(53, 3, "\xB4 ");
-  platform::TextColor(kLightCyan);
-  platform::Write("Users List ");
-  platform::TextColor(kLightBlue);
-  platform::Write("\xC3");
+  kit::DrawBoxTitle(box, 53, "Users List ", kLightCyan);
   platform::SetTextAttr(Attribute(kWhite, kBlue));
   kit::WriteAt(8, kSearchRow, "\xB4  \xC3");
   StatusLine(kKeysHint);

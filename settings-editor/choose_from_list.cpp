@@ -36,7 +36,9 @@ void ChooseFromList(kit::Form& form, int fieldNumber, PickList list) {
   const kit::WindowGuard window;
   platform::Window(1, 1, 80, 25);
   kit::CaptureScreen();
-  kit::DrawBox(30, 16, 45, kFirstRow + count, kWhite, kMagenta, 0, 0);
+  constexpr kit::BoxLook kListLook{.frame = kWhite, .fill = kMagenta};
+  kit::DrawBox(
+      {.left = 30, .top = 16, .right = 45, .bottom = kFirstRow + count, .look = kListLook});
 
   kit::Menu menu;
   kit::MenuInit(menu);

@@ -44,7 +44,8 @@ void EditAttributes(ConverterSettings& settings) {
   for (int n = 1; n <= kCount; ++n) on[n - 1] = settings.Attribute(n);
   const kit::ScreenGuard screen;
 
-  kit::DrawBox(5, 2, 75, 24, kLightCyan, kCyan, 0, 1);
+  constexpr kit::BoxLook kAttributesLook{.frame = kLightCyan, .fill = kCyan, .shadow = true};
+  kit::DrawBox({.left = 5, .top = 2, .right = 75, .bottom = 24, .look = kAttributesLook});
   platform::Window(7, 3, 78, 23);
   platform::TextColor(kWhite);
   platform::TextBackground(kCyan);

@@ -76,7 +76,9 @@ int EditRow(int row, FlagRow& flags) {
 void EditFlags(ConverterSettings& settings) {
   const kit::ScreenGuard screen;
   const kit::WindowGuard window;
-  kit::DrawBox(10, 8, 56, 12, kWhite, kMagenta, 1, 1);
+  constexpr kit::BoxLook kFlagsLook{
+      .frame = kWhite, .fill = kMagenta, .margin = true, .shadow = true};
+  kit::DrawBox({.left = 10, .top = 8, .right = 56, .bottom = 12, .look = kFlagsLook});
   platform::TextBackground(kMagenta);
   platform::TextColor(kWhite);
   for (int row = 0; row < 3; ++row) {

@@ -111,7 +111,8 @@ void DrawScreen(const ConverterSettings& s, const kit::BuildTexts& build) {
   PutCentred(25, " " + kit::UnscrambleText(build.thirdLine) + " ");
   kit::RestoreScreen(kit::OffScreen);
 
-  kit::DrawBox(8, 5, 75, 20, kWhite, kLightGrey, 0, 1);
+  constexpr kit::BoxLook kSettingsLook{.frame = kWhite, .fill = kLightGrey, .shadow = true};
+  kit::DrawBox({.left = 8, .top = 5, .right = 75, .bottom = 20, .look = kSettingsLook});
   platform::SetTextAttr(kBlackOnGrey);
   for (const Label& label : kLabels) {
     kit::WriteAt(label.column, label.row, label.text + FieldText(s, label.field));

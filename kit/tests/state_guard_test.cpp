@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "kit/colors.h"
 #include "kit/forms.h"
 #include "kit/screen.h"
 #include "platform/console.h"
@@ -88,7 +89,11 @@ TEST(StateGuardTest, AScreenLeftByAnErrorGivesBackWhatItBorrowed) {
 // A box drawn over the caller's text, closed normally or by an error.
 void BoxOverTheText(bool fails) {
   const ScreenGuard screen;
-  DrawBox(10, 5, 60, 15, 15, 4, 1, 1);
+  DrawBox({.left = 10,
+           .top = 5,
+           .right = 60,
+           .bottom = 15,
+           .look = {.frame = color::kWhite, .fill = color::kRed, .margin = true, .shadow = true}});
   if (fails) throw std::runtime_error("the box's key read failed");
 }
 
