@@ -31,9 +31,9 @@ constexpr char kDigits[] = "0123456789";
 constexpr char kMaxAttributeText[] = "5";
 
 // The form type of both screens: F10 confirms, any exit key ends the form,
-// the hint of the field on the status line, and typed numbers above their
-// ranges refused on leaving the field as everywhere in the manager.
-class GroupForm : public kit::Form {
+// and typed numbers above their ranges are refused on leaving the field as
+// everywhere in the manager.
+class GroupForm : public CheckedForm {
  public:
   bool confirmed = false;
   std::vector<int> securityFields;
@@ -46,17 +46,11 @@ class GroupForm : public kit::Form {
     done = true;
   }
 
-  void OnEnterField() override {
-    refusedNow_ = false;
-    if (Current() != nullptr) enteredText_ = Current()->field.text;
-    ShowFieldHelp(*this);
-  }
-
   void OnLeaveField() override {
     if (Current() == nullptr) return;
     const int number = Current()->number;
     if (std::ranges::find(securityFields, number) != securityFields.end()) {
-      refusedNow_ = RefuseBadSecurity(*this, number, enteredText_);
+      CheckSecurity(number);
     } else if (std::ranges::find(attributeFields, number) != attributeFields.end()) {
       refusedNow_ = RefuseBadAttribute(number);
     }
@@ -70,9 +64,6 @@ class GroupForm : public kit::Form {
     PostStatusNotice(RefusedText("Attribute", typed, "0..5"));
     return true;
   }
-
-  std::string enteredText_;
-  bool refusedNow_ = false;
 };
 
 kit::FormField TextField(std::string text, int column, int row, int maxLength,
