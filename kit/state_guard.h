@@ -98,6 +98,19 @@ class ScreenGuard {
   int errorsInFlight_;
 };
 
+// All that a dialog over another screen borrows: the window with the
+// attribute, the picture under it and the editors' key sets.
+class DialogGuard {
+ public:
+  DialogGuard() = default;
+
+ private:
+  WindowGuard window_;
+  ScreenGuard screen_;
+  InputCharsGuard inputChars_;
+  ExitKeysGuard exitKeys_;
+};
+
 // For a screen that promises its caller a state of its own making rather
 // than the one it found (the list's window after the user screen, say):
 // `leave` runs when the scope ends, however it ends.

@@ -151,19 +151,23 @@ kit::PackedDate TypedDate(const std::string& text) {
   return kit::TextToDate(kit::SwapDateOrder(text));
 }
 
+// The form's box on the whole screen, the cursor hidden.
+void DrawFormBox(const kit::Box& box, int titleColumn, std::string_view title) {
+  kit::SetCursorShape(0, 0);
+  platform::Window(1, 1, 80, 25);
+  kit::DrawBox(box);
+  kit::DrawBoxTitle(box, titleColumn, title, kYellow);
+}
+
+constexpr kit::BoxLook kMarkLook{.frame = kWhite, .fill = kMagenta, .shadow = true};
+constexpr kit::BoxLook kUpdateLook{.frame = kWhite, .fill = kLightGrey, .shadow = true};
+
 }  // namespace
 
 bool MarkRecords(MarkedSet& marked) {
-  const kit::WindowGuard window;
-  const kit::ScreenGuard screen;
-  const kit::InputCharsGuard inputChars;
-  const kit::ExitKeysGuard exitKeys;
-  kit::SetCursorShape(0, 0);
-  platform::Window(1, 1, 80, 25);
-  constexpr kit::BoxLook kMarkLook{.frame = kWhite, .fill = kMagenta, .shadow = true};
-  constexpr kit::Box box{.left = 3, .top = 5, .right = 76, .bottom = 15, .look = kMarkLook};
-  kit::DrawBox(box);
-  kit::DrawBoxTitle(box, 55, "Mark Records ", kYellow);
+  const kit::DialogGuard dialog;
+  DrawFormBox({.left = 3, .top = 5, .right = 76, .bottom = 15, .look = kMarkLook}, 55,
+              "Mark Records ");
   kit::WriteAt(6, 6, "From");
   kit::WriteAt(47, 6, "Until");
   kit::WriteAt(20, 14, "F10 to mark records, ESC to return");
@@ -216,16 +220,9 @@ bool MarkRecords(MarkedSet& marked) {
 }
 
 bool UpdateFields(const MarkedSet& marked) {
-  const kit::WindowGuard window;
-  const kit::ScreenGuard screen;
-  const kit::InputCharsGuard inputChars;
-  const kit::ExitKeysGuard exitKeys;
-  kit::SetCursorShape(0, 0);
-  platform::Window(1, 1, 80, 25);
-  constexpr kit::BoxLook kUpdateLook{.frame = kWhite, .fill = kLightGrey, .shadow = true};
-  constexpr kit::Box box{.left = 20, .top = 11, .right = 75, .bottom = 21, .look = kUpdateLook};
-  kit::DrawBox(box);
-  kit::DrawBoxTitle(box, 54, "Update Fields ", kYellow);
+  const kit::DialogGuard dialog;
+  DrawFormBox({.left = 20, .top = 11, .right = 75, .bottom = 21, .look = kUpdateLook}, 54,
+              "Update Fields ");
   kit::WriteAt(41, 12, "Selected Users");
   kit::WriteAt(25, 20, "F10 to update selected records, ESC to return");
   kit::SetColors(kWhite, kRed);

@@ -35,10 +35,7 @@ std::int16_t TakeLevel(std::string& text, std::int16_t before, bool& refused) {
 }  // namespace
 
 void LevelSelect(UserRecord& record) {
-  const kit::WindowGuard window;
-  const kit::InputCharsGuard inputChars;
-  const kit::ExitKeysGuard exitKeys;
-  const kit::ScreenGuard screen;
+  const kit::DialogGuard dialog;
   constexpr kit::BoxLook kLevelSelectLook{
       .frame = kLightCyan, .fill = kCyan, .margin = true, .shadow = true};
   constexpr kit::Box box{

@@ -109,14 +109,23 @@ void ShowMessageBox(std::string_view text, std::string_view detail) {
   WaitForKey();
 }
 
+namespace {
+
+// A box of one line of white on red over the whole screen, until a key.
+void WaitOnOneLine(const kit::Box& box, int column, std::string_view text) {
+  kit::DrawBox(box);
+  platform::Window(1, 1, 80, 25);
+  kit::SetColors(kWhite, kRed);
+  kit::WriteAt(column, box.top + 1, text);
+  WaitForKey();
+}
+
+}  // namespace
+
 void ShowDuplicateName(const platform::WindowCorners& back) {
   const kit::ScreenGuard screen;
-  kit::DrawBox({.left = 18, .top = 7, .right = 58, .bottom = 9, .look = kMessageLook});
-  platform::Window(1, 1, 80, 25);
-  platform::TextColor(kWhite);
-  platform::TextBackground(kRed);
-  kit::WriteAt(23, 8, "Duplicate name, nothing to do");
-  WaitForKey();
+  WaitOnOneLine({.left = 18, .top = 7, .right = 58, .bottom = 9, .look = kMessageLook}, 23,
+                "Duplicate name, nothing to do");
   platform::TextColor(kBlack);
   platform::TextBackground(kLightGrey);
   platform::Window(back.left + 1, back.top + 1, back.right + 1, back.bottom + 1);
@@ -125,12 +134,8 @@ void ShowDuplicateName(const platform::WindowCorners& back) {
 void ShowDatabaseChanged() {
   const kit::ScreenGuard screen;
   const kit::WindowGuard window;
-  kit::DrawBox({.left = 9, .top = 7, .right = 71, .bottom = 9, .look = kMessageLook});
-  platform::Window(1, 1, 80, 25);
-  platform::TextColor(kWhite);
-  platform::TextBackground(kRed);
-  kit::WriteAt(12, 8, "USERS.TDB was changed by another program; nothing written");
-  WaitForKey();
+  WaitOnOneLine({.left = 9, .top = 7, .right = 71, .bottom = 9, .look = kMessageLook}, 12,
+                "USERS.TDB was changed by another program; nothing written");
 }
 
 }  // namespace manager
