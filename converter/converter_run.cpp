@@ -46,21 +46,16 @@ namespace {
 
 using namespace kit::color;
 
-void Colours(int fg, int bg) {
-  platform::TextColor(fg);
-  platform::TextBackground(bg);
-}
-
 void ShowSiteBanner(int site) {
   int row = platform::WhereY();
   platform::TextColor(kGreen);
   platform::Write(kit::glyph::Text(80, kit::glyph::kFullBlock));
   platform::GotoXY(1, row);
-  Colours(kWhite, kGreen);
+  kit::SetColors(kWhite, kGreen);
   std::string text = "Site #" + kit::NumberText(site);
   platform::Write(std::string((80 - text.size()) / 2, ' ') + text);
   platform::WriteLn();
-  Colours(kLightGrey, kBlack);
+  kit::SetColors(kLightGrey, kBlack);
 }
 
 void ShowWindowsVersion() {
@@ -111,9 +106,9 @@ bool EnoughMemory(std::int64_t indexRecords) {
   platform::TextColor(kLightGrey);
   platform::WriteLn(std::to_string(available) + " Bytes");
   if (required < available) return true;
-  Colours(kWhite, kRed);
+  kit::SetColors(kWhite, kRed);
   platform::WriteLn(kNotEnoughMemory);
-  Colours(kLightGrey, kBlack);
+  kit::SetColors(kLightGrey, kBlack);
   return false;
 }
 
@@ -124,7 +119,7 @@ void ShowCounts(const ConversionCounts& counts) {
   platform::WriteLn(kit::NumberText(counts.demoted) + " Users were moved to Basic Security.");
   platform::WriteLn(kit::NumberText(counts.deleted) + " Users were deleted.");
   if (counts.nameless > 0) {
-    constexpr int kYellow = 14;  // as the importer shows what it left out
+    // In yellow, as the importer shows what it left out.
     Say(kit::NumberText(counts.nameless) + " Users without a name were left out.", kYellow);
   }
 }
@@ -174,13 +169,11 @@ void ConvertAndCommit(ConversionContext& context, const std::vector<PacketUser>&
 
 ConversionCounts ConvertAll(RunFiles& files, const formats::ConverterSettings& settings,
                             const SiteKeyPair& keys, std::int32_t userCount) {
-  platform::GotoXY(kit::kProgressColumn, 12);
-  platform::Write("Reading BBS database:");
+  kit::WriteAt(kit::kProgressColumn, 12, "Reading BBS database:");
   const std::int64_t indexRecords = files.users.IndexRecords();
   kit::ProgressBar indexBar(13);
   indexBar.DrawEmpty();
-  platform::GotoXY(kit::kProgressColumn, 14);
-  platform::Write("Convering TAVO into BBS users database:");
+  kit::WriteAt(kit::kProgressColumn, 14, "Convering TAVO into BBS users database:");
   kit::ProgressBar packetBar(15);
   packetBar.DrawEmpty();
 

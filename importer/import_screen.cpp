@@ -13,8 +13,7 @@ namespace importer {
 namespace {
 
 void WriteLabelAndBar(int labelRow, std::string_view label) {
-  platform::GotoXY(kit::kProgressColumn, labelRow);
-  platform::Write(label);
+  kit::WriteAt(kit::kProgressColumn, labelRow, label);
   kit::ProgressBar(labelRow + 1).DrawEmpty();
 }
 

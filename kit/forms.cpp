@@ -16,11 +16,6 @@ constexpr std::size_t kFieldTextMax = 70;
 constexpr std::size_t kHintMax = 40;
 constexpr std::size_t kDateLength = 10;
 
-void WriteAt(int x, int y, std::string_view text) {
-  platform::GotoXY(x, y);
-  platform::Write(text);
-}
-
 // The text from position p on, followed by the field background, with the
 // cursor back at p.
 void Rewrite(const std::string& text, std::size_t p, int s, int y) {
@@ -150,7 +145,7 @@ EditResult EditDate(std::string& text) {
 }
 
 void FormInit(Form& form) {
-  form.attribute = 0x20;
+  form.attribute = kFormAttribute;
   form.exitKeys.reset();
   form.fields.clear();
   form.current = form.fields.end();

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "kit/colors.h"
+
 namespace kit {
 
 using CharSet = std::bitset<256>;
@@ -49,6 +51,9 @@ struct FormField {
   std::string hint;  // at most 40 characters
 };
 
+// The fields' colours while edited, unless a form sets its own.
+inline constexpr std::uint8_t kFormAttribute = color::Attribute(color::kBlack, color::kGreen);
+
 struct FieldNode {
   FormField field;
   std::uint8_t number = 0;
@@ -63,7 +68,7 @@ class Form {
   Form(const Form&) = delete;
   Form& operator=(const Form&) = delete;
 
-  std::uint8_t attribute = 0x20;
+  std::uint8_t attribute = kFormAttribute;
   CharSet exitKeys;
   bool done = false;
   bool enterHookOn = false;

@@ -122,7 +122,8 @@ bool AskYesNo(std::string_view question) {
   SaveScreen(OffScreen);
   const WindowGuard window;
   platform::Window(1, 1, platform::kScreenColumns, platform::kScreenRows);
-  DrawBox(20, 5, 60, 10, color::kLightRed, color::kRed, 1, 0);
+  constexpr BoxLook kQuestionLook{.frame = color::kLightRed, .fill = color::kRed, .margin = true};
+  DrawBox({.left = 20, .top = 5, .right = 60, .bottom = 10, .look = kQuestionLook});
 
   Menu menu;
   MenuInit(menu);
@@ -136,16 +137,12 @@ bool AskYesNo(std::string_view question) {
   const int length = static_cast<int>(question.size());
   const int offset = (38 - length) >= 0 ? (38 - length) / 2 : -((length - 38 + 1) / 2);
   // A question too long for the box still starts on the screen.
-  platform::GotoXY(std::max(1, 20 + offset), 6);
-  platform::Write(question);
+  WriteAt(std::max(1, 20 + offset), 6, question);
   platform::TextColor(color::kWhite);
-  platform::GotoXY(37, 8);
-  platform::Write("Yes");
-  platform::GotoXY(37, 9);
-  platform::Write("No");
+  WriteAt(37, 8, "Yes");
+  WriteAt(37, 9, "No");
   platform::TextColor(color::kBlack);
-  platform::GotoXY(21, 7);
-  platform::Write(glyph::Text(39, glyph::kHorizontal));
+  WriteAt(21, 7, glyph::Text(39, glyph::kHorizontal));
 
   MenuRun(menu);
   if (menu.chosen == 2 || menu.escaped) result = false;

@@ -3,19 +3,28 @@
 #include <algorithm>
 #include <cstring>
 
+#include "kit/colors.h"
 #include "kit/glyphs.h"
 
 namespace kit {
+namespace {
+
+using glyph::kFullBlock;
+
+// The attribute DOS starts with, and that shadows fall in.
+constexpr std::uint8_t kPlain = color::Attribute(color::kLightGrey, color::kBlack);
+// A shadow over a solid fill.
+constexpr std::uint8_t kBlackOnBlack = color::Attribute(color::kBlack, color::kBlack);
+
+}  // namespace
 
 ScreenBuffer OffScreen = [] {
   ScreenBuffer b{};
-  for (std::size_t i = 0; i < b.size(); i += 2) b[i + 1] = 7;
+  for (std::size_t i = 0; i < b.size(); i += 2) b[i + 1] = kPlain;
   return b;
 }();
 
 namespace {
-
-using glyph::kFullBlock;
 
 // The pair last given to SetCursorShape; before that the console's own
 // start-up cursor.
@@ -36,11 +45,11 @@ void SetCell(std::uint8_t* screen, int x, int y, std::uint8_t ch, std::uint8_t a
 void Shade(std::uint8_t* screen, int x, int y) {
   if (!OnScreen(x, y)) return;
   const int offset = ScreenOffset(x, y);
-  screen[offset + 1] = screen[offset] == kFullBlock ? 0 : 7;
+  screen[offset + 1] = screen[offset] == kFullBlock ? kBlackOnBlack : kPlain;
 }
 
-void DrawFrame(std::uint8_t* screen, int x1, int y1, int x2, int y2, std::uint8_t lit,
-               std::uint8_t dark) {
+void DrawFrame(std::uint8_t* screen, const Box& box, std::uint8_t lit, std::uint8_t dark) {
+  const int x1 = box.left, y1 = box.top, x2 = box.right, y2 = box.bottom;
   for (int x = x1 + 1; x < x2; ++x) {
     SetCell(screen, x, y1, glyph::kHorizontal, lit);
     SetCell(screen, x, y2, glyph::kHorizontal, dark);
@@ -126,39 +135,53 @@ void GetCursorShape(int& start, int& end) {
   end = cursorShapeEnd;
 }
 
-void DrawBox(int x1, int y1, int x2, int y2, int fg, int bg, int margin, int shadow) {
+void DrawBox(const Box& box) {
   ScreenBuffer copy;
   SaveScreen(copy);
-  const auto main = static_cast<std::uint8_t>(bg * 16 + fg);
-  const auto edge = (margin == 0 && shadow != 0) ? static_cast<std::uint8_t>(bg * 16) : main;
-  const int grow = margin != 0 ? 1 : 0;
-  for (int y = y1 - grow; y <= y2 + grow; ++y) {
-    for (int x = x1 - grow; x <= x2 + grow; ++x) SetCell(copy.data(), x, y, ' ', main);
+  const auto main = static_cast<std::uint8_t>(box.look.fill * 16 + box.look.frame);
+  const auto edge =
+      (!box.look.margin && box.look.shadow) ? static_cast<std::uint8_t>(box.look.fill * 16) : main;
+  const int grow = box.look.margin ? 1 : 0;
+  for (int y = box.top - grow; y <= box.bottom + grow; ++y) {
+    for (int x = box.left - grow; x <= box.right + grow; ++x) SetCell(copy.data(), x, y, ' ', main);
   }
-  DrawFrame(copy.data(), x1, y1, x2, y2, main, edge);
-  if (shadow != 0) {
-    if (margin == 0) {
-      DrawShadow(copy.data(), x2 + 1, y1 + 1, y2 + 1, x1 + 2, x2);
+  DrawFrame(copy.data(), box, main, edge);
+  if (box.look.shadow) {
+    if (!box.look.margin) {
+      DrawShadow(copy.data(), box.right + 1, box.top + 1, box.bottom + 1, box.left + 2, box.right);
     } else {
-      DrawShadow(copy.data(), x2 + 2, y1, y2 + 2, x1 + 1, x2 + 2);
+      DrawShadow(copy.data(), box.right + 2, box.top, box.bottom + 2, box.left + 1, box.right + 2);
     }
   }
   RestoreScreen(copy);
 }
 
-void DrawPanel(int x1, int y1, int x2, int y2, int fg, int bg) {
-  const auto main = static_cast<std::uint8_t>(bg * 16 + fg);
-  const auto edge = static_cast<std::uint8_t>(bg * 16);
-  DrawFrame(OffScreen.data(), x1, y1, x2, y2, main, edge);
-  DrawShadow(OffScreen.data(), x2 + 1, y1 + 1, y2 + 1, x1 + 1, x2);
-  for (int y = y1 + 1; y < y2; ++y) {
-    for (int x = x1 + 1; x < x2; ++x) {
-      SetCell(OffScreen.data(), x, y, kFullBlock, static_cast<std::uint8_t>(bg));
+void DrawBoxTitle(const Box& box, int x, std::string_view title, int titleColor) {
+  const platform::WindowCorners w = platform::CurrentWindow();
+  platform::Window(1, 1, platform::kScreenColumns, platform::kScreenRows);
+  SetColors(box.look.frame, box.look.fill);
+  WriteAt(x, box.top, glyph::Text({glyph::kVerticalLeft, ' '}));
+  platform::TextColor(titleColor);
+  platform::Write(title);
+  platform::TextColor(box.look.frame);
+  platform::Write(glyph::Text({glyph::kVerticalRight}));
+  platform::Window(w.left + 1, w.top + 1, w.right + 1, w.bottom + 1);
+}
+
+void DrawPanel(const Box& box) {
+  const auto main = static_cast<std::uint8_t>(box.look.fill * 16 + box.look.frame);
+  const auto edge = static_cast<std::uint8_t>(box.look.fill * 16);
+  DrawFrame(OffScreen.data(), box, main, edge);
+  DrawShadow(OffScreen.data(), box.right + 1, box.top + 1, box.bottom + 1, box.left + 1, box.right);
+  for (int y = box.top + 1; y < box.bottom; ++y) {
+    for (int x = box.left + 1; x < box.right; ++x) {
+      SetCell(OffScreen.data(), x, y, kFullBlock, static_cast<std::uint8_t>(box.look.fill));
     }
   }
 }
 
-void ExplodeBox(int x1, int y1, int x2, int y2, int style, int delay) {
+void ExplodeBox(const Box& box, int style, int delay) {
+  const int x1 = box.left, y1 = box.top, x2 = box.right, y2 = box.bottom;
   if (style == 0 || style == 1) {
     const int mid = (y1 + y2) / 2;
     for (int r = y1; r <= mid; ++r) {
@@ -195,6 +218,11 @@ void ColorRowOff(int x1, int x2, int y, int whole) {
   RecolorRow(OffScreen.data(), x1, x2, y, whole);
 }
 
+void WriteAt(int x, int y, std::string_view text) {
+  platform::GotoXY(x, y);
+  platform::Write(text);
+}
+
 void PutText(int x, int y, std::string_view text) {
   if (x > platform::kScreenColumns) {
     y += (x - 1) / platform::kScreenColumns;
@@ -207,6 +235,11 @@ void PutText(int x, int y, std::string_view text) {
       x = 1;
     }
   }
+}
+
+void SetColors(int foreground, int background) {
+  platform::TextColor(foreground);
+  platform::TextBackground(background);
 }
 
 void SaveWindow(WindowState& state) {

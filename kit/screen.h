@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "kit/colors.h"
 #include "platform/console.h"
 
 namespace kit {
@@ -18,7 +19,7 @@ extern ScreenBuffer OffScreen;
 
 struct WindowState {
   std::uint8_t left = 0, top = 0, right = 79, bottom = 24;  // 0-based
-  std::uint16_t attribute = 7;
+  std::uint16_t attribute = color::Attribute(color::kLightGrey, color::kBlack);
 };
 
 // Coordinates are absolute and 1-based (column 1..80, row 1..25) unless a
@@ -39,24 +40,44 @@ void ClearOffScreen();
 void SetCursorShape(int start, int end);
 // The pair last given to SetCursorShape.
 void GetCursorShape(int& start, int& end);
-// A framed box filled with spaces, composed on a private copy of the screen
-// and shown at once; the window and the cursor are left alone.
-//   x1, y1, x2, y2  the frame's corners; the frame lies on exactly these cells
-//   fg, bg          colours 0..15 and 0..7 of the frame and the filling
-//   margin          not 0: the filling reaches one cell beyond the frame on
-//                   every side (x1-1..x2+1, y1-1..y2+1)
-//   shadow          not 0: the two columns right of the box and the row below
-//                   it turn light grey on black (full blocks black on black),
-//                   their characters kept; with no margin the right and bottom
-//                   edges are also drawn dark, black on bg
-void DrawBox(int x1, int y1, int x2, int y2, int fg, int bg, int margin, int shadow);
-// A box of bg-coloured full blocks in OffScreen, its frame lit in fg on top and
-// left and dark on bottom and right, with a shadow; for the passing messages.
-void DrawPanel(int x1, int y1, int x2, int y2, int fg, int bg);
-// Copies the rectangle from OffScreen to the screen from its edges inwards,
-// waiting `delay` ms per step: style 0 or 1 by rows from top and bottom, 2 or
-// 3 by columns from left and right; other styles do nothing.
-void ExplodeBox(int x1, int y1, int x2, int y2, int style, int delay);
+// How DrawBox draws a box; the boxes of one kind share one look.
+struct BoxLook {
+  int frame = color::kWhite;  // the frame's colour, 0..15
+  int fill = color::kBlack;   // the filling's, 0..7
+  // The filling reaches one cell beyond the frame on every side.
+  bool margin = false;
+  // The two columns right of the box and the row below it turn light grey on
+  // black (full blocks black on black), their characters kept; with no
+  // margin the right and bottom edges of the frame are drawn dark, black on
+  // the filling.
+  bool shadow = false;
+};
+
+// A box on the screen: the corners its frame lies on, absolute and 1-based,
+// and its look. Screens give them by name:
+//   kit::Box{.left = 14, .top = 5, .right = 67, .bottom = 17, .look = kUserScreenLook}
+struct Box {
+  int left = 1, top = 1, right = platform::kScreenColumns, bottom = platform::kScreenRows;
+  BoxLook look{};
+};
+
+// The box framed and filled with spaces, composed on a private copy of the
+// screen and shown at once; the window and the cursor are left alone.
+void DrawBox(const Box& box);
+// "┤ title ├" set into the box's top frame from column x: the title in its
+// own colour, the rest in the frame's on the filling, which stay the current
+// colours. Absolute like the box, whatever the window; the window is kept and
+// the cursor left at its top left.
+void DrawBoxTitle(const Box& box, int x, std::string_view title, int titleColor);
+// The box as full blocks of its filling in OffScreen, its frame lit in the
+// frame colour on top and left and dark on bottom and right, always with a
+// shadow and never a margin; for the passing messages.
+void DrawPanel(const Box& box);
+// Copies the box's cells, frame included, from OffScreen to the screen from
+// its edges inwards, waiting `delay` ms per step: style 0 or 1 by rows from
+// top and bottom, 2 or 3 by columns from left and right; other styles do
+// nothing. Only the corners of the box are looked at.
+void ExplodeBox(const Box& box, int style, int delay);
 // Window-relative: cells x1..x2 of row y get `ch` in the current attribute.
 void FillRow(int x1, int x2, int y, std::uint8_t ch);
 // Window-relative: cells x1..x2 of row y are recoloured with the current
@@ -66,9 +87,15 @@ void FillRow(int x1, int x2, int y, std::uint8_t ch);
 void ColorRow(int x1, int x2, int y, int whole);
 // The same in OffScreen.
 void ColorRowOff(int x1, int x2, int y, int whole);
+// Window-relative: `text` through the console from (x, y), in the current
+// attribute, wrapping and scrolling as console writes do.
+void WriteAt(int x, int y, std::string_view text);
 // Into OffScreen from (x, y) in the current attribute, running on into the
 // next row past column 80.
 void PutText(int x, int y, std::string_view text);
+// The current attribute from two colours of kit/colors.h, as TextColor and
+// TextBackground set them.
+void SetColors(int foreground, int background);
 // The console window and the current attribute, and both back.
 void SaveWindow(WindowState& state);
 void RestoreWindow(const WindowState& state);

@@ -2,9 +2,12 @@
 // Guards for the kit state a screen borrows: each saves its part when it is
 // made and gives it back when its scope ends, however it ends (a run-time
 // error from a hook, a key read that fails), so no screen leaves another's
-// window, colours, cursor or key sets changed.
+// window, colours, cursor or key sets changed. Every screen of every program
+// takes these, and no other kind.
 
 #include <cstdint>
+#include <exception>
+#include <utility>
 
 #include "kit/forms.h"
 #include "kit/screen.h"
@@ -75,6 +78,52 @@ class InputCharsGuard : public ValueGuard<CharSet> {
 class ExitKeysGuard : public ValueGuard<CharSet> {
  public:
   ExitKeysGuard() : ValueGuard(ExitKeys) {}
+};
+
+// The visible screen, characters and attributes, put back in one copy when
+// the scope ends normally. An error that ends the scope ends the run as well:
+// the picture it interrupted is left in video memory, the last thing the run
+// showed, for a batch program's report and for the scripted tests.
+class ScreenGuard {
+ public:
+  ScreenGuard() : errorsInFlight_(std::uncaught_exceptions()) { SaveScreen(saved_); }
+  ~ScreenGuard() {
+    if (std::uncaught_exceptions() == errorsInFlight_) RestoreScreen(saved_);
+  }
+  ScreenGuard(const ScreenGuard&) = delete;
+  ScreenGuard& operator=(const ScreenGuard&) = delete;
+
+ private:
+  ScreenBuffer saved_;
+  int errorsInFlight_;
+};
+
+// All that a dialog over another screen borrows: the window with the
+// attribute, the picture under it and the editors' key sets.
+class DialogGuard {
+ public:
+  DialogGuard() = default;
+
+ private:
+  WindowGuard window_;
+  ScreenGuard screen_;
+  InputCharsGuard inputChars_;
+  ExitKeysGuard exitKeys_;
+};
+
+// For a screen that promises its caller a state of its own making rather
+// than the one it found (the list's window after the user screen, say):
+// `leave` runs when the scope ends, however it ends.
+template <typename Leave>
+class OnScopeEnd {
+ public:
+  explicit OnScopeEnd(Leave leave) : leave_(std::move(leave)) {}
+  ~OnScopeEnd() { leave_(); }
+  OnScopeEnd(const OnScopeEnd&) = delete;
+  OnScopeEnd& operator=(const OnScopeEnd&) = delete;
+
+ private:
+  Leave leave_;
 };
 
 }  // namespace kit

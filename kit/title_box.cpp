@@ -12,14 +12,14 @@ namespace {
 
 void WriteCentred(int row, std::string_view text) {
   const int length = static_cast<int>(text.size());
-  platform::GotoXY(std::max(1, (70 - length) / 2 + 5), row);
-  platform::Write(text);
+  WriteAt(std::max(1, (70 - length) / 2 + 5), row, text);
 }
 
 }  // namespace
 
 void DrawTitleBox(std::string_view line2, std::string_view line3, std::string_view line4) {
-  DrawBox(5, 1, 75, 5, color::kLightBlue, color::kBlue, 0, 0);
+  constexpr BoxLook kTitleLook{.frame = color::kLightBlue, .fill = color::kBlue};
+  DrawBox({.left = 5, .top = 1, .right = 75, .bottom = 5, .look = kTitleLook});
   platform::TextColor(color::kWhite);
   platform::TextBackground(color::kBlue);
   WriteCentred(2, line2);

@@ -1,19 +1,18 @@
 #include "manager/add_user_screen.h"
 
-#include <iterator>
 #include <string>
 
 #include "formats/site_tag.h"
+#include "kit/colors.h"
 #include "kit/forms.h"
 #include "kit/keys.h"
 #include "kit/menus.h"
 #include "kit/screen.h"
+#include "kit/state_guard.h"
 #include "kit/text_dates.h"
-#include "manager/level_select.h"
 #include "manager/manager_state.h"
 #include "manager/message_boxes.h"
 #include "manager/passwords_report.h"
-#include "manager/screen_state.h"
 #include "manager/typed_values.h"
 #include "manager/user_database.h"
 #include "manager/user_form_parts.h"
@@ -26,16 +25,18 @@ using formats::kNormalUpdate;
 using formats::kSysopMark;
 using formats::UserRecord;
 using formats::WithSiteTag;
-
 namespace {
 
-enum Field : int { kNameField = 1, kSubDateField = 2, kSecurityField = 3, kSiteField = 4 };
+using namespace kit::color;
+
+constexpr int kNameField = 1;
 constexpr std::size_t kTypedNameMax = 25;
 
-void WriteAt(int x, int y, std::string_view text) {
-  platform::GotoXY(x, y);
-  platform::Write(text);
-}
+constexpr kit::Box kScreenBox{
+    .left = 14, .top = 5, .right = 67, .bottom = 17, .look = kUserScreenLook};
+// In the window (16, 7)-(66, 17).
+constexpr UserFormLayout kLayout{
+    .subDateRow = 3, .securityRow = 5, .siteRow = 9, .bannerColumn = 17, .bannerRow = 10};
 
 bool IsLower(char c) {
   return c >= 'a' && c <= 'z';
@@ -44,98 +45,53 @@ bool IsUpper(char c) {
   return c >= 'A' && c <= 'Z';
 }
 
-class AddUserForm : public kit::Form {
- public:
-  bool sysop = false;
-  UserRecord user;  // key decoded
-  std::int16_t site = 0;
+void DrawScreen(const UserRecord& user) {
+  kit::DrawBox(kScreenBox);
+  platform::Window(1, 1, 80, 25);
+  kit::DrawBoxTitle(kScreenBox, 41, "Adding a new user ", kYellow);
 
-  void OnEnterField() override {
-    refusedNow_ = false;
-    if (Current() != nullptr) enteredText_ = Current()->field.text;
-    ShowFieldHelp(*this);
-  }
+  platform::Window(16, 7, 66, 17);
+  platform::TextColor(kBlack);
+  kit::WriteAt(1, 1, "User Name: ");
+  kit::WriteAt(1, 3, "Sub Date: " + kit::DisplayDate(user.SubDate()));
+  kit::WriteAt(1, 5, "Security: 0");
+  platform::TextColor(kDarkGrey);
+  kit::WriteAt(1, 7, "Attribute: " + kit::NumberText(user.Attribute()));
+  kit::WriteAt(1, 9, "Site #: 0");
+  platform::TextColor(kBlack);
+  DrawKeyLabels({{38, 5, "F2", " - Level"}, {38, 7, "F3", " - SYSOP"}, {37, 9, "F10", " - Save"}});
+}
+
+class AddUserForm : public UserForm {
+ public:
+  AddUserForm() : UserForm(kLayout) {}
 
   void OnLeaveField() override {
-    if (Current() == nullptr) return;
-    if (Current()->number == kNameField) CapitalizeName();
-    if (Current()->number == kSecurityField) {
-      refusedNow_ = RefuseBadSecurity(*this, kSecurityField, enteredText_);
-    }
-  }
-
-  void OnFunctionKey() override {
-    KeepWindow window;
-    if (refusedNow_) return;
-    switch (kit::LastExitKey) {
-      case platform::key::kF2:
-        ChangeLevel();
-        break;
-      case platform::key::kF3:
-        sysop ? SysopOff() : SysopOn();
-        break;
-      case platform::key::kF10:
-        Insert();
-        break;
-      default:
-        break;
-    }
+    if (Current() != nullptr && Current()->number == kNameField) CapitalizeName();
+    UserForm::OnLeaveField();
   }
 
  private:
+  void OnScreenKey(int code) override {
+    if (code == platform::key::kF10) Insert();
+  }
+
+  // Insert makes the new user's key, marked when `sysop` is set; until then
+  // the mark only follows F3.
+  void SetSysopMark(bool on) override {
+    user.SetStoredKey(user.StoredKey() + (on ? kSysopMark : -kSysopMark));
+  }
+
   void CapitalizeName() {
     const std::string text = FieldText(*this, kNameField);
     if (text.empty()) return;
     ShowFieldText(*this, kNameField, CapitalizedName(text));
   }
 
-  void ChangeLevel() {
-    LevelSelect(user);
-    platform::TextBackground(7);
-    const std::string date = kit::DisplayDate(user.SubDate());
-    WriteAt(11, 3, date);
-    WriteAt(11, 5, "     ");
-    const std::string security = kit::NumberText(user.Security());
-    WriteAt(11, 5, security);
-    ShowFieldText(*this, kSubDateField, date);
-    ShowFieldText(*this, kSecurityField, security);
-  }
-
-  void SysopOff() {
-    platform::TextBackground(7);
-    platform::GotoXY(17, 10);
-    platform::WriteLn(std::string(kBannerWidth, ' '));
-    sysop = false;
-    site = 0;
-    platform::TextColor(8);
-    WriteAt(1, 9, "Site #: 0   ");
-    user.SetStoredKey(user.StoredKey() - kSysopMark);
-    if (Current() != nullptr && Current()->number == kSiteField) current = std::prev(current);
-    kit::FormRemoveLastField(*this);
-  }
-
-  void SysopOn() {
-    platform::GotoXY(17, 10);
-    kit::WriteColorText(SysopBanner());
-    platform::TextColor(0);
-    platform::TextBackground(7);
-    sysop = true;
-    site = 0;
-    WriteAt(1, 9, "Site #:    ");
-    WriteAt(9, 9, "0");
-    user.SetStoredKey(user.StoredKey() + kSysopMark);
-    kit::FormAddField(MakeField("0", 9, 9, 3, 4, false, kit::CharsOf("0123456789"), "1..999"),
-                      *this);
-  }
-
   void Insert() {
     std::string name = FieldText(*this, kNameField);
     if (name.size() > kMaxNameLength) name.resize(kMaxNameLength);
-    user.SetSubDate(kit::TextToDate(kit::SwapDateOrder(FieldText(*this, kSubDateField))));
-    if (const auto security = TypedSecurity(FieldText(*this, kSecurityField))) {
-      user.SetSecurity(*security);
-    }
-    if (sysop) site = static_cast<std::int16_t>(kit::TextToNumber(FieldText(*this, kSiteField)));
+    TakeSharedFields();
     if (sysop && !SiteTagFits(name, site)) {
       PostStatusNotice(NoRoomForTag(site));
       return;
@@ -157,38 +113,7 @@ class AddUserForm : public kit::Form {
     PasswordsReport(kit::StripSiteTag(name), kit::DateToText(user.SubDate()), kit::BaseUserKey(key),
                     kit::EuropeanDates);
   }
-
-  std::string enteredText_;
-  bool refusedNow_ = false;
 };
-
-void DrawScreen(const AddUserForm& form) {
-  kit::DrawBox(14, 5, 67, 17, 15, 7, 0, 1);
-  platform::Window(1, 1, 80, 25);
-  platform::TextBackground(7);
-  platform::TextColor(15);
-  WriteAt(41, 5, "\xB4 ");
-  platform::TextColor(14);
-  platform::Write("Adding a new user ");
-  platform::TextColor(15);
-  platform::Write("\xC3");
-
-  platform::Window(16, 7, 66, 17);
-  platform::TextColor(0);
-  WriteAt(1, 1, "User Name: ");
-  WriteAt(1, 3, "Sub Date: " + kit::DisplayDate(form.user.SubDate()));
-  WriteAt(1, 5, "Security: 0");
-  platform::TextColor(8);
-  WriteAt(1, 7, "Attribute: " + kit::NumberText(form.user.Attribute()));
-  WriteAt(1, 9, "Site #: 0");
-  platform::TextColor(0);
-  platform::GotoXY(38, 5);
-  kit::WriteColorText(KeyText("F2", " - Level"));
-  platform::GotoXY(38, 7);
-  kit::WriteColorText(KeyText("F3", " - SYSOP"));
-  platform::GotoXY(37, 9);
-  kit::WriteColorText(KeyText("F10", " - Save"));
-}
 
 }  // namespace
 
@@ -207,17 +132,15 @@ std::string CapitalizedName(std::string text) {
 
 void AddUserScreen() {
   kit::SetCursorShape(0, 0);
-  struct WholeScreenAfter {
-    ~WholeScreenAfter() {
-      platform::Window(1, 1, 80, 25);
-      DropStatusNotice();
-    }
-  } after;
-  KeepScreen screen;
+  const kit::OnScopeEnd wholeScreenAfter([] {
+    platform::Window(1, 1, 80, 25);
+    DropStatusNotice();
+  });
+  const kit::ScreenGuard screen;
   AddUserForm form;
   form.user.SetSubDate(StartDate);
   form.user.SetAttribute(kNormalUpdate);
-  DrawScreen(form);
+  DrawScreen(form.user);
 
   kit::FormInit(form);
   form.exitKeys.set(platform::key::kF2);
@@ -226,10 +149,8 @@ void AddUserScreen() {
   kit::FormAddField(MakeField("", 12, 1, kTypedNameMax, 26, false, kit::CharRange(32, 255),
                               "Name up to 25 characters"),
                     form);
-  kit::FormAddField(MakeField(kit::DisplayDate(kit::Today()), 11, 3, 10, 11, true, {}, DateHint()),
-                    form);
-  kit::FormAddField(MakeField("0", 11, 5, 5, 6, false, kit::CharsOf("0123456789"), "0..65535"),
-                    form);
+  form.AddSubDateField(kit::DisplayDate(kit::Today()));
+  form.AddSecurityField("0");
   kit::FormRun(form);
   kit::FormClear(form);
 }

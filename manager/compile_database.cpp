@@ -114,7 +114,9 @@ void CompileDatabase(bool interactive) {
   const kit::AttributeGuard attribute;
   if (interactive) {
     kit::CaptureScreen();
-    kit::DrawBox(17, 8, 60, 12, kit::color::kLightRed, kit::color::kRed, 1, 1);
+    constexpr kit::BoxLook kCompileLook{
+        .frame = kit::color::kLightRed, .fill = kit::color::kRed, .margin = true, .shadow = true};
+    kit::DrawBox({.left = 17, .top = 8, .right = 60, .bottom = 12, .look = kCompileLook});
     ShowBoxText(24, "Compiling File, Please Wait...", kit::color::kWhite + kit::color::kBlink);
     platform::PresentScreen();
   }

@@ -25,11 +25,6 @@ void WriteRepeated(char ch, int count) {
   platform::Write(std::string(count, ch));
 }
 
-void WriteAt(int x, int y, std::string_view text) {
-  platform::GotoXY(x, y);
-  platform::Write(text);
-}
-
 void DrawBackground() {
   platform::TextColor(kLightGrey);
   WriteRepeated(kFullBlock, 80);
@@ -47,11 +42,11 @@ void DrawBackground() {
 void DrawBottomBar() {
   platform::TextBackground(kGreen);
   platform::TextColor(kBlack);
-  WriteAt(25, 24, " Last Compiled: " + kit::UnscrambleText(Build.buildDate) + " ");
+  kit::WriteAt(25, 24, " Last Compiled: " + kit::UnscrambleText(Build.buildDate) + " ");
   platform::TextBackground(kLightGrey);
   const std::string title = TitleText();
-  WriteAt(std::max<int>(1, (80 - static_cast<int>(title.size())) / 2), 1, title);
-  WriteAt(2, 25, "DATE: ");
+  kit::WriteAt(std::max<int>(1, (80 - static_cast<int>(title.size())) / 2), 1, title);
+  kit::WriteAt(2, 25, "DATE: ");
   platform::TextColor(kYellow);
   platform::Write(kit::DisplayDate(StartDate));
   platform::TextColor(kBlack);
@@ -69,7 +64,7 @@ std::string TitleText() {
 
 void Desktop() {
   platform::Window(1, 1, 80, 25);
-  platform::SetTextAttr(7);
+  platform::SetTextAttr(Attribute(kLightGrey, kBlack));
   platform::ClrScr();
   DrawBackground();
   DrawBottomBar();

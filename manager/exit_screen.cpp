@@ -120,7 +120,7 @@ void ExitScreen() {
   platform::TextColor(kLightGreen);
   platform::TextBackground(kBlue);
   kit::PutText(3, 14, kit::UnscrambleText(Build.thirdLine));
-  kit::ExplodeBox(1, 1, 80, 25, 2, 5);
+  kit::ExplodeBox({.left = 1, .top = 1, .right = 80, .bottom = 25}, 2, 5);
   kit::SetCursorShape(8, 9);
   platform::Window(1, 1, 80, 25);
   platform::GotoXY(1, 17);

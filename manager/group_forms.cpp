@@ -10,12 +10,13 @@
 #include <vector>
 
 #include "formats/user_record.h"
+#include "kit/colors.h"
 #include "kit/forms.h"
 #include "kit/screen.h"
+#include "kit/state_guard.h"
 #include "kit/text_dates.h"
 #include "manager/manager_state.h"
 #include "manager/record_blocks.h"
-#include "manager/screen_state.h"
 #include "manager/typed_values.h"
 #include "manager/user_database.h"
 #include "manager/user_form_parts.h"
@@ -28,33 +29,15 @@ using formats::UserRecord;
 
 namespace {
 
+using namespace kit::color;
+
 constexpr char kDigits[] = "0123456789";
 constexpr char kMaxAttributeText[] = "5";
 
-void WriteAt(int x, int y, std::string_view text) {
-  platform::GotoXY(x, y);
-  platform::Write(text);
-}
-
-void Colours(int fg, int bg) {
-  platform::TextColor(fg);
-  platform::TextBackground(bg);
-}
-
-// "┤ title ├" set into a top frame, the title in yellow.
-void FrameTitle(int x, int y, std::string_view title) {
-  platform::TextColor(15);
-  WriteAt(x, y, "\xB4 ");
-  platform::TextColor(14);
-  platform::Write(title);
-  platform::TextColor(15);
-  platform::Write("\xC3");
-}
-
 // The form type of both screens: F10 confirms, any exit key ends the form,
-// the hint of the field on the status line, and typed numbers above their
-// ranges refused on leaving the field as everywhere in the manager.
-class GroupForm : public kit::Form {
+// and typed numbers above their ranges are refused on leaving the field as
+// everywhere in the manager.
+class GroupForm : public CheckedForm {
  public:
   bool confirmed = false;
   std::vector<int> securityFields;
@@ -67,17 +50,11 @@ class GroupForm : public kit::Form {
     done = true;
   }
 
-  void OnEnterField() override {
-    refusedNow_ = false;
-    if (Current() != nullptr) enteredText_ = Current()->field.text;
-    ShowFieldHelp(*this);
-  }
-
   void OnLeaveField() override {
     if (Current() == nullptr) return;
     const int number = Current()->number;
     if (std::ranges::find(securityFields, number) != securityFields.end()) {
-      refusedNow_ = RefuseBadSecurity(*this, number, enteredText_);
+      CheckSecurity(number);
     } else if (std::ranges::find(attributeFields, number) != attributeFields.end()) {
       refusedNow_ = RefuseBadAttribute(number);
     }
@@ -91,9 +68,6 @@ class GroupForm : public kit::Form {
     PostStatusNotice(RefusedText("Attribute", typed, "0..5"));
     return true;
   }
-
-  std::string enteredText_;
-  bool refusedNow_ = false;
 };
 
 kit::FormField TextField(std::string text, int column, int row, int maxLength,
@@ -181,38 +155,44 @@ kit::PackedDate TypedDate(const std::string& text) {
   return kit::TextToDate(kit::SwapDateOrder(text));
 }
 
+// The form's box on the whole screen, the cursor hidden.
+void DrawFormBox(const kit::Box& box, int titleColumn, std::string_view title) {
+  kit::SetCursorShape(0, 0);
+  platform::Window(1, 1, 80, 25);
+  kit::DrawBox(box);
+  kit::DrawBoxTitle(box, titleColumn, title, kYellow);
+}
+
+constexpr kit::BoxLook kMarkLook{.frame = kWhite, .fill = kMagenta, .shadow = true};
+constexpr kit::BoxLook kUpdateLook{.frame = kWhite, .fill = kLightGrey, .shadow = true};
+
 }  // namespace
 
 bool MarkRecords(MarkedSet& marked) {
-  KeepWindow window;
-  KeepScreen screen;
-  KeepEditSets editSets;
-  kit::SetCursorShape(0, 0);
-  platform::Window(1, 1, 80, 25);
-  kit::DrawBox(3, 5, 76, 15, 15, 5, 0, 1);
-  Colours(15, 5);
-  FrameTitle(55, 5, "Mark Records ");
-  WriteAt(6, 6, "From");
-  WriteAt(47, 6, "Until");
-  WriteAt(20, 14, "F10 to mark records, ESC to return");
-  Colours(15, 1);
+  const kit::DialogGuard dialog;
+  DrawFormBox({.left = 3, .top = 5, .right = 76, .bottom = 15, .look = kMarkLook}, 55,
+              "Mark Records ");
+  kit::WriteAt(6, 6, "From");
+  kit::WriteAt(47, 6, "Until");
+  kit::WriteAt(20, 14, "F10 to mark records, ESC to return");
+  kit::SetColors(kWhite, kBlue);
   kit::ColorRow(4, 75, 14, 1);
 
   const std::string lastDate = kit::SwapDateOrder("12-31-3000");
   platform::Window(6, 7, 75, 15);
-  Colours(14, 5);
-  WriteAt(1, 1, "User Name: A");
-  WriteAt(1, 3, "Sub Date:  01-01-1980");
-  WriteAt(1, 5, "Security:  0");
-  WriteAt(1, 7, "Attribute: 0");
-  WriteAt(42, 1, "Z");
-  WriteAt(42, 3, lastDate);
-  WriteAt(42, 5, "65535");
-  WriteAt(42, 7, kMaxAttributeText);
+  kit::SetColors(kYellow, kMagenta);
+  kit::WriteAt(1, 1, "User Name: A");
+  kit::WriteAt(1, 3, "Sub Date:  01-01-1980");
+  kit::WriteAt(1, 5, "Security:  0");
+  kit::WriteAt(1, 7, "Attribute: 0");
+  kit::WriteAt(42, 1, "Z");
+  kit::WriteAt(42, 3, lastDate);
+  kit::WriteAt(42, 5, "65535");
+  kit::WriteAt(42, 7, kMaxAttributeText);
 
   GroupForm form;
   kit::FormInit(form);
-  form.attribute = 0x70;
+  form.attribute = Attribute(kBlack, kLightGrey);
   form.exitKeys.set(platform::key::kF10);
   const std::string nameHint = "Name up to 25 characters";
   kit::FormAddField(TextField("A", 12, 1, 25, {}, nameHint), form);
@@ -244,28 +224,23 @@ bool MarkRecords(MarkedSet& marked) {
 }
 
 bool UpdateFields(const MarkedSet& marked) {
-  KeepWindow window;
-  KeepScreen screen;
-  KeepEditSets editSets;
-  kit::SetCursorShape(0, 0);
-  platform::Window(1, 1, 80, 25);
-  kit::DrawBox(20, 11, 75, 21, 15, 7, 0, 1);
-  Colours(15, 7);
-  FrameTitle(54, 11, "Update Fields ");
-  WriteAt(41, 12, "Selected Users");
-  WriteAt(25, 20, "F10 to update selected records, ESC to return");
-  Colours(15, 4);
+  const kit::DialogGuard dialog;
+  DrawFormBox({.left = 20, .top = 11, .right = 75, .bottom = 21, .look = kUpdateLook}, 54,
+              "Update Fields ");
+  kit::WriteAt(41, 12, "Selected Users");
+  kit::WriteAt(25, 20, "F10 to update selected records, ESC to return");
+  kit::SetColors(kWhite, kRed);
   kit::ColorRow(21, 74, 20, 1);
 
   platform::Window(22, 12, 74, 20);
-  Colours(0, 7);
-  WriteAt(1, 3, "Sub Date: ");
-  WriteAt(1, 5, "Security: ");
-  WriteAt(1, 7, "Attribute: ");
+  kit::SetColors(kBlack, kLightGrey);
+  kit::WriteAt(1, 3, "Sub Date: ");
+  kit::WriteAt(1, 5, "Security: ");
+  kit::WriteAt(1, 7, "Attribute: ");
 
   GroupForm form;
   kit::FormInit(form);
-  form.attribute = 0x20;
+  form.attribute = Attribute(kBlack, kGreen);
   form.exitKeys.set(platform::key::kF10);
   kit::FormAddField(DateField("00-00-0000", 11, 3), form);
   kit::FormAddField(TextField("", 11, 5, 5, kDigits, "0..65535"), form);

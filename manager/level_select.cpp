@@ -2,14 +2,15 @@
 
 #include <string>
 
+#include "kit/colors.h"
 #include "kit/forms.h"
 #include "kit/screen.h"
+#include "kit/state_guard.h"
 #include "kit/text_dates.h"
 #include "manager/levels_list.h"
 #include "manager/manager_settings.h"
 #include "manager/manager_state.h"
 #include "manager/message_boxes.h"
-#include "manager/screen_state.h"
 #include "manager/typed_values.h"
 #include "platform/console.h"
 
@@ -18,6 +19,8 @@ namespace manager {
 using formats::UserRecord;
 
 namespace {
+
+using namespace kit::color;
 
 constexpr int kLevelWidth = 6;
 
@@ -35,55 +38,44 @@ std::int16_t TakeLevel(std::string& text, std::int16_t before, bool& refused) {
 }  // namespace
 
 void LevelSelect(UserRecord& record) {
-  KeepWindow window;
-  KeepEditSets editSets;
-  {
-    KeepScreen screen;
-    kit::DrawBox(38, 11, 65, 13, 11, 3, 1, 1);
-    StatusLine("Press ENTER for a list with the first 39 levels");
-    platform::Window(1, 1, 80, 25);
-    platform::TextBackground(3);
-    platform::TextColor(11);
-    platform::GotoXY(47, 11);
-    platform::Write("\xB4 ");
-    platform::TextColor(9);
-    platform::Write("Level Select ");
-    platform::TextColor(11);
-    platform::Write("\xC3");
-    platform::TextColor(15);
-    platform::GotoXY(40, 12);
-    platform::Write("Level: 0");
-    platform::GotoXY(45, 13);
-    platform::Write(" F10 - Change ");
+  const kit::DialogGuard dialog;
+  constexpr kit::BoxLook kLevelSelectLook{
+      .frame = kLightCyan, .fill = kCyan, .margin = true, .shadow = true};
+  constexpr kit::Box box{
+      .left = 38, .top = 11, .right = 65, .bottom = 13, .look = kLevelSelectLook};
+  kit::DrawBox(box);
+  StatusLine("Press ENTER for a list with the first 39 levels");
+  platform::Window(1, 1, 80, 25);
+  kit::DrawBoxTitle(box, 47, "Level Select ", kLightBlue);
+  platform::TextColor(kWhite);
+  kit::WriteAt(40, 12, "Level: 0");
+  kit::WriteAt(45, 13, " F10 - Change ");
 
-    UserRecord local = record;
-    std::int16_t level = 0;
-    kit::ExitKeys.reset();
-    kit::ExitKeys.set(platform::key::kF10);
-    kit::InputChars = kit::CharsOf("-0123456789");
-    kit::EditResult r;
-    bool refused = false;
-    do {
-      kit::SetCursorShape(1, 5);
-      platform::GotoXY(47, 12);
-      std::string t = kit::NumberText(level);
-      r = kit::EditText(t, kLevelWidth);
+  UserRecord local = record;
+  std::int16_t level = 0;
+  kit::ExitKeys.reset();
+  kit::ExitKeys.set(platform::key::kF10);
+  kit::InputChars = kit::CharsOf("-0123456789");
+  kit::EditResult r;
+  bool refused = false;
+  do {
+    kit::SetCursorShape(1, 5);
+    platform::GotoXY(47, 12);
+    std::string t = kit::NumberText(level);
+    r = kit::EditText(t, kLevelWidth);
+    level = TakeLevel(t, level, refused);
+    const LevelValues values = LookupLevel(level);
+    local.SetSecurity(values.security);
+    local.SetSubDate(kit::AddDays(StartDate, values.days));
+    kit::SetCursorShape(0, 0);
+    if (r == kit::kEditEnter) {
+      LevelsList(t);
       level = TakeLevel(t, level, refused);
-      const LevelValues values = LookupLevel(level);
-      local.SetSecurity(values.security);
-      local.SetSubDate(kit::AddDays(StartDate, values.days));
-      kit::SetCursorShape(0, 0);
-      if (r == kit::kEditEnter) {
-        LevelsList(t);
-        level = TakeLevel(t, level, refused);
-      }
-      // A refused level is no choice: F10 on it stays in the dialog, as
-      // leaving the field with Up or Down does.
-    } while (r != kit::kEditAbandon && (r != kit::kEditFunction || refused));
-    if (r == kit::kEditFunction && kit::LastExitKey == platform::key::kF10) record = local;
-  }
-  platform::TextColor(0);
-  platform::TextBackground(7);
+    }
+    // A refused level is no choice: F10 on it stays in the dialog, as
+    // leaving the field with Up or Down does.
+  } while (r != kit::kEditAbandon && (r != kit::kEditFunction || refused));
+  if (r == kit::kEditFunction && kit::LastExitKey == platform::key::kF10) record = local;
 }
 
 }  // namespace manager

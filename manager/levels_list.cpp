@@ -2,18 +2,24 @@
 
 #include <cstdint>
 
+#include "kit/colors.h"
 #include "kit/menus.h"
 #include "kit/screen.h"
+#include "kit/state_guard.h"
 #include "kit/text_dates.h"
 #include "manager/manager_settings.h"
 #include "manager/manager_state.h"
 #include "manager/message_boxes.h"
-#include "manager/screen_state.h"
 #include "platform/console.h"
 #include "platform/text_file.h"
 
 namespace manager {
 namespace {
+
+using namespace kit::color;
+
+constexpr std::uint8_t kLevelBar = Attribute(kBlack, kLightGrey);
+constexpr std::uint8_t kLevelText = Attribute(kYellow, kMagenta);
 
 constexpr int kFirstRow = 4;
 constexpr int kEndRow = 23;  // the first row below the window's entries
@@ -39,10 +45,9 @@ void AddLevelItems(kit::Menu& menu) {
     if (row >= kEndRow) continue;  // read, but beyond the window's 38 entries
     const auto left = static_cast<std::uint8_t>(secondColumn ? 41 : 4);
     const auto right = static_cast<std::uint8_t>(secondColumn ? 76 : 39);
-    kit::MenuAddItem({left, static_cast<std::uint8_t>(row), right, 0x70, 0x5E}, kit::kAutoNumber,
-                     menu);
-    platform::GotoXY(secondColumn ? 42 : 5, row);
-    platform::Write(EntryText(DescribeLevelLine(line)));
+    kit::MenuAddItem({left, static_cast<std::uint8_t>(row), right, kLevelBar, kLevelText},
+                     kit::kAutoNumber, menu);
+    kit::WriteAt(secondColumn ? 42 : 5, row, EntryText(DescribeLevelLine(line)));
     ++row;
     if (row == kEndRow && !secondColumn) {
       row = kFirstRow;
@@ -54,29 +59,24 @@ void AddLevelItems(kit::Menu& menu) {
 }  // namespace
 
 void LevelsList(std::string& text) {
-  KeepWindow window;
+  const kit::WindowGuard window;
   platform::Window(1, 1, 80, 25);
   kit::CaptureScreen();
-  kit::DrawBox(3, 3, 77, 23, 15, 5, 1, 1);
-  platform::TextBackground(5);
-  platform::TextColor(15);
-  platform::GotoXY(57, 3);
-  platform::Write("\xB4 ");
-  platform::TextColor(13);
-  platform::Write("Levels ");
-  platform::TextColor(15);
-  platform::Write("\xC3");
+  constexpr kit::BoxLook kLevelsLook{
+      .frame = kWhite, .fill = kMagenta, .margin = true, .shadow = true};
+  constexpr kit::Box box{.left = 3, .top = 3, .right = 77, .bottom = 23, .look = kLevelsLook};
+  kit::DrawBox(box);
+  kit::DrawBoxTitle(box, 57, "Levels ", kLightMagenta);
 
   kit::Menu menu;
   kit::MenuInit(menu);
-  platform::SetTextAttr(0x5E);
+  platform::SetTextAttr(kLevelText);
   AddLevelItems(menu);
   if (menu.current != nullptr) {
     kit::MenuRun(menu);
     if (!menu.escaped) LevelNumberAt(menu.chosen, text);
   } else {
-    platform::GotoXY(18, 11);
-    platform::Write("no levels defined in the configuration file.");
+    kit::WriteAt(18, 11, "no levels defined in the configuration file.");
     WaitForKey();
   }
   kit::MenuDone(menu);

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "kit/colors.h"
-#include "kit/glyphs.h"
 #include "kit/screen.h"
 #include "kit/text_dates.h"
 #include "manager/add_user_screen.h"
@@ -19,14 +18,6 @@ namespace manager {
 namespace {
 
 using namespace kit::color;
-
-constexpr char kTitleLeft = char(kit::glyph::kVerticalLeft);
-constexpr char kTitleRight = char(kit::glyph::kVerticalRight);
-
-void WriteAt(int x, int y, std::string_view text) {
-  platform::GotoXY(x, y);
-  platform::Write(text);
-}
 
 void ShowUserCount() {
   StatusLine(kit::NumberText(static_cast<std::int32_t>(UserCount())) + " users in database");
@@ -69,21 +60,18 @@ void RunMainMenu() {
 void DrawMainMenu(kit::Menu& menu) {
   static const std::array<const char*, 4> texts = {
       "Adding a new user into the database", "Users information", "Compile users database", "EXIT"};
-  kit::DrawBox(15, 7, 65, 17, kLightCyan, kCyan, 1, 1);
-  platform::TextBackground(kCyan);
-  platform::TextColor(kLightCyan);
-  WriteAt(32, 7, std::string(1, kTitleLeft) + " ");
-  platform::TextColor(kLightBlue);
-  platform::Write("Menu Options ");
-  platform::TextColor(kLightCyan);
-  platform::Write(std::string(1, kTitleRight));
+  constexpr kit::BoxLook kMenuLook{
+      .frame = kLightCyan, .fill = kCyan, .margin = true, .shadow = true};
+  constexpr kit::Box box{.left = 15, .top = 7, .right = 65, .bottom = 17, .look = kMenuLook};
+  kit::DrawBox(box);
+  kit::DrawBoxTitle(box, 32, "Menu Options ", kLightBlue);
   kit::MenuInit(menu);
   platform::TextColor(kWhite);
   for (int k = 1; k <= static_cast<int>(texts.size()); ++k) {
     const auto row = static_cast<std::uint8_t>(7 + 2 * k);
     kit::MenuAddItem({16, row, 64, Attribute(kYellow, kBlue), Attribute(kWhite, kCyan)},
                      kit::kAutoNumber, menu);
-    WriteAt(17, row, texts[k - 1]);
+    kit::WriteAt(17, row, texts[k - 1]);
   }
 }
 

@@ -14,6 +14,9 @@ namespace {
 
 using namespace kit::color;
 
+// The red boxes that wait for a key, and the passing panel.
+constexpr kit::BoxLook kMessageLook{.frame = kLightRed, .fill = kRed, .shadow = true};
+
 constexpr int kStatusFirstColumn = 21;
 constexpr int kStatusLastColumn = 79;
 constexpr int kStatusRow = 25;
@@ -36,16 +39,14 @@ void WaitForKey() {
 }
 
 void ShowRecordUpdated() {
-  kit::ScreenBuffer saved;
-  kit::SaveScreen(saved);
+  const kit::ScreenGuard screen;
   kit::CaptureScreen();
-  kit::DrawPanel(17, 8, 60, 12, kLightRed, kRed);
+  kit::DrawPanel({.left = 17, .top = 8, .right = 60, .bottom = 12, .look = kMessageLook});
   platform::TextColor(kWhite);
   platform::TextBackground(kRed);
   kit::PutText(21, 10, "Record was updated, Press Any Key...");
   kit::RestoreScreen(kit::OffScreen);
   WaitForKey();
-  kit::RestoreScreen(saved);
 }
 
 namespace {
@@ -93,12 +94,11 @@ int CentredColumn(std::size_t width) {
 }  // namespace
 
 void ShowMessageBox(std::string_view text, std::string_view detail) {
-  kit::ScreenBuffer saved;
-  kit::SaveScreen(saved);
+  const kit::ScreenGuard screen;
   const kit::AttributeGuard attribute;
   const std::vector<std::string> rows = WrapDetail(detail);
   const int bottom = rows.empty() ? 12 : 13 + static_cast<int>(rows.size());
-  kit::DrawBox(17, 8, 60, bottom, kLightRed, kRed, 0, 1);
+  kit::DrawBox({.left = 17, .top = 8, .right = 60, .bottom = bottom, .look = kMessageLook});
   platform::TextColor(kWhite);
   platform::TextBackground(kRed);
   kit::WriteColorTextAt(CentredColumn(text.size()), 10, text.substr(0, 80));
@@ -107,39 +107,35 @@ void ShowMessageBox(std::string_view text, std::string_view detail) {
     kit::WriteColorTextAt(CentredColumn(rows[i].size()), 12 + static_cast<int>(i), rows[i]);
   }
   WaitForKey();
-  kit::RestoreScreen(saved);
 }
 
-void ShowDuplicateName(const platform::WindowCorners& back) {
-  kit::ScreenBuffer saved;
-  kit::SaveScreen(saved);
-  kit::DrawBox(18, 7, 58, 9, kLightRed, kRed, 0, 1);
+namespace {
+
+// A box of one line of white on red over the whole screen, until a key.
+void WaitOnOneLine(const kit::Box& box, int column, std::string_view text) {
+  kit::DrawBox(box);
   platform::Window(1, 1, 80, 25);
-  platform::TextColor(kWhite);
-  platform::TextBackground(kRed);
-  platform::GotoXY(23, 8);
-  platform::Write("Duplicate name, nothing to do");
+  kit::SetColors(kWhite, kRed);
+  kit::WriteAt(column, box.top + 1, text);
   WaitForKey();
+}
+
+}  // namespace
+
+void ShowDuplicateName(const platform::WindowCorners& back) {
+  const kit::ScreenGuard screen;
+  WaitOnOneLine({.left = 18, .top = 7, .right = 58, .bottom = 9, .look = kMessageLook}, 23,
+                "Duplicate name, nothing to do");
   platform::TextColor(kBlack);
   platform::TextBackground(kLightGrey);
   platform::Window(back.left + 1, back.top + 1, back.right + 1, back.bottom + 1);
-  kit::RestoreScreen(saved);
 }
 
 void ShowDatabaseChanged() {
-  kit::ScreenBuffer saved;
-  kit::SaveScreen(saved);
-  const kit::AttributeGuard attribute;
-  const platform::WindowCorners window = platform::CurrentWindow();
-  kit::DrawBox(9, 7, 71, 9, kLightRed, kRed, 0, 1);
-  platform::Window(1, 1, 80, 25);
-  platform::TextColor(kWhite);
-  platform::TextBackground(kRed);
-  platform::GotoXY(12, 8);
-  platform::Write("USERS.TDB was changed by another program; nothing written");
-  WaitForKey();
-  platform::Window(window.left + 1, window.top + 1, window.right + 1, window.bottom + 1);
-  kit::RestoreScreen(saved);
+  const kit::ScreenGuard screen;
+  const kit::WindowGuard window;
+  WaitOnOneLine({.left = 9, .top = 7, .right = 71, .bottom = 9, .look = kMessageLook}, 12,
+                "USERS.TDB was changed by another program; nothing written");
 }
 
 }  // namespace manager

@@ -3,14 +3,17 @@
 #include <algorithm>
 #include <string>
 
+#include "kit/colors.h"
 #include "kit/screen.h"
+#include "kit/state_guard.h"
 #include "manager/message_boxes.h"
-#include "manager/screen_state.h"
 #include "manager/site_passwords.h"
 #include "platform/console.h"
 
 namespace manager {
 namespace {
+
+using namespace kit::color;
 
 constexpr int kVisibleRows = 11;
 constexpr int kPerRow = 5;
@@ -24,7 +27,8 @@ void DrawPasswords(const kit::ScreenBuffer& emptyBox, kit::UserKey baseKey, int 
   for (int i = top * kPerRow + 1; i <= last; ++i) {
     std::string entry = PasswordEntry(baseKey, i);
     if (i % kPerRow == 0) entry.resize(entry.size() - 3);
-    const std::string text = kit::Fg(15) + entry.substr(0, 5) + kit::FgReset() + entry.substr(5);
+    const std::string text =
+        kit::Fg(kWhite) + entry.substr(0, 5) + kit::FgReset() + entry.substr(5);
     kit::PutColorText(c + 3, r + 8, text);
     c += kit::ColorTextLength(text);
     if (i % kPerRow == 0 && i != last) {
@@ -40,17 +44,17 @@ void DrawPasswords(const kit::ScreenBuffer& emptyBox, kit::UserKey baseKey, int 
 
 void PasswordsList(kit::UserKey baseKey) {
   if (!SiteKeysReady()) return;
-  KeepScreen screen;
-  KeepWindow window;
-  kit::DrawBox(2, 8, 78, 20, 11, 3, 0, 1);
-  kit::WriteColorTextAt(
-      50, 8,
-      kit::Bg(3) + kit::Fg(11) + "\xB4 " + kit::Fg(9) + "Passwords List " + kit::Fg(11) + "\xC3");
+  const kit::ScreenGuard screen;
+  const kit::WindowGuard window;
+  constexpr kit::BoxLook kPasswordsLook{.frame = kLightCyan, .fill = kCyan, .shadow = true};
+  constexpr kit::Box box{.left = 2, .top = 8, .right = 78, .bottom = 20, .look = kPasswordsLook};
+  kit::DrawBox(box);
+  kit::DrawBoxTitle(box, 50, "Passwords List ", kLightBlue);
   kit::ScreenBuffer emptyBox;
   kit::SaveScreen(emptyBox);
   platform::Window(3, 9, 77, 19);
-  platform::TextBackground(3);
-  platform::TextColor(0);
+  platform::TextBackground(kCyan);
+  platform::TextColor(kBlack);
 
   const int sites = kit::SiteCount;
   const int rows = sites / kPerRow + (sites % kPerRow != 0 ? 1 : 0);

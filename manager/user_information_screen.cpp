@@ -1,23 +1,22 @@
 #include "manager/user_information_screen.h"
 
 #include <algorithm>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
 
 #include "formats/site_tag.h"
+#include "kit/colors.h"
 #include "kit/forms.h"
 #include "kit/keys.h"
 #include "kit/menus.h"
 #include "kit/screen.h"
+#include "kit/state_guard.h"
 #include "kit/text_dates.h"
-#include "manager/level_select.h"
 #include "manager/manager_state.h"
 #include "manager/message_boxes.h"
 #include "manager/passwords_list.h"
 #include "manager/passwords_report.h"
-#include "manager/screen_state.h"
 #include "manager/typed_values.h"
 #include "manager/user_database.h"
 #include "manager/user_form_parts.h"
@@ -38,19 +37,28 @@ using formats::SiteOperatorView;
 using formats::UpdateActionText;
 using formats::UserRecord;
 using formats::WithSiteTag;
-
 namespace {
 
-enum Field : int { kSubDateField = 1, kAttributeField = 2, kSecurityField = 3, kSiteField = 4 };
+using namespace kit::color;
 
-void WriteAt(int x, int y, std::string_view text) {
-  platform::GotoXY(x, y);
-  platform::Write(text);
-}
+// The update actions menu.
+constexpr std::uint8_t kOptionBar = Attribute(kBlack, kLightGrey);
+constexpr std::uint8_t kOptionText = Attribute(kYellow, kMagenta);
+constexpr std::uint8_t kOptionNotOffered = Attribute(kDarkGrey, kMagenta);
 
-void Colours(int fg, int bg) {
-  platform::TextColor(fg);
-  platform::TextBackground(bg);
+// Between Sub Date and Security.
+constexpr int kAttributeField = 2;
+
+constexpr kit::Box kScreenBox{
+    .left = 15, .top = 4, .right = 70, .bottom = 19, .look = kUserScreenLook};
+// In the window (19, 5)-(69, 18).
+constexpr UserFormLayout kLayout{
+    .subDateRow = 7, .securityRow = 11, .siteRow = 13, .bannerColumn = 33, .bannerRow = 1};
+
+void DrawFrame() {
+  kit::DrawBox(kScreenBox);
+  platform::Window(1, 1, 80, 25);
+  kit::DrawBoxTitle(kScreenBox, 43, "User Information ", kYellow);
 }
 
 bool Expired(kit::PackedDate subDate) {
@@ -61,67 +69,75 @@ bool Expired(kit::PackedDate subDate) {
 // subscription that runs.
 void ExpiryMark(kit::PackedDate subDate, bool clear) {
   if (Expired(subDate)) {
-    WriteAt(20, 14, "EXPIRED");
-    Colours(10, 4);
+    kit::WriteAt(20, 14, "EXPIRED");
+    kit::SetColors(kLightGreen, kRed);
     kit::ColorRow(1, 48, 14, 1);
-    Colours(0, 7);
+    kit::SetColors(kBlack, kLightGrey);
   } else if (clear) {
-    platform::TextBackground(7);
-    WriteAt(1, 14, std::string(48, ' '));
+    platform::TextBackground(kLightGrey);
+    kit::WriteAt(1, 14, std::string(48, ' '));
   }
 }
 
-kit::FormField SiteField(int site) {
-  return MakeField(kit::NumberText(site), 9, 13, 3, 4, false, kit::CharsOf("0123456789"), "1..999");
+void DrawNameHeader(const std::string& name) {
+  platform::Window(15, 5, 70, 18);
+  platform::TextColor(kWhite);
+  const int n = static_cast<int>(name.size());
+  const int c = (51 - n) / 2;
+  kit::WriteAt(c, 1, "\xD5" + std::string(n + 2, '\xCD') + "\xB8");
+  kit::WriteAt(2, 2, std::string(std::max(0, c - 2), '\xC4') + "\xB4 " + name + " \xC3");
+  const int after = platform::WhereX();
+  platform::Write(std::string(std::max(0, 56 - after), '\xC4'));
+  kit::WriteAt(c, 3, "\xD4" + std::string(n + 2, '\xCD') + "\xBE");
 }
 
-class UserForm : public kit::Form {
+void DrawLabels(const UserForm& form) {
+  const UserRecord& r = form.user;
+  platform::TextColor(kDarkGrey);
+  kit::WriteAt(1, 5, "Last Update: " + kit::DisplayDate(r.LastUpdate()));
+  platform::TextColor(kBlack);
+  kit::WriteAt(1, 7, "Sub Date: " + kit::DisplayDate(r.SubDate()));
+  kit::WriteAt(1, 9, "Attribute: " + kit::NumberText(r.Attribute()));
+  kit::WriteAt(1, 11, "Security: " + kit::NumberText(r.Security()));
+  if (!form.sysop) platform::TextColor(kDarkGrey);
+  kit::WriteAt(1, 13, "Site #: " + kit::NumberText(form.site));
+  platform::TextColor(kBlack);
+  DrawKeyLabels({{29, 5, "F2", " - Change Level"},
+                 {29, 7, "F3", " - SYSOP"},
+                 {29, 9, "F4", " - Print Passwords"},
+                 {29, 11, "F5", " - Show Passwords"},
+                 {28, 13, "F10", " - Save"}});
+}
+
+// `user` is the working record: the Name without its tag, which Save puts
+// on the record it hands back.
+class UserInformationForm : public UserForm {
  public:
-  bool sysop = false;
+  UserInformationForm() : UserForm(kLayout) {}
+
   bool saved = false;
-  UserRecord working;  // key decoded, Name without its tag
   UserRecord savedRecord;
-  std::int16_t site = 0;
   // The record's Name and number in the file when the screen opened.
   std::string nameOnFile;
   std::int64_t recordNumber = 0;
 
-  kit::UserKey Key() const { return working.StoredKey(); }
-
   // The fields into the working record.
   void Collect() {
-    working.SetSubDate(kit::TextToDate(kit::SwapDateOrder(FieldText(*this, kSubDateField))));
-    working.SetAttribute(
+    TakeSharedFields();
+    user.SetAttribute(
         static_cast<std::uint8_t>(kit::TextToNumber(FieldText(*this, kAttributeField))));
-    if (const auto security = TypedSecurity(FieldText(*this, kSecurityField))) {
-      working.SetSecurity(*security);
-    }
-    if (sysop) site = static_cast<std::int16_t>(kit::TextToNumber(FieldText(*this, kSiteField)));
   }
 
-  void OnEnterField() override {
-    refusedNow_ = false;
-    if (Current() != nullptr) enteredText_ = Current()->field.text;
-    ShowFieldHelp(*this);
+  void OnEnterKey() override {
+    if (Current() == nullptr || Current()->number != kAttributeField) return;
+    UserOptions();
   }
 
-  void OnLeaveField() override {
-    if (Current() != nullptr && Current()->number == kSecurityField) {
-      refusedNow_ = RefuseBadSecurity(*this, kSecurityField, enteredText_);
-    }
-  }
+ private:
+  kit::UserKey Key() const { return user.StoredKey(); }
 
-  void OnFunctionKey() override {
-    KeepWindow window;
-    // A key pressed to leave a refused value does not act on the old one.
-    if (refusedNow_) return;
-    switch (kit::LastExitKey) {
-      case platform::key::kF2:
-        ChangeLevel();
-        break;
-      case platform::key::kF3:
-        sysop ? SysopOff() : SysopOn();
-        break;
+  void OnScreenKey(int code) override {
+    switch (code) {
       case platform::key::kF4:
         PrintPasswords();
         break;
@@ -137,58 +153,24 @@ class UserForm : public kit::Form {
     }
   }
 
-  void OnEnterKey() override {
-    if (Current() == nullptr || Current()->number != kAttributeField) return;
-    UserOptions();
+  // Only a key that carries the mark loses it, and only one without it
+  // gains it: the passwords come from the key without it and must stay as
+  // they are.
+  void SetSysopMark(bool on) override {
+    if (!on && Key() / kSysopMark == 2) user.SetStoredKey(Key() - kSysopMark);
+    if (on && Key() / kSysopMark == 1) user.SetStoredKey(AddSysopMark(Key()));
   }
 
- private:
-  void ChangeLevel() {
-    LevelSelect(working);
-    platform::TextBackground(7);
-    const std::string date = kit::DisplayDate(working.SubDate());
-    WriteAt(11, 7, date);
-    WriteAt(11, 11, "     ");
-    const std::string security = kit::NumberText(working.Security());
-    WriteAt(11, 11, security);
-    ShowFieldText(*this, kSubDateField, date);
-    ShowFieldText(*this, kSecurityField, security);
-  }
-
-  void SysopOff() {
-    platform::TextBackground(7);
-    WriteAt(33, 1, std::string(kBannerWidth, ' '));
-    sysop = false;
-    site = 0;
-    platform::TextColor(8);
-    WriteAt(1, 13, "Site #: 0   ");
-    // Only a key that carries the mark loses it: the passwords come from the
-    // key without it and must stay as they are.
-    if (Key() / kSysopMark == 2) working.SetStoredKey(Key() - kSysopMark);
-    if (Current() != nullptr && Current()->number == kSiteField) current = std::prev(current);
-    kit::FormRemoveLastField(*this);
-  }
-
-  void SysopOn() {
-    if (!SiteTagFits(working.Name(), 0)) {
-      PostStatusNotice(NoRoomForTag(0));
-      return;
-    }
-    platform::GotoXY(33, 1);
-    kit::WriteColorText(SysopBanner());
-    Colours(0, 7);
-    sysop = true;
-    site = 0;
-    WriteAt(1, 13, "Site #:    ");
-    WriteAt(9, 13, "0");
-    if (Key() / kSysopMark == 1) working.SetStoredKey(AddSysopMark(Key()));
-    kit::FormAddField(SiteField(0), *this);
+  bool MayBecomeSysop() override {
+    if (SiteTagFits(user.Name(), 0)) return true;
+    PostStatusNotice(NoRoomForTag(0));
+    return false;
   }
 
   void PrintPasswords() {
     // The report shows what the fields hold now, saved or not.
-    UserRecord shown = working;
-    shown.SetSubDate(kit::TextToDate(kit::SwapDateOrder(FieldText(*this, kSubDateField))));
+    UserRecord shown = user;
+    shown.SetSubDate(kit::TextToDate(kit::SwapDateOrder(SubDateText())));
     shown.SetAttribute(
         static_cast<std::uint8_t>(kit::TextToNumber(FieldText(*this, kAttributeField))));
     if (shown.Attribute() >= kDeleteUser) return;
@@ -198,14 +180,14 @@ class UserForm : public kit::Form {
 
   void Save() {
     Collect();
-    if (sysop && !SiteTagFits(working.Name(), site)) {
+    if (sysop && !SiteTagFits(user.Name(), site)) {
       PostStatusNotice(NoRoomForTag(site));
       return;
     }
-    working.SetStoredKey(DropStaleSysopMark(Key(), working.Attribute(), sysop));
-    UserRecord toSave = working;
+    user.SetStoredKey(DropStaleSysopMark(Key(), user.Attribute(), sysop));
+    UserRecord toSave = user;
     // The working Name stays untagged, so a second F10 tags it once only.
-    if (sysop) toSave.SetName(WithSiteTag(working.Name(), site));
+    if (sysop) toSave.SetName(WithSiteTag(user.Name(), site));
     // A tag put on or taken off moves the user in the file; a name another
     // user has is refused now, before "Record was updated" promises a save.
     if (toSave.Name() != nameOnFile && NameTakenByAnother(toSave.Name(), recordNumber)) {
@@ -215,24 +197,26 @@ class UserForm : public kit::Form {
     savedRecord = toSave;
     ShowRecordUpdated();
     saved = true;
-    ExpiryMark(working.SubDate(), true);
+    ExpiryMark(user.SubDate(), true);
   }
 
   void UserOptions() {
-    KeepWindow window;
+    const kit::WindowGuard window;
     platform::Window(1, 1, 80, 25);
     kit::CaptureScreen();
-    kit::DrawBox(26, 11, 56, 18, 15, 5, 0, 0);
+    constexpr kit::BoxLook kOptionsLook{.frame = kWhite, .fill = kMagenta};
+    kit::DrawBox({.left = 26, .top = 11, .right = 56, .bottom = 18, .look = kOptionsLook});
     kit::Menu menu;
     kit::MenuInit(menu);
     for (const auto& [number, row] : {std::pair{0, 12}, {1, 13}, {3, 15}, {5, 17}}) {
-      kit::MenuAddItem({27, static_cast<std::uint8_t>(row), 55, 0x70, 0x5E}, number, menu);
+      kit::MenuAddItem({27, static_cast<std::uint8_t>(row), 55, kOptionBar, kOptionText}, number,
+                       menu);
     }
-    platform::SetTextAttr(0x5E);
+    platform::SetTextAttr(kOptionText);
     for (int value = 0; value <= kDeleteUser; ++value) {
       const bool offered = value != kRegisteredNormalUpdate && value != kRegisteredRenewUser;
-      platform::SetTextAttr(offered ? 0x5E : 0x58);
-      WriteAt(28, 12 + value, UpdateActionText(value));
+      platform::SetTextAttr(offered ? kOptionText : kOptionNotOffered);
+      kit::WriteAt(28, 12 + value, UpdateActionText(value));
     }
     menu.chosen = static_cast<std::uint8_t>(kit::TextToNumber(FieldText(*this, kAttributeField)));
     kit::MenuRun(menu);
@@ -243,93 +227,38 @@ class UserForm : public kit::Form {
     kit::MenuDone(menu);
     kit::RestoreScreen(kit::OffScreen);
   }
-
-  std::string enteredText_;
-  bool refusedNow_ = false;
 };
-
-void DrawFrame() {
-  kit::DrawBox(15, 4, 70, 19, 15, 7, 0, 1);
-  platform::Window(1, 1, 80, 25);
-  platform::TextBackground(7);
-  platform::TextColor(15);
-  WriteAt(43, 4, "\xB4 ");
-  platform::TextColor(14);
-  platform::Write("User Information ");
-  platform::TextColor(15);
-  platform::Write("\xC3");
-}
-
-void DrawNameHeader(const std::string& name) {
-  platform::Window(15, 5, 70, 18);
-  platform::TextColor(15);
-  const int n = static_cast<int>(name.size());
-  const int c = (51 - n) / 2;
-  WriteAt(c, 1, "\xD5" + std::string(n + 2, '\xCD') + "\xB8");
-  WriteAt(2, 2, std::string(std::max(0, c - 2), '\xC4') + "\xB4 " + name + " \xC3");
-  const int after = platform::WhereX();
-  platform::Write(std::string(std::max(0, 56 - after), '\xC4'));
-  WriteAt(c, 3, "\xD4" + std::string(n + 2, '\xCD') + "\xBE");
-}
-
-void DrawLabels(const UserForm& form) {
-  const UserRecord& r = form.working;
-  platform::TextColor(8);
-  WriteAt(1, 5, "Last Update: " + kit::DisplayDate(r.LastUpdate()));
-  platform::TextColor(0);
-  WriteAt(1, 7, "Sub Date: " + kit::DisplayDate(r.SubDate()));
-  WriteAt(1, 9, "Attribute: " + kit::NumberText(r.Attribute()));
-  WriteAt(1, 11, "Security: " + kit::NumberText(r.Security()));
-  if (!form.sysop) platform::TextColor(8);
-  WriteAt(1, 13, "Site #: " + kit::NumberText(form.site));
-  platform::TextColor(0);
-  const struct {
-    int x, y;
-    const char *key, *text;
-  } keys[] = {{29, 5, "F2", " - Change Level"},
-              {29, 7, "F3", " - SYSOP"},
-              {29, 9, "F4", " - Print Passwords"},
-              {29, 11, "F5", " - Show Passwords"},
-              {28, 13, "F10", " - Save"}};
-  for (const auto& k : keys) {
-    platform::GotoXY(k.x, k.y);
-    kit::WriteColorText(KeyText(k.key, k.text));
-  }
-}
 
 }  // namespace
 
 std::int64_t UserInformationScreen(UserRecord& record) {
-  struct LeaveAsTheListWants {
-    ~LeaveAsTheListWants() {
-      platform::Window(3, 4, 76, 21);
-      platform::TextColor(15);
-      kit::InputChars = kit::CharRange(32, 255);
-      DropStatusNotice();
-    }
-  } leave;
-  KeepScreen screen;
+  const kit::OnScopeEnd leaveAsTheListWants([] {
+    platform::Window(3, 4, 76, 21);
+    platform::TextColor(kWhite);
+    kit::InputChars = kit::CharRange(32, 255);
+    DropStatusNotice();
+  });
+  const kit::ScreenGuard screen;
   DrawFrame();
 
-  UserForm form;
+  UserInformationForm form;
   form.nameOnFile = record.Name();
   form.recordNumber = UserFile.FilePos() - 1;
   std::int64_t place = form.recordNumber;
-  form.working = record;
-  form.working.SetStoredKey(record.DecodedKey());
+  form.user = record;
+  form.user.SetStoredKey(record.DecodedKey());
   kit::InputChars = kit::CharsOf("0123456789");
   platform::Window(19, 5, 69, 18);
   ExpiryMark(record.SubDate(), false);
 
   const SiteOperatorView view = ReadSiteOperator(record);
   if (HasSiteOperatorMark(record.DecodedKey(), record.Attribute())) {
-    platform::GotoXY(33, 1);
-    kit::WriteColorText(SysopBanner());
-    form.working.SetName(view.userName);
+    form.ShowSysopBanner();
+    form.user.SetName(view.userName);
     form.sysop = view.siteOperator;
     form.site = static_cast<std::int16_t>(view.site);
   }
-  const UserRecord reference = form.working;
+  const UserRecord reference = form.user;
   const std::int16_t referenceSite = form.site;
 
   kit::FormInit(form);
@@ -339,18 +268,15 @@ std::int64_t UserInformationScreen(UserRecord& record) {
   form.exitKeys.set(platform::key::kF4);
   form.exitKeys.set(platform::key::kF5);
   form.exitKeys.set(platform::key::kF10);
-  const UserRecord& w = form.working;
-  kit::FormAddField(MakeField(kit::DisplayDate(w.SubDate()), 11, 7, 10, 11, true, {}, DateHint()),
-                    form);
+  const UserRecord& w = form.user;
+  form.AddSubDateField(kit::DisplayDate(w.SubDate()));
   kit::FormAddField(MakeField(kit::NumberText(w.Attribute()), 12, 9, 1, 2, false,
                               kit::CharsOf("0135"), "Press ENTER for options"),
                     form);
-  kit::FormAddField(MakeField(kit::NumberText(w.Security()), 11, 11, 5, 6, false,
-                              kit::CharsOf("0123456789"), "0..65535"),
-                    form);
-  if (form.sysop) kit::FormAddField(SiteField(form.site), form);
+  form.AddSecurityField(kit::NumberText(w.Security()));
+  if (form.sysop) form.AddSiteField(form.site);
 
-  DrawNameHeader(form.working.Name());
+  DrawNameHeader(form.user.Name());
   platform::Window(19, 5, 69, 18);
   DrawLabels(form);
 
@@ -368,7 +294,7 @@ std::int64_t UserInformationScreen(UserRecord& record) {
       continue;
     }
     const bool changed =
-        !kit::SameBytes(form.working.bytes().data(), reference.bytes().data(), kUserRecordSize) ||
+        !kit::SameBytes(form.user.bytes().data(), reference.bytes().data(), kUserRecordSize) ||
         form.site != referenceSite;
     if (!changed || kit::AskYesNo("Exit without save ?")) break;
   }

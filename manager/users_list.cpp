@@ -6,15 +6,17 @@
 #include <string_view>
 
 #include "formats/user_record.h"
+#include "kit/colors.h"
+#include "kit/glyphs.h"
 #include "kit/menus.h"
 #include "kit/screen.h"
+#include "kit/state_guard.h"
 #include "kit/text_dates.h"
 #include "manager/group_forms.h"
 #include "manager/manager_state.h"
 #include "manager/marked_set.h"
 #include "manager/message_boxes.h"
 #include "manager/record_blocks.h"
-#include "manager/screen_state.h"
 #include "manager/user_database.h"
 #include "manager/user_information_screen.h"
 #include "platform/console.h"
@@ -30,6 +32,8 @@ using formats::UserRecord;
 
 namespace {
 
+using namespace kit::color;
+
 constexpr int kPageRows = 18;
 constexpr int kTopScreenRow = 4;  // the screen row of the window's first row
 constexpr int kWindowColumns = 73;
@@ -37,22 +41,11 @@ constexpr int kScrollColumn = 76;
 constexpr int kSearchColumn = 10;
 constexpr int kSearchRow = 22;
 constexpr std::size_t kMaxSearchText = 35;
-constexpr std::uint8_t kBlue = 1, kRed = 4;
-constexpr std::uint8_t kWhite = 15, kLightBlue = 9, kLightGreen = 10;
-constexpr std::uint8_t kScrollBarAttr = 0x31;  // blue on cyan
+constexpr std::uint8_t kScrollBarAttr = Attribute(kBlue, kCyan);
 constexpr char kKeysHint[] = "ENTER=View,INS/+/-=Mark,F1=A group mark,F2=Update,F3=Delete";
 
-constexpr char kSunSign = '\x0F', kDiamond = '\x04', kTripleBar = '\xF0', kSmallSquare = '\xFE',
-               kMediumShade = '\xB1';
-
-std::uint8_t Attr(std::uint8_t fg, std::uint8_t bg) {
-  return static_cast<std::uint8_t>(bg * 16 + fg);
-}
-
-void WriteAt(int x, int y, std::string_view text) {
-  platform::GotoXY(x, y);
-  platform::Write(text);
-}
+constexpr char kSunSign = '\x0F', kDiamond = '\x04', kTripleBar = '\xF0', kSmallSquare = '\xFE';
+constexpr char kMediumShade = char(kit::glyph::kMediumShade);
 
 void PutTextIn(std::uint8_t attr, int x, int y, std::string_view text) {
   platform::SetTextAttr(attr);
@@ -73,14 +66,14 @@ bool Expired(const UserRecord& record) {
 // OffScreen, on the row's background.
 void DrawRowMarks(int row, const UserRecord& record, bool marked, std::uint8_t background) {
   const int y = row + kTopScreenRow - 1;
-  PutTextIn(Attr(kWhite, background), 50, y, "       ");
-  ColorListRow(row, Attr(kWhite, background), true);
+  PutTextIn(Attribute(kWhite, background), 50, y, "       ");
+  ColorListRow(row, Attribute(kWhite, background), true);
   const std::uint8_t action = record.Attribute();
-  const std::uint8_t sign = Attr(kLightGreen, background);
+  const std::uint8_t sign = Attribute(kLightGreen, background);
   if (action == kDoNotUpdate || action == kDeleteUser) {
-    ColorListRow(row, Attr(kLightBlue, background), true);
+    ColorListRow(row, Attribute(kLightBlue, background), true);
   }
-  if (action == kDoNotUpdate) PutTextIn(Attr(kLightBlue, background), 50, y, {&kSunSign, 1});
+  if (action == kDoNotUpdate) PutTextIn(Attribute(kLightBlue, background), 50, y, {&kSunSign, 1});
   if (action == kRenewUser || action == kRegisteredRenewUser) {
     PutTextIn(sign, 52, y, {&kDiamond, 1});
   }
@@ -144,24 +137,21 @@ class List {
 
 void List::DrawFrame() {
   kit::SetCursorShape(0, 0);
-  kit::DrawBox(2, 3, 77, 22, 9, 1, 0, 1);
+  constexpr kit::BoxLook kListLook{.frame = kLightBlue, .fill = kBlue, .shadow = true};
+  constexpr kit::Box box{.left = 2, .top = 3, .right = 77, .bottom = 22, .look = kListLook};
+  kit::DrawBox(box);
   platform::Window(1, 1, 80, 25);
   platform::SetTextAttr(kScrollBarAttr);
-  WriteAt(kScrollColumn, 4, "\x1E");
-  for (int y = 5; y <= 20; ++y) WriteAt(kScrollColumn, y, {&kMediumShade, 1});
-  WriteAt(kScrollColumn, 21, "\x1F");
-  platform::SetTextAttr(Attr(kLightBlue, kBlue));
-  WriteAt(53, 3, "\xB4 ");
-  platform::TextColor(11);
-  platform::Write("Users List ");
-  platform::TextColor(kLightBlue);
-  platform::Write("\xC3");
-  platform::SetTextAttr(Attr(kWhite, kBlue));
-  WriteAt(8, kSearchRow, "\xB4  \xC3");
+  kit::WriteAt(kScrollColumn, 4, "\x1E");
+  for (int y = 5; y <= 20; ++y) kit::WriteAt(kScrollColumn, y, {&kMediumShade, 1});
+  kit::WriteAt(kScrollColumn, 21, "\x1F");
+  kit::DrawBoxTitle(box, 53, "Users List ", kLightCyan);
+  platform::SetTextAttr(Attribute(kWhite, kBlue));
+  kit::WriteAt(8, kSearchRow, "\xB4  \xC3");
   StatusLine(kKeysHint);
   kit::SaveScreen(background_);
   platform::Window(3, 4, 76, 21);
-  platform::SetTextAttr(Attr(kWhite, kBlue));
+  platform::SetTextAttr(Attribute(kWhite, kBlue));
 }
 
 int List::DrawPage(std::int64_t first, int cursor) {
@@ -174,17 +164,17 @@ int List::DrawPage(std::int64_t first, int cursor) {
   UserRecord record;
   for (int i = 1; i <= shown; ++i) {
     UserFile.Read(record.bytes());
-    PutTextIn(Attr(kWhite, kBlue), 3, i + kTopScreenRow - 1, kit::StripSiteTag(record.Name()));
+    PutTextIn(Attribute(kWhite, kBlue), 3, i + kTopScreenRow - 1, kit::StripSiteTag(record.Name()));
     DrawRowMarks(i, record, marked_.Contains(static_cast<std::int32_t>(first + i - 1)), kBlue);
   }
   row_ = std::max(1, std::min(cursor, shown));
   current_ = first + row_ - 1;
   if (shown > 0) {
-    ColorListRow(row_, Attr(0, kRed), false);
+    ColorListRow(row_, Attribute(kBlack, kRed), false);
     ScrollMark(current_, count);
   }
   kit::RestoreScreen(kit::OffScreen);
-  platform::SetTextAttr(Attr(kWhite, kBlue));
+  platform::SetTextAttr(Attribute(kWhite, kBlue));
   if (shown > 0) ReadCurrent();
   return shown;
 }
@@ -203,28 +193,28 @@ void List::ScrollMark(std::int64_t record, std::int64_t count) {
 // The text kept while the list is open, on every page: typing on after a
 // page key goes on from what the box shows.
 void List::SearchBox() {
-  PutTextIn(Attr(kWhite, kBlue), kSearchColumn, kSearchRow, searchText_ + " \xC3");
+  PutTextIn(Attribute(kWhite, kBlue), kSearchColumn, kSearchRow, searchText_ + " \xC3");
 }
 
 void List::RedrawCurrentRow() {
   kit::CaptureScreen();
   const std::string name = kit::StripSiteTag(record_.Name());
-  PutTextIn(Attr(kWhite, kRed), 3, row_ + kTopScreenRow - 1,
+  PutTextIn(Attribute(kWhite, kRed), 3, row_ + kTopScreenRow - 1,
             name + std::string(kMaxNameLength - std::min(kMaxNameLength, name.size()), ' '));
   DrawRowMarks(row_, record_, marked_.Contains(static_cast<std::int32_t>(current_)), kRed);
   kit::RestoreScreen(kit::OffScreen);
-  platform::SetTextAttr(Attr(kWhite, kBlue));
+  platform::SetTextAttr(Attribute(kWhite, kBlue));
 }
 
 void List::MoveHighlight(int step) {
   kit::CaptureScreen();
-  ColorListRow(row_, Attr(0, kBlue), false);
+  ColorListRow(row_, Attribute(kBlack, kBlue), false);
   row_ += step;
   current_ += step;
-  ColorListRow(row_, Attr(0, kRed), false);
+  ColorListRow(row_, Attribute(kBlack, kRed), false);
   ScrollMark(current_, Count());
   kit::RestoreScreen(kit::OffScreen);
-  platform::SetTextAttr(Attr(kWhite, kBlue));
+  platform::SetTextAttr(Attribute(kWhite, kBlue));
   ReadCurrent();
 }
 
@@ -301,17 +291,17 @@ void List::SearchBack() {
     // least tells what is searched.
     kit::CaptureScreen();
     SearchBox();
-    PutTextIn(Attr(0, kBlue), kSearchColumn + static_cast<int>(searchText_.size()) + 2, kSearchRow,
-              "\xC4");
+    PutTextIn(Attribute(kBlack, kBlue), kSearchColumn + static_cast<int>(searchText_.size()) + 2,
+              kSearchRow, "\xC4");
     kit::RestoreScreen(kit::OffScreen);
-    platform::SetTextAttr(Attr(kWhite, kBlue));
+    platform::SetTextAttr(Attribute(kWhite, kBlue));
   }
 }
 
 void List::View() {
   PositionOnCurrent();
   const std::int64_t now = UserInformationScreen(record_);
-  platform::SetTextAttr(Attr(kWhite, kBlue));
+  platform::SetTextAttr(Attribute(kWhite, kBlue));
   if (now == current_) {
     PositionOnCurrent();
     RedrawCurrentRow();
@@ -328,7 +318,7 @@ void List::Run() {
   DrawFrame();
   ReopenUserFile();
   if (Count() == 0) {
-    WriteAt(29, 8, "File is empty");
+    kit::WriteAt(29, 8, "File is empty");
     WaitForKey();
     return;
   }
@@ -405,13 +395,11 @@ void List::Run() {
 }  // namespace
 
 void UsersList() {
-  struct Close {
-    KeepScreen screen;
-    ~Close() {
-      platform::Window(1, 1, 80, 25);
-      kit::SetCursorShape(8, 9);
-    }
-  } close;
+  const kit::ScreenGuard screen;
+  const kit::OnScopeEnd close([] {
+    platform::Window(1, 1, 80, 25);
+    kit::SetCursorShape(8, 9);
+  });
   List list;
   list.Run();
 }

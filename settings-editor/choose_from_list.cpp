@@ -4,8 +4,10 @@
 #include <string_view>
 
 #include "formats/converter_settings.h"
+#include "kit/colors.h"
 #include "kit/menus.h"
 #include "kit/screen.h"
+#include "kit/state_guard.h"
 #include "kit/text_dates.h"
 #include "platform/console.h"
 
@@ -16,8 +18,10 @@ using formats::kLogLevelNames;
 
 namespace {
 
-constexpr std::uint8_t kHighlight = 0x70;  // black on light grey
-constexpr std::uint8_t kNormal = 0x5E;     // yellow on magenta
+using namespace kit::color;
+
+constexpr std::uint8_t kHighlight = Attribute(kBlack, kLightGrey);
+constexpr std::uint8_t kNormal = Attribute(kYellow, kMagenta);
 constexpr int kFirstRow = 17;
 
 std::span<const std::string_view> Entries(PickList list) {
@@ -33,11 +37,12 @@ void ChooseFromList(kit::Form& form, int fieldNumber, PickList list) {
   const std::span<const std::string_view> entries = Entries(list);
   const int count = static_cast<int>(entries.size());
 
-  kit::WindowState window;
-  kit::SaveWindow(window);
+  const kit::WindowGuard window;
   platform::Window(1, 1, 80, 25);
   kit::CaptureScreen();
-  kit::DrawBox(30, 16, 45, kFirstRow + count, 15, 5, 0, 0);
+  constexpr kit::BoxLook kListLook{.frame = kWhite, .fill = kMagenta};
+  kit::DrawBox(
+      {.left = 30, .top = 16, .right = 45, .bottom = kFirstRow + count, .look = kListLook});
 
   kit::Menu menu;
   kit::MenuInit(menu);
@@ -45,8 +50,7 @@ void ChooseFromList(kit::Form& form, int fieldNumber, PickList list) {
   for (int k = 0; k < count; ++k) {
     const auto row = static_cast<std::uint8_t>(kFirstRow + k);
     kit::MenuAddItem({31, row, 44, kHighlight, kNormal}, k, menu);
-    platform::GotoXY(32, row);
-    platform::Write(entries[k]);
+    kit::WriteAt(32, row, entries[k]);
   }
   const std::int32_t value = kit::TextToNumber(field.text);
   menu.chosen = static_cast<std::uint8_t>(value >= 0 && value < count ? value : 0);
@@ -57,7 +61,6 @@ void ChooseFromList(kit::Form& form, int fieldNumber, PickList list) {
 
   kit::MenuDone(menu);
   kit::RestoreScreen(kit::OffScreen);
-  kit::RestoreWindow(window);
 }
 
 }  // namespace settings

@@ -1,9 +1,10 @@
 #include "settings-editor/edit_attributes.h"
 
 #include <array>
-#include <memory>
 
+#include "kit/colors.h"
 #include "kit/screen.h"
+#include "kit/state_guard.h"
 #include "platform/console.h"
 
 namespace settings {
@@ -13,7 +14,8 @@ using formats::kAttributeNames;
 
 namespace {
 
-constexpr int kCyan = 3, kRed = 4, kLightCyan = 11, kWhite = 15;
+using namespace kit::color;
+
 constexpr int kCount = 24, kRowsInFirstColumn = 20;
 
 using Attributes = std::array<bool, kCount>;
@@ -33,30 +35,27 @@ int RowOf(int n) {
 // stays behind.
 void WriteValue(int n, const Attributes& on, int background) {
   platform::TextBackground(background);
-  platform::GotoXY(EqualsColumn(n) + 2, RowOf(n));
-  platform::Write(on[n - 1] ? "TRUE " : "FALSE");
+  kit::WriteAt(EqualsColumn(n) + 2, RowOf(n), on[n - 1] ? "TRUE " : "FALSE");
 }
 
 }  // namespace
 
 void EditAttributes(ConverterSettings& settings) {
-  kit::WindowState window;
-  kit::SaveWindow(window);
+  const kit::CursorGuard cursor;
+  const kit::WindowGuard window;
   kit::SetCursorShape(0, 0);
   Attributes on{};
   for (int n = 1; n <= kCount; ++n) on[n - 1] = settings.Attribute(n);
-  const auto saved = std::make_unique<kit::ScreenBuffer>();
-  kit::SaveScreen(*saved);
+  const kit::ScreenGuard screen;
 
-  kit::DrawBox(5, 2, 75, 24, kLightCyan, kCyan, 0, 1);
+  constexpr kit::BoxLook kAttributesLook{.frame = kLightCyan, .fill = kCyan, .shadow = true};
+  kit::DrawBox({.left = 5, .top = 2, .right = 75, .bottom = 24, .look = kAttributesLook});
   platform::Window(7, 3, 78, 23);
   platform::TextColor(kWhite);
   platform::TextBackground(kCyan);
   for (int n = 1; n <= kCount; ++n) {
-    platform::GotoXY(NameColumn(n), RowOf(n));
-    platform::Write(kAttributeNames[n - 1]);
-    platform::GotoXY(EqualsColumn(n), RowOf(n));
-    platform::Write(on[n - 1] ? "= TRUE" : "= FALSE");
+    kit::WriteAt(NameColumn(n), RowOf(n), kAttributeNames[n - 1]);
+    kit::WriteAt(EqualsColumn(n), RowOf(n), on[n - 1] ? "= TRUE" : "= FALSE");
   }
 
   int n = 1;
@@ -79,10 +78,6 @@ void EditAttributes(ConverterSettings& settings) {
   }
 
   for (int k = 1; k <= kCount; ++k) settings.SetAttribute(k, on[k - 1]);
-  kit::RestoreScreen(*saved);
-  platform::Window(1, 1, 80, 25);
-  kit::SetCursorShape(8, 9);
-  kit::RestoreWindow(window);
 }
 
 }  // namespace settings

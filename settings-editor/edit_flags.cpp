@@ -4,7 +4,9 @@
 #include <cctype>
 #include <string>
 
+#include "kit/colors.h"
 #include "kit/screen.h"
+#include "kit/state_guard.h"
 #include "platform/console.h"
 
 namespace settings {
@@ -14,7 +16,8 @@ using formats::kFlagLetters;
 
 namespace {
 
-constexpr int kMagenta = 5, kBlack = 0, kLightGrey = 7, kLightCyan = 11, kWhite = 15;
+using namespace kit::color;
+
 constexpr int kFirstRow = 9, kCellsColumn = 24;
 constexpr std::array<const char*, 3> kRowLabels = {"Flags: ", "Ex.FlagsOn: ", "Ex.FlagsOff: "};
 
@@ -75,15 +78,15 @@ int EditRow(int row, FlagRow& flags) {
 }  // namespace
 
 void EditFlags(ConverterSettings& settings) {
-  kit::SaveScreen(kit::OffScreen);
-  kit::WindowState window;
-  kit::SaveWindow(window);
-  kit::DrawBox(10, 8, 56, 12, kWhite, kMagenta, 1, 1);
+  const kit::ScreenGuard screen;
+  const kit::WindowGuard window;
+  constexpr kit::BoxLook kFlagsLook{
+      .frame = kWhite, .fill = kMagenta, .margin = true, .shadow = true};
+  kit::DrawBox({.left = 10, .top = 8, .right = 56, .bottom = 12, .look = kFlagsLook});
   platform::TextBackground(kMagenta);
   platform::TextColor(kWhite);
   for (int row = 0; row < 3; ++row) {
-    platform::GotoXY(11, kFirstRow + row);
-    platform::Write(kRowLabels[row]);
+    kit::WriteAt(11, kFirstRow + row, kRowLabels[row]);
   }
   for (int row = 0; row < 3; ++row) DrawRow(row, Unpack(settings, row), kMagenta);
 
@@ -98,9 +101,6 @@ void EditFlags(ConverterSettings& settings) {
     if (key == platform::key::kDown && row < 2) ++row;
     if (key == platform::key::kUp && row > 0) --row;
   }
-
-  kit::RestoreScreen(kit::OffScreen);
-  kit::RestoreWindow(window);
 }
 
 }  // namespace settings

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "kit/colors.h"
 #include "kit/forms.h"
+#include "kit/glyphs.h"
 #include "kit/screen.h"
 #include "platform/console.h"
 #include "settings-editor/choose_from_list.h"
@@ -19,9 +21,13 @@ using formats::ConverterSettings;
 
 namespace {
 
-constexpr std::uint8_t kLightGrey = 0x07, kBlueOnBlack = 0x01, kBlackOnGrey = 0x70;
-constexpr char kFullBlock = '\xDB';
-constexpr char kLightShade = '\xB0';
+using namespace kit::color;
+
+constexpr std::uint8_t kBackground = Attribute(kLightGrey, kBlack);
+constexpr std::uint8_t kShadeRows = Attribute(kBlue, kBlack);
+constexpr std::uint8_t kBlackOnGrey = Attribute(kBlack, kLightGrey);
+constexpr char kFullBlock = char(kit::glyph::kFullBlock);
+constexpr char kLightShade = char(kit::glyph::kLightShade);
 
 struct Label {
   SettingField field;
@@ -80,11 +86,6 @@ kit::CharSet AllowedChars(Allowed allowed) {
   return {};
 }
 
-void WriteAt(int x, int y, std::string_view text) {
-  platform::GotoXY(x, y);
-  platform::Write(text);
-}
-
 // Centred as the DOS screen centred it, kept on the screen whatever the
 // length of the build texts.
 void PutCentred(int row, std::string text) {
@@ -95,13 +96,13 @@ void PutCentred(int row, std::string text) {
 
 void DrawScreen(const ConverterSettings& s, const kit::BuildTexts& build) {
   platform::Window(1, 1, 80, 25);
-  platform::SetTextAttr(kLightGrey);
+  platform::SetTextAttr(kBackground);
   kit::ClearOffScreen();
   kit::PutText(1, 1, std::string(80, kFullBlock));
-  platform::SetTextAttr(kBlueOnBlack);
+  platform::SetTextAttr(kShadeRows);
   kit::PutText(1, 25, std::string(80, kLightShade));
   kit::RestoreScreen(kit::OffScreen);
-  WriteAt(1, 2, std::string(23 * 80, kLightShade));
+  kit::WriteAt(1, 2, std::string(23 * 80, kLightShade));
 
   // The texts go in through OffScreen: a console write into the last row
   // could scroll the whole picture.
@@ -113,15 +114,16 @@ void DrawScreen(const ConverterSettings& s, const kit::BuildTexts& build) {
   PutCentred(25, " " + kit::UnscrambleText(build.thirdLine) + " ");
   kit::RestoreScreen(kit::OffScreen);
 
-  kit::DrawBox(8, 5, 75, 20, 15, 7, 0, 1);
+  constexpr kit::BoxLook kSettingsLook{.frame = kWhite, .fill = kLightGrey, .shadow = true};
+  kit::DrawBox({.left = 8, .top = 5, .right = 75, .bottom = 20, .look = kSettingsLook});
   platform::SetTextAttr(kBlackOnGrey);
   for (const Label& label : kLabels) {
-    WriteAt(label.column, label.row, label.text + FieldText(s, label.field));
+    kit::WriteAt(label.column, label.row, label.text + FieldText(s, label.field));
   }
   platform::GotoXY(26, 14);
-  kit::WriteColorText(kit::Fg(14) + "F1 " + kit::FgReset() + "- Flags");
+  kit::WriteColorText(kit::Fg(kYellow) + "F1 " + kit::FgReset() + "- Flags");
   platform::GotoXY(46, 14);
-  kit::WriteColorText(kit::Fg(14) + "F2 " + kit::FgReset() + "- Attributes");
+  kit::WriteColorText(kit::Fg(kYellow) + "F2 " + kit::FgReset() + "- Attributes");
 }
 
 class SettingsForm final : public kit::Form {
@@ -160,8 +162,8 @@ class SettingsForm final : public kit::Form {
     if (limited == field.text) return;
     field.text = limited;
     platform::SetTextAttr(attribute);
-    WriteAt(field.column, field.row, std::string(field.maxLength + 1u, ' '));
-    WriteAt(field.column, field.row, field.text);
+    kit::WriteAt(field.column, field.row, std::string(field.maxLength + 1u, ' '));
+    kit::WriteAt(field.column, field.row, field.text);
   }
 
   void OnEnterKey() override {

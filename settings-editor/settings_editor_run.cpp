@@ -7,6 +7,7 @@
 #include "kit/menus.h"
 #include "kit/screen.h"
 #include "kit/site_keys.h"
+#include "kit/state_guard.h"
 #include "kit/text_dates.h"
 #include "platform/console.h"
 #include "platform/paths.h"
@@ -20,36 +21,38 @@ using formats::kConverterSettingsSize;
 using formats::LoadOrCreateSettings;
 using formats::SaveSettings;
 
+namespace {
+
+// The settings as they are on disk when the screen closes.
+ConverterSettings EditAndSave(const kit::BuildTexts& build) {
+  const kit::CursorGuard cursor;
+  const kit::WindowGuard window;
+  const kit::ScreenGuard screen;
+  platform::RecordFile file;
+  ConverterSettings edited = LoadOrCreateSettings(file);
+  const ConverterSettings loaded = edited;
+  EditSettings(edited, build);
+  if (!kit::SameBytes(edited.bytes.data(), loaded.bytes.data(), kConverterSettingsSize) &&
+      kit::AskYesNo("Save Changes ?")) {
+    SaveSettings(file, edited);
+    return edited;
+  }
+  file.Close();
+  return loaded;
+}
+
+}  // namespace
+
 platform::InteractiveResult RunSettingsEditor(std::string& closingLine) {
   closingLine.clear();
   kit::KitInit();
   // Before the settings file is made: without a terminal nothing changes.
   platform::RequireTerminal();
   const kit::BuildTexts build = kit::UnpackBuildInfo(kit::BuildInfo());
-  kit::ScreenBuffer screen;
-  kit::SaveScreen(screen);
-  kit::WindowState window;
-  kit::SaveWindow(window);
-  const int cursorX = platform::WhereX(), cursorY = platform::WhereY();
-
-  platform::RecordFile file;
-  ConverterSettings edited = LoadOrCreateSettings(file);
-  const ConverterSettings loaded = edited;
-  EditSettings(edited, build);
-  bool saved = false;
-  if (!kit::SameBytes(edited.bytes.data(), loaded.bytes.data(), kConverterSettingsSize) &&
-      kit::AskYesNo("Save Changes ?")) {
-    SaveSettings(file, edited);
-    saved = true;
-  } else {
-    file.Close();
-  }
-
-  kit::RestoreScreen(screen);
-  kit::RestoreWindow(window);
-  platform::GotoXY(cursorX, cursorY);
+  const ConverterSettings onDisk = EditAndSave(build);
+  // The shell's underline, whatever cursor the program was started with.
   kit::SetCursorShape(8, 9);
-  closingLine = SiteKeyWarning((saved ? edited : loaded).SiteNumber());
+  closingLine = SiteKeyWarning(onDisk.SiteNumber());
   return {};
 }
 

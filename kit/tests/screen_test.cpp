@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "kit/colors.h"
 #include "platform/console.h"
 
 namespace kit {
@@ -95,6 +96,17 @@ TEST_F(ScreenTest, WriteColorTextAtUsesAbsolutePositionAndKeepsTheWindow) {
   EXPECT_EQ(platform::TextAttr(), 0x17);
 }
 
+// The screens' plain writes are window-relative, unlike WriteColorTextAt.
+TEST_F(ScreenTest, WriteAtIsRelativeToTheWindowAndWrapsInIt) {
+  platform::Window(10, 5, 14, 6);
+  WriteAt(2, 1, "abcdef");
+  EXPECT_EQ(console.Row(5).substr(9, 5), " abcd");
+  EXPECT_EQ(console.Row(6).substr(9, 5), "ef   ");
+  EXPECT_EQ(console.Attr(11, 5), 0x17);
+  EXPECT_EQ(platform::WhereX(), 3);
+  EXPECT_EQ(platform::WhereY(), 2);
+}
+
 TEST_F(ScreenTest, ColorTextLengthCountsShownCharactersOnly) {
   EXPECT_EQ(ColorTextLength("\x03"
                             "15"
@@ -147,7 +159,11 @@ TEST_F(ScreenTest, DrawBoxWithMarginAndShadowAsTheMainWindow) {
       platform::VideoMemory()[ScreenOffset(x, y) + 1] = 0x70;
     }
   }
-  DrawBox(3, 3, 77, 23, 15, 1, 1, 1);
+  DrawBox({.left = 3,
+           .top = 3,
+           .right = 77,
+           .bottom = 23,
+           .look = {.frame = color::kWhite, .fill = color::kBlue, .margin = true, .shadow = true}});
   const std::uint8_t a = 0x1F;
   // Filled one cell beyond the frame.
   EXPECT_EQ(console.Char(2, 2), ' ');
@@ -176,7 +192,11 @@ TEST_F(ScreenTest, DrawBoxWithMarginAndShadowAsTheMainWindow) {
 }
 
 TEST_F(ScreenTest, DrawBoxWithoutMarginHasDarkRightAndBottomEdges) {
-  DrawBox(10, 5, 20, 8, 14, 3, 0, 1);
+  DrawBox({.left = 10,
+           .top = 5,
+           .right = 20,
+           .bottom = 8,
+           .look = {.frame = color::kYellow, .fill = color::kCyan, .shadow = true}});
   const std::uint8_t a = 0x3E, e = 0x30;
   EXPECT_EQ(console.Attr(10, 5), a);
   EXPECT_EQ(console.Attr(15, 5), a);
@@ -195,14 +215,47 @@ TEST_F(ScreenTest, DrawBoxWithoutMarginHasDarkRightAndBottomEdges) {
 }
 
 TEST_F(ScreenTest, DrawBoxPastTheScreenEdgeIsClipped) {
-  DrawBox(70, 20, 80, 25, 15, 1, 1, 1);
+  DrawBox({.left = 70,
+           .top = 20,
+           .right = 80,
+           .bottom = 25,
+           .look = {.frame = color::kWhite, .fill = color::kBlue, .margin = true, .shadow = true}});
   EXPECT_EQ(console.Char(80, 25), 217);
   EXPECT_EQ(console.Attr(69, 19), 0x1F);
 }
 
+// A title goes where the box is, whatever window the screen has set.
+TEST_F(ScreenTest, DrawBoxTitleSitsInTheTopFrameInTheBoxColours) {
+  const Box box{.left = 10,
+                .top = 5,
+                .right = 40,
+                .bottom = 9,
+                .look = {.frame = color::kLightCyan, .fill = color::kCyan}};
+  DrawBox(box);
+  platform::Window(12, 6, 38, 8);
+  platform::SetTextAttr(0x4F);
+  DrawBoxTitle(box, 20, "Level Select ", color::kLightBlue);
+  EXPECT_EQ(console.Row(5).substr(18, 18), "\xC4\xB4 Level Select \xC3\xC4");
+  EXPECT_EQ(console.Attr(20, 5), 0x3B);
+  EXPECT_EQ(console.Attr(21, 5), 0x3B);
+  EXPECT_EQ(console.Attr(22, 5), 0x39);
+  EXPECT_EQ(console.Attr(34, 5), 0x39);
+  EXPECT_EQ(console.Attr(35, 5), 0x3B);
+  EXPECT_EQ(platform::TextAttr(), 0x3B) << "the frame's colours stay";
+  const platform::WindowCorners w = platform::CurrentWindow();
+  EXPECT_EQ(w.left, 11);
+  EXPECT_EQ(w.top, 5);
+  EXPECT_EQ(w.right, 37);
+  EXPECT_EQ(w.bottom, 7);
+}
+
 TEST_F(ScreenTest, DrawPanelComposesInOffScreenWithSolidInterior) {
   MarkOffScreen('.', 0x70);
-  DrawPanel(10, 5, 20, 8, 15, 4);
+  DrawPanel({.left = 10,
+             .top = 5,
+             .right = 20,
+             .bottom = 8,
+             .look = {.frame = color::kWhite, .fill = color::kRed}});
   EXPECT_EQ(console.Char(10, 5), ' ') << "the visible screen is untouched";
   EXPECT_EQ(OffChar(10, 5), 218);
   EXPECT_EQ(OffAttr(10, 5), 0x4F);
@@ -233,7 +286,7 @@ std::vector<std::string> WatchExplode(ScriptedConsole& console, int x1, int y1, 
     }
     frames.push_back(frame);
   });
-  ExplodeBox(x1, y1, x2, y2, style, 5);
+  ExplodeBox({.left = x1, .top = y1, .right = x2, .bottom = y2}, style, 5);
   console.OnDelay(nullptr);
   return frames;
 }
@@ -263,10 +316,10 @@ TEST_F(ScreenTest, ExplodeBoxByColumnsOpensFromLeftAndRight) {
 
 TEST_F(ScreenTest, ExplodeBoxOfTheWholeScreenAndUnknownStyles) {
   MarkOffScreen('#', 0x1E);
-  ExplodeBox(1, 1, 80, 25, 9, 5);
+  ExplodeBox(Box{}, 9, 5);
   EXPECT_TRUE(console.Delays().empty());
   EXPECT_EQ(console.Char(1, 1), ' ');
-  ExplodeBox(1, 1, 80, 25, 2, 5);
+  ExplodeBox(Box{}, 2, 5);
   EXPECT_EQ(console.Delays().size(), 40u);
   EXPECT_EQ(console.Char(80, 25), '#');
 }

@@ -4,6 +4,7 @@
 
 #include <stdexcept>
 
+#include "kit/colors.h"
 #include "kit/forms.h"
 #include "kit/screen.h"
 #include "platform/console.h"
@@ -16,11 +17,21 @@ struct KitState {
   std::uint8_t attribute;
   int x, y, cursorStart, cursorEnd;
   CharSet inputChars, exitKeys;
+  ScreenBuffer screen;
 };
 
 KitState Current(const platform::ScriptedConsole& console) {
-  return {platform::CurrentWindow(), platform::TextAttr(), platform::WhereX(), platform::WhereY(),
-          console.CursorStart(),     console.CursorEnd(),  InputChars,         ExitKeys};
+  KitState state{platform::CurrentWindow(),
+                 platform::TextAttr(),
+                 platform::WhereX(),
+                 platform::WhereY(),
+                 console.CursorStart(),
+                 console.CursorEnd(),
+                 InputChars,
+                 ExitKeys,
+                 {}};
+  SaveScreen(state.screen);
+  return state;
 }
 
 void ExpectSame(const KitState& a, const KitState& b) {
@@ -38,12 +49,14 @@ void ExpectSame(const KitState& a, const KitState& b) {
 }
 
 // A screen that takes the whole screen, new colours, a hidden cursor and key
-// sets of its own, and then fails.
-void FailingScreen() {
+// sets of its own, and then fails; on its way out it leaves `left` set as it
+// promised its caller.
+void FailingScreen(bool& left) {
   const CursorGuard cursor;
   const WindowGuard window;
   const InputCharsGuard inputChars;
   const ExitKeysGuard exitKeys;
+  const OnScopeEnd leave([&left] { left = true; });
   platform::Window(1, 1, 80, 25);
   platform::SetTextAttr(0x4F);
   platform::GotoXY(70, 24);
@@ -64,11 +77,42 @@ TEST(StateGuardTest, AScreenLeftByAnErrorGivesBackWhatItBorrowed) {
   ExitKeys.reset().set(platform::key::kF10);
   const KitState before = Current(console);
 
-  EXPECT_THROW(FailingScreen(), std::runtime_error);
+  bool left = false;
+  EXPECT_THROW(FailingScreen(left), std::runtime_error);
   ExpectSame(Current(console), before);
+  EXPECT_TRUE(left);
 
   InputChars = input;
   ExitKeys = exit;
+}
+
+// A box drawn over the caller's text, closed normally or by an error.
+void BoxOverTheText(bool fails) {
+  const ScreenGuard screen;
+  DrawBox({.left = 10,
+           .top = 5,
+           .right = 60,
+           .bottom = 15,
+           .look = {.frame = color::kWhite, .fill = color::kRed, .margin = true, .shadow = true}});
+  if (fails) throw std::runtime_error("the box's key read failed");
+}
+
+TEST(StateGuardTest, ScreenGuardGivesThePictureBackWhenTheScreenCloses) {
+  platform::ScriptedConsole console;
+  platform::GotoXY(12, 10);
+  platform::Write("the caller's text");
+  ScreenBuffer before;
+  SaveScreen(before);
+  BoxOverTheText(false);
+  ScreenBuffer after;
+  SaveScreen(after);
+  EXPECT_EQ(after, before);
+
+  // An error ends the run: the picture it stopped is the one left to show.
+  EXPECT_THROW(BoxOverTheText(true), std::runtime_error);
+  SaveScreen(after);
+  EXPECT_NE(after, before);
+  EXPECT_EQ(console.Row(10).find("the caller's text"), std::string::npos) << console.Screen();
 }
 
 TEST(StateGuardTest, AttributeGuardLeavesTheWindowAndCursorAlone) {

@@ -32,7 +32,11 @@ void DrawDesktop() {
   kit::FillRow(1, 80, 1, ' ');
   kit::WriteColorTextAt(2, 1, Fg(14) + "TAVO console demo" + FgReset() + " - arrows, Enter, Esc");
   for (int y = 2; y <= 25; ++y) kit::FillRow(1, 80, y, 177);
-  kit::DrawBox(10, 4, 70, 18, 15, 1, 0, 1);
+  kit::DrawBox({.left = 10,
+                .top = 4,
+                .right = 70,
+                .bottom = 18,
+                .look = {.frame = kit::color::kWhite, .fill = kit::color::kBlue, .shadow = true}});
   kit::WriteColorTextAt(36, 4, "\xB4 Menu \xC3");
   platform::SetTextAttr(0x1F);
   const char* items[] = {"Edit the form", "Ask a question", "Show keys", "Exit"};
