@@ -645,10 +645,10 @@ std::span<const std::uint8_t> RecordScan::Next() {
   return record;
 }
 
-std::span<const std::uint8_t> RecordScan::NextBlock() {
+std::span<std::uint8_t> RecordScan::NextBlock() {
   if (!Fill()) return {};
   const std::size_t size = file_.RecordSize();
-  std::span<const std::uint8_t> records(block_.data() + at_, block_.size() - at_);
+  std::span<std::uint8_t> records(block_.data() + at_, block_.size() - at_);
   number_ = read_ - static_cast<std::int64_t>(records.size() / size);
   at_ = block_.size();
   return records;

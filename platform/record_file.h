@@ -159,8 +159,10 @@ class RecordScan {
   // the next call.
   std::span<const std::uint8_t> Next();
   // The records not yet handed out of the block read last, or the next block
-  // when there are none: whole records, empty at the end.
-  std::span<const std::uint8_t> NextBlock();
+  // when there are none: whole records, empty at the end. They are the
+  // scan's own until the next call, to be changed in place as the reader
+  // likes (before it writes them elsewhere).
+  std::span<std::uint8_t> NextBlock();
   // Of the record Next gave last, or of the first record NextBlock gave last:
   // its number counted from the scan's first record.
   std::int64_t Number() const { return number_; }
