@@ -13,18 +13,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
 tries="${2:-50}"
-cmake --build "$build" --target pbtavo converter_inputs user_files_check >/dev/null
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-site="$work/site"
-mkdir -p "$site/prog" "$site/pb/users" "$site/work"
-"$build/bench/converter_inputs" "$site" 50000 150000 >/dev/null
-chmod 600 "$site/prog/SITEKEYS.CFG"
-ln -s "$build/bin/pbtavo" "$site/prog/pbtavo"
-cp -r "$site/pb/users" "$work/pristine"
-
-restore() { rm -rf "$site/pb/users" && cp -r "$work/pristine" "$site/pb/users"; }
-run() { (cd "$site/work" && PB="$site/pb" "$site/prog/pbtavo" >"$work/out" 2>&1); }
+# shellcheck source=bench/large_site.sh
+source "$root/bench/large_site.sh"
 
 # The files after 2 and after 3 runs one after the other.
 restore
