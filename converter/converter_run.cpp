@@ -201,7 +201,7 @@ ConversionCounts ConvertAll(RunFiles& files, const formats::ConverterSettings& s
         packetsOfFile.Next(fixed.size(), fixed);
         ++packets;
         PacketUser user = DecodePacketUser(context, packetsOfFile.Text(1), fixed);
-        if (user.mode != 0) batch.push_back(std::move(user));
+        if (user.mode != 0) batch.push_back(user);
       }
     } catch (const platform::IoError&) {
       // The users read before a cut packet are converted all the same.

@@ -30,7 +30,7 @@ const std::string kLast = "      " + kCorner;
 
 std::string TwoDigits(int n) {
   char text[8];
-  std::snprintf(text, sizeof text, "%02d", n);
+  (void)std::snprintf(text, sizeof text, "%02d", n);
   return text;
 }
 

@@ -25,9 +25,10 @@ constexpr int kExpectedFailure = 1;
 constexpr char kDatabaseInUse[] =
     "ERROR: USERS.TDB is in use by another TAVOMGR or RA2TAVO; try again later";
 
+// The compile's progress lines; whether the compile worked is its exit code.
 void PrintLine(const char* text) {
-  std::printf("%s\n", text);
-  std::fflush(stdout);
+  (void)std::printf("%s\n", text);
+  (void)std::fflush(stdout);
 }
 
 RunResult CompileMode() {

@@ -86,7 +86,8 @@ TEST(SiteKeysTest, RefusesFilesOthersMayReadOrWrite) {
     std::string path = dir.Write("SITEKEYS.CFG", "SITE1=1357924680\r\n", mode);
     std::string error;
     EXPECT_FALSE(LoadSiteKeys(path, error)) << std::oct << mode;
-    EXPECT_EQ(error, path + ": readable or writable by group or others; run chmod 600 " + path);
+    const std::string said = path + ": readable or writable by group or others; run chmod 600 ";
+    EXPECT_EQ(error, said + path);
   }
   for (unsigned mode : {0600u, 0400u}) {
     std::string path = dir.Write("SITEKEYS.CFG", "SITE1=1357924680\r\n", mode);

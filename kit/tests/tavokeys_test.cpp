@@ -192,7 +192,7 @@ TEST_F(TavokeysTest, OutputThatCannotBeWrittenFailsInOneLine) {
 
 TEST_F(TavokeysTest, UsageErrorsExitTwoWithOneLine) {
   dir.Write("SITEKEYS.CFG", "SITE1=5\r\n");
-  for (std::string arguments :
+  for (const std::string& arguments :
        {std::string(""), std::string("new"), std::string("bogus x"),
         "extract 0 " + Quoted("SITEKEYS.CFG"), "extract 81 " + Quoted("SITEKEYS.CFG"),
         "extract x " + Quoted("SITEKEYS.CFG"), std::string("extract 1"),

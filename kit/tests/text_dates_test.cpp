@@ -44,7 +44,7 @@ TEST(PackedDateTest, TableOfPackedDatesAndSortKeys) {
 TEST(PackedDateTest, EveryDateFrom1980To3000RoundTripsAndFollowsTheCalendar) {
   auto Text = [](int m, int d, int y) {
     char buf[40];
-    std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", m, d, y);
+    (void)std::snprintf(buf, sizeof buf, "%02d-%02d-%04d", m, d, y);
     return std::string(buf);
   };
   int m = 1, d = 1, y = 1980, days = 0;

@@ -91,7 +91,7 @@ class OneAdministrator : public ::testing::Test {
   }
   std::string WaitForLine(const std::string& file) {
     for (int i = 0; i < 150; ++i) {
-      const std::string line = FirstLine(file);
+      std::string line = FirstLine(file);
       if (!line.empty()) return line;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }

@@ -186,7 +186,7 @@ TEST_F(DatabaseReplacementTest, AnEndingSignalWaitsUntilTheNewDatabaseIsWhole) {
         const pid_t child = fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-          std::signal(sig, SIG_DFL);
+          (void)std::signal(sig, SIG_DFL);
           platform::RaiseAtWriteCall(write, sig);
           op.run();
           _exit(0);

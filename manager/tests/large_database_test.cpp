@@ -48,12 +48,13 @@ constexpr int kUsers = 10000;
 
 std::string UserName(int n) {
   char name[16];
-  std::snprintf(name, sizeof name, "User %05d", n);
+  (void)std::snprintf(name, sizeof name, "User %05d", n);
   return name;
 }
 
 std::vector<UserRecord> ManyUsers() {
   std::vector<UserRecord> users;
+  users.reserve(kUsers);
   for (int n = 0; n < kUsers; ++n) {
     users.push_back(StoredUser(UserName(n), 1000000 + n * 7, static_cast<std::uint16_t>(n * 13),
                                static_cast<std::uint8_t>(n % 7), 25110 + n));

@@ -177,7 +177,7 @@ TEST_F(ManagerRunTest, EveryRunIsKeptOutOfCoreDumpsFromTheStart) {
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"/C"}, std::vector<std::string>{}}) {
     SCOPED_TRACE(arguments.empty() ? "interactive, no TAVOMGR.CFG" : "/C");
-    std::fflush(stdout);
+    (void)std::fflush(stdout);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {

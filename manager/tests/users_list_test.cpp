@@ -552,6 +552,7 @@ TEST_F(UsersListTest, DatabaseChangedOnTheDiskWhileTheListIsOpen) {
     SCOPED_TRACE(c.what);
     // More users than one read-ahead holds, so that pages come from the disk.
     std::vector<UserRecord> users;
+    users.reserve(20000);
     for (int i = 0; i < 20000; ++i)
       users.push_back(testing::StoredUser("U" + std::to_string(100000 + i)));
     testing::MakeDatabase(users);

@@ -178,7 +178,7 @@ class PbtavocfInTmux : public ::testing::Test {
   }
   std::string ExitLine() {
     for (int i = 0; i < 100; ++i) {
-      const std::string line = testsupport::ReadFileBytes((Dir() / "prog/rc.txt").string());
+      std::string line = testsupport::ReadFileBytes((Dir() / "prog/rc.txt").string());
       if (!line.empty()) return line;
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }

@@ -102,7 +102,8 @@ void RunKeys() {
     if (ch == 'q') break;
     const std::string code =
         ch == 0 ? "0," + std::to_string(platform::ReadKey()) : std::to_string(ch);
-    seen = seen.empty() ? code : seen + " " + code;
+    if (!seen.empty()) seen += ' ';
+    seen += code;
     if (seen.size() > 70) seen.erase(0, seen.size() - 70);
     ShowLine(kResultRow, "Keys: " + seen, 0x1E);
   }
@@ -134,7 +135,7 @@ int main() {
     return 0;
   } catch (const platform::NeedsTerminal& e) {
     platform::EndConsole();
-    std::fprintf(stderr, "%s\n", e.what());
+    (void)std::fprintf(stderr, "%s\n", e.what());
     return 1;
   }
 }
