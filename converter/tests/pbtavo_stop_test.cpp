@@ -265,16 +265,20 @@ INSTANTIATE_TEST_SUITE_P(Sites, PbtavoEveryWrite,
                          });
 
 // The same at writes picked at random over a run of 150000 packets in three
-// batches.
+// batches, from its first write to a little beyond its last.
 TEST_F(PbtavoStop, EndedAtRandomWritesOfALargeRunTheNextRunEndsAsAnUninterruptedOne) {
   Build(2000, 150000);
   std::vector<fs::path> edges = BatchEdges();
   ASSERT_EQ(edges.size(), 4u) << "three batches";
+  // Some 1560 writes from start to end.
+  constexpr long kPastTheLastWrite = 1700;
+  Restore();
+  ASSERT_EQ(Run("TAVO_EXIT_AT_WRITE=" + std::to_string(kPastTheLastWrite) + " exec"), 0)
+      << "the run now writes more often than that: the moments drawn miss its end";
   unsigned seed = std::random_device()();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 random(seed);
-  // Some 1100 writes from start to end.
-  std::uniform_int_distribution<long> write(1, 1200);
+  std::uniform_int_distribution<long> write(1, kPastTheLastWrite);
   for (int i = 0; i < 8; ++i) {
     long n = write(random);
     SCOPED_TRACE("ended at write " + std::to_string(n));
@@ -287,20 +291,20 @@ TEST_F(PbtavoStop, EndedAtRandomWritesOfALargeRunTheNextRunEndsAsAnUninterrupted
 
 // Real kills, at random moments from the start of a run of three batches to
 // a little beyond its end, as long as the run takes on this machine. Each
-// kill costs about one and a half runs, so a slow machine (or a build with
-// the sanitizers) makes fewer of them, to stay well inside the test's time.
+// kill costs about two runs, so a slow machine (or a build with the
+// sanitizers) makes fewer of them, to stay well inside the test's time.
 TEST_F(PbtavoStop, KilledAtRandomMomentsTheNextRunEndsAsAnUninterruptedOne) {
   Build(2000, 150000);
   std::vector<fs::path> edges = BatchEdges();
   ASSERT_EQ(edges.size(), 4u) << "three batches";
   const int runMs = RunMilliseconds();
-  constexpr int kKillsMs = 90 * 1000, kMostKills = 24, kFewestKills = 6;
-  const int kills = std::clamp(kKillsMs / (runMs * 17 / 10 + 1), kFewestKills, kMostKills);
   unsigned seed = std::random_device()();
   SCOPED_TRACE("seed " + std::to_string(seed) + ", a run of " + std::to_string(runMs) + " ms");
   std::mt19937 random(seed);
   std::uniform_int_distribution<int> milliseconds(1, runMs * 11 / 10);
-  for (int i = 0; i < kills; ++i) {
+  constexpr int kFewestKills = 6, kMostKills = 24;
+  const Clock::time_point enough = Clock::now() + std::chrono::seconds(90);
+  for (int i = 0; i < kMostKills && (i < kFewestKills || Clock::now() < enough); ++i) {
     int after = milliseconds(random);
     SCOPED_TRACE("killed after " + std::to_string(after) + " ms");
     Restore();
