@@ -2,7 +2,7 @@
 # Builds the fuzz targets with clang's libFuzzer and the address and
 # undefined-behaviour sanitizers over every library they link (a build of its
 # own, with TAVO_FUZZ on), and runs each briefly from a few seeds inside the
-# record layouts. Exits 77 (skipped) when clang or its fuzzer runtime is not
+# record layouts, several side by side. Exits 77 (skipped) when clang or its fuzzer runtime is not
 # there.
 #
 #   run_fuzz.sh SOURCE_DIR BUILD_DIR [seconds per target]
@@ -64,10 +64,31 @@ printf '; keys\r\nSITE2=-7,8\nSITE80=2147483647\r\n' | seed kit_site_keys_fuzz t
 printf ';c\r\nTNUM=12\r\nOUTPUT DATE FORMAT=2\r\nLEVEL1=10,30 ; x\r\n{NAME} {PASSWORDS}\r\n' |
   seed manager_settings_fuzz settings
 
-status=0
-for target in "${targets[@]}"; do
+# Each target is one process on one core: as many run side by side as there
+# are cores, so that the targets take their seconds each at once rather than
+# one after another. Their reports are printed whole, in order, at the end.
+fuzz() {
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    "$build_dir/bin/$target" -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 \
-    "$build_dir/$target-corpus" || status=$?
+    "$build_dir/bin/$1" -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 \
+    "$build_dir/$1-corpus" >"$build_dir/$1.log" 2>&1
+}
+# Each runs for the same time, so the oldest is the one to wait for.
+cores="$(nproc)"
+status=0
+pids=()
+for target in "${targets[@]}"; do
+  if ((${#pids[@]} >= cores)); then
+    wait "${pids[0]}" || status=$?
+    pids=("${pids[@]:1}")
+  fi
+  fuzz "$target" &
+  pids+=($!)
+done
+for pid in "${pids[@]}"; do
+  wait "$pid" || status=$?
+done
+for target in "${targets[@]}"; do
+  echo "== $target"
+  cat "$build_dir/$target.log"
 done
 exit $status
