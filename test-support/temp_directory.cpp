@@ -41,9 +41,30 @@ WorkingDirectory::~WorkingDirectory() {
   RemoveTree(path_);
 }
 
-std::string ReadFileBytes(const std::string& path) {
+namespace {
+
+// In one read of the size the file has: a byte at a time through a stream
+// iterator takes seconds for the hundreds of MiB of a large site in a build
+// without optimisation.
+template <typename Bytes>
+Bytes ReadWhole(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  Bytes bytes;
+  if (!in) return bytes;
+  std::error_code error;
+  const std::uintmax_t size = fs::file_size(path, error);
+  bytes.resize(error ? 0 : std::size_t(size));
+  in.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()));
+  bytes.resize(std::size_t(in.gcount()));
+  // Whatever has no size of its own, or grew since it was taken.
+  bytes.insert(bytes.end(), std::istreambuf_iterator<char>(in), {});
+  return bytes;
+}
+
+}  // namespace
+
+std::string ReadFileBytes(const std::string& path) {
+  return ReadWhole<std::string>(path);
 }
 
 void WriteFileBytes(const std::string& path, const std::string& bytes) {
@@ -51,8 +72,7 @@ void WriteFileBytes(const std::string& path, const std::string& bytes) {
 }
 
 std::vector<std::uint8_t> ReadFileVector(const std::string& path) {
-  const std::string bytes = ReadFileBytes(path);
-  return std::vector<std::uint8_t>(bytes.begin(), bytes.end());
+  return ReadWhole<std::vector<std::uint8_t>>(path);
 }
 
 void WriteFileVector(const std::string& path, const std::vector<std::uint8_t>& bytes) {

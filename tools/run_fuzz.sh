@@ -2,7 +2,8 @@
 # Builds the fuzz targets with clang's libFuzzer and the address and
 # undefined-behaviour sanitizers over every library they link (a build of its
 # own, with TAVO_FUZZ on), and runs each briefly from the seeds kept beside
-# it. Exits 77 (skipped) when clang or its fuzzer runtime is not
+# it, several side by side. Exits 77 (skipped) when clang or its fuzzer
+# runtime is not
 # there.
 #
 #   run_fuzz.sh SOURCE_DIR BUILD_DIR [seconds per target]
@@ -42,10 +43,31 @@ for target in "${targets[@]}"; do
   cp "$source_dir"/*/fuzz/corpus/"$target"/* "$build_dir/$target-corpus/"
 done
 
-status=0
-for target in "${targets[@]}"; do
+# Each target is one process on one core: as many run side by side as there
+# are cores, so that the targets take their seconds each at once rather than
+# one after another. Their reports are printed whole, in order, at the end.
+fuzz() {
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    "$build_dir/bin/$target" -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 \
-    "$build_dir/$target-corpus" || status=$?
+    "$build_dir/bin/$1" -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 \
+    "$build_dir/$1-corpus" >"$build_dir/$1.log" 2>&1
+}
+# Each runs for the same time, so the oldest is the one to wait for.
+cores="$(nproc)"
+status=0
+pids=()
+for target in "${targets[@]}"; do
+  if ((${#pids[@]} >= cores)); then
+    wait "${pids[0]}" || status=$?
+    pids=("${pids[@]:1}")
+  fi
+  fuzz "$target" &
+  pids+=($!)
+done
+for pid in "${pids[@]}"; do
+  wait "$pid" || status=$?
+done
+for target in "${targets[@]}"; do
+  echo "== $target"
+  cat "$build_dir/$target.log"
 done
 exit $status

@@ -1,13 +1,16 @@
 // The built pbtavo cut short - by a signal to stop, by a file that can grow
 // no further, killed at any moment or ended at any of its writes as a power
-// loss would end it - leaves the five ProBoard files so that the next run
+// loss would end it - leaves the five ProBoard files so that the journal it
+// left puts them back as the batch that was cut found them, the next run
 // ends them byte for byte as a run that was never cut short, and a run that
-// failed is neither counted nor logged.
+// failed is neither counted nor logged. The moments of the kills and signals
+// follow how long a run takes on the machine at hand.
 
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <ostream>
@@ -15,6 +18,7 @@
 
 #include "converter/batch_journal.h"
 #include "converter/converter_run.h"
+#include "converter/run_memory.h"
 #include "platform/file_name_lock.h"
 #include "platform/record_file.h"
 #include "site_fixture.h"
@@ -26,6 +30,8 @@ using formats::kBbsUserXiSize;
 using formats::kUserFileNames;
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 std::string Quoted(const std::string& s) {
   std::string q = "'";
@@ -65,7 +71,9 @@ class PbtavoStop : public ::testing::Test {
     WriteSiteKeys(Prog() / "SITEKEYS.CFG", "SITE12=55501234\n");
     WriteBytes(Pb() / "CONFIG.PRO", ConfigPro(Users().string()));
     WriteProBoardFiles(Original(), Callers(siteUsers));
-    WriteCompiledDatabase(Work() / "USERS.TVO", Packets(siteUsers, packets));
+    siteUsers_ = siteUsers;
+    packets_ = Packets(siteUsers, packets);
+    WriteCompiledDatabase(Database(), packets_);
   }
 
   fs::path Prog() const { return dir_.path() / "prog"; }
@@ -73,6 +81,7 @@ class PbtavoStop : public ::testing::Test {
   fs::path Users() const { return dir_.path() / "pb/users"; }
   fs::path Original() const { return dir_.path() / "users.orig"; }
   fs::path Work() const { return dir_.path() / "work"; }
+  fs::path Database() const { return Work() / "USERS.TVO"; }
 
   void Restore() {
     fs::remove_all(Users());
@@ -96,21 +105,44 @@ class PbtavoStop : public ::testing::Test {
   std::string Err() const { return ReadText(dir_.path() / "stderr"); }
   fs::path Journal() const { return Prog() / kJournalFileName; }
 
-  // The five files as a run from the pristine site leaves them, kept in
-  // users.done/.
-  fs::path Uninterrupted() {
+  // The five files at the start of each batch of a run from the pristine
+  // site and at the run's end, in directories of their own: users.orig/
+  // first, users.done/ last. A batch holds the next BatchUsers users of
+  // USERS.TVO, so a run of the users before a batch ends where it begins.
+  // Also measures how long the whole run takes here.
+  std::vector<fs::path> BatchEdges() {
+    std::vector<fs::path> edges{Original()};
+    const std::size_t batch = BatchUsers(siteUsers_);
+    for (std::size_t end = batch; end < packets_.size(); end += batch) {
+      WriteCompiledDatabase(Database(), {packets_.begin(), packets_.begin() + std::ptrdiff_t(end)});
+      edges.push_back(RunFromThePristineSite("users.start" + std::to_string(edges.size() + 1)));
+    }
+    WriteCompiledDatabase(Database(), packets_);
+    edges.push_back(RunFromThePristineSite("users.done"));
+    return edges;
+  }
+  fs::path RunFromThePristineSite(const std::string& keptIn) {
     Restore();
+    Clock::time_point start = Clock::now();
     EXPECT_EQ(Run("exec"), 0) << Err();
+    runTime_ = Clock::now() - start;
     EXPECT_FALSE(fs::exists(Journal()));
-    fs::path done = dir_.path() / "users.done";
-    fs::copy(Users(), done);
-    return done;
+    fs::path kept = dir_.path() / keptIn;
+    fs::copy(Users(), kept);
+    return kept;
+  }
+  // The last uninterrupted run's time, in milliseconds.
+  int RunMilliseconds() const {
+    return int(std::chrono::duration_cast<std::chrono::milliseconds>(runTime_).count()) + 1;
   }
 
-  // After a run cut short: the next run (itself ended at its write
-  // `againAt` first, unless 0) must end the site as `uninterrupted`. True
-  // when it found a journal to play back.
-  bool RerunEndsAs(const fs::path& uninterrupted, long againAt = 0) {
+  // After a run cut short (and the next run too, at its write `againAt`,
+  // unless 0): the journal it left, played back by a run that stops right
+  // after it, must put the files back exactly as the batch that was cut
+  // found them; a run cut where there was no journal must have left them so
+  // already. Then the next run must end the site as the uninterrupted one.
+  // True when a journal was played back.
+  bool RerunEndsAs(const std::vector<fs::path>& edges, long againAt = 0) {
     // timeout's SIGKILL takes timeout itself down at once, so the run it
     // killed may still be ending, its lock on the site still held; a rerun
     // would be refused rightly.
@@ -119,14 +151,68 @@ class PbtavoStop : public ::testing::Test {
               platform::LockResult::Locked);
     gone.Unlock();
     if (againAt > 0) Run("TAVO_EXIT_AT_WRITE=" + std::to_string(againAt) + " exec");
-    bool leftBehind = fs::exists(Journal());
+    bool rolledBack = false;
+    if (fs::exists(Journal())) {
+      rolledBack = PlayBackOnly(edges);
+    } else {
+      EXPECT_TRUE(AtABatchEdge(edges));
+    }
     EXPECT_EQ(Run("exec"), 0) << Out() << Err();
-    bool rolledBack = Out().find(kRolledBackLine) != std::string::npos;
-    EXPECT_TRUE(leftBehind || !rolledBack);
+    EXPECT_EQ(Out().find(kRolledBackLine), std::string::npos) << Out();
     EXPECT_FALSE(fs::exists(Journal()));
     EXPECT_TRUE(FilesInStep(Users(), true));
-    EXPECT_TRUE(SameFiles(Users(), uninterrupted));
+    EXPECT_TRUE(SameFiles(Users(), edges.back()));
     return rolledBack;
+  }
+
+  // The journal played back by a run that finds no USERS.TVO, and so stops
+  // right after the playback, which comes before anything that could refuse
+  // the run.
+  bool PlayBackOnly(const std::vector<fs::path>& edges) {
+    std::optional<FileSizes> began = JournalStartSizes(Journal());
+    FileSizes cut = ProBoardFileSizes(Users());
+    fs::path away = Work() / "USERS.TVO.away";
+    fs::rename(Database(), away);
+    int code = Run("exec");
+    fs::rename(away, Database());
+    EXPECT_EQ(code, 1) << Out() << Err();
+    EXPECT_FALSE(fs::exists(Journal()));
+    bool rolledBack = Out().find(kRolledBackLine) != std::string::npos;
+    // A journal without a whole header stands for a batch that wrote nothing.
+    EXPECT_EQ(rolledBack, began.has_value()) << Out();
+    if (!began) {
+      EXPECT_TRUE(AtABatchEdge(edges));
+      return rolledBack;
+    }
+    // A run that starts where another ended begins its batch at the end.
+    std::size_t batch = 0;
+    while (batch < edges.size() && ProBoardFileSizes(edges[batch]) != *began) ++batch;
+    if (batch == edges.size()) {
+      ADD_FAILURE() << "the journal's sizes are those of no batch's start";
+      return rolledBack;
+    }
+    // The files the journal stands for grew from its batch's start and
+    // never beyond the batch's end.
+    for (std::size_t i = 0; i < cut.size(); ++i) {
+      EXPECT_GE(cut[i], (*began)[i]) << kUserFileNames[i];
+      if (batch + 1 < edges.size()) {
+        EXPECT_LE(cut[i], ProBoardFileSizes(edges[batch + 1])[i]) << kUserFileNames[i];
+      }
+    }
+    EXPECT_TRUE(SameFiles(Users(), edges[batch])) << "not as batch " << batch + 1 << " began";
+    return rolledBack;
+  }
+
+  // Byte for byte as at the start of a batch or at the end of the run.
+  ::testing::AssertionResult AtABatchEdge(const std::vector<fs::path>& edges) {
+    FileSizes sizes = ProBoardFileSizes(Users());
+    for (std::size_t batch = 0; batch < edges.size(); ++batch) {
+      if (ProBoardFileSizes(edges[batch]) != sizes) continue;
+      ::testing::AssertionResult same = SameFiles(Users(), edges[batch]);
+      if (same) return same;
+      return same << " from the files at edge " << batch + 1;
+    }
+    return ::testing::AssertionFailure() << "the files are sized as at no batch's edge";
   }
 
   // The five files of both directories byte for byte, read a piece at a
@@ -148,15 +234,30 @@ class PbtavoStop : public ::testing::Test {
   }
 
   TempDir dir_;
+  int siteUsers_ = 0;
+  std::vector<TvoUser> packets_;
+  Clock::duration runTime_{};
 };
 
 // Ended at each write system call of the run in turn - the writes of the
 // journal, of the five files, their syncs, the journal's removal - and once
-// more during the playback of what it left: a site of two batches (the
-// first committed before the second begins) ends as if nothing happened.
-TEST_F(PbtavoStop, EndedAtEveryWriteTheNextRunEndsAsAnUninterruptedOne) {
-  Build(30, 4500);
-  fs::path uninterrupted = Uninterrupted();
+// more during the playback of what it left: a site of one batch ends as if
+// nothing happened. On a small site its few callers' records are rewritten
+// again and again; on a larger one their rewrites outgrow what the run
+// holds back and reach the files before the first newcomer is appended.
+// (Runs of several batches are cut at every write in batch_commit_test.)
+struct EverySite {
+  const char* name;
+  int siteUsers;
+  int packets;
+};
+
+class PbtavoEveryWrite : public PbtavoStop, public ::testing::WithParamInterface<EverySite> {};
+
+TEST_P(PbtavoEveryWrite, EndedAtEveryWriteTheNextRunEndsAsAnUninterruptedOne) {
+  Build(GetParam().siteUsers, GetParam().packets);
+  std::vector<fs::path> edges = BatchEdges();
+  ASSERT_EQ(edges.size(), 2u) << "one batch";
   bool completed = false, playedBack = false;
   for (long n = 1; !completed && n < 2000; ++n) {
     SCOPED_TRACE("ended at write " + std::to_string(n));
@@ -164,41 +265,60 @@ TEST_F(PbtavoStop, EndedAtEveryWriteTheNextRunEndsAsAnUninterruptedOne) {
     int code = Run("TAVO_EXIT_AT_WRITE=" + std::to_string(n) + " exec");
     completed = code == 0;
     ASSERT_TRUE(completed || code == platform::kExitAtWriteStatus) << code << Err();
-    playedBack = RerunEndsAs(uninterrupted, n % 3 == 0 ? n % 7 + 1 : 0) || playedBack;
+    playedBack = RerunEndsAs(edges, n % 3 == 0 ? n % 7 + 1 : 0) || playedBack;
   }
   EXPECT_TRUE(completed);
   EXPECT_TRUE(playedBack);
 }
 
+INSTANTIATE_TEST_SUITE_P(Sites, PbtavoEveryWrite,
+                         ::testing::Values(EverySite{"FewCallers", 30, 4500},
+                                           EverySite{"CallersBeyondWhatIsHeldBack", 1500, 4500}),
+                         [](const ::testing::TestParamInfo<EverySite>& test) {
+                           return std::string(test.param.name);
+                         });
+
 // The same at writes picked at random over a run of 150000 packets in three
-// batches.
+// batches, from its first write to a little beyond its last.
 TEST_F(PbtavoStop, EndedAtRandomWritesOfALargeRunTheNextRunEndsAsAnUninterruptedOne) {
   Build(2000, 150000);
-  fs::path uninterrupted = Uninterrupted();
+  std::vector<fs::path> edges = BatchEdges();
+  ASSERT_EQ(edges.size(), 4u) << "three batches";
+  // Some 1560 writes from start to end.
+  constexpr long kPastTheLastWrite = 1700;
+  Restore();
+  ASSERT_EQ(Run("TAVO_EXIT_AT_WRITE=" + std::to_string(kPastTheLastWrite) + " exec"), 0)
+      << "the run now writes more often than that: the moments drawn miss its end";
   unsigned seed = std::random_device()();
   SCOPED_TRACE("seed " + std::to_string(seed));
   std::mt19937 random(seed);
-  // Some 1100 writes from start to end.
-  std::uniform_int_distribution<long> write(1, 1200);
+  std::uniform_int_distribution<long> write(1, kPastTheLastWrite);
   for (int i = 0; i < 8; ++i) {
     long n = write(random);
     SCOPED_TRACE("ended at write " + std::to_string(n));
     Restore();
     int code = Run("TAVO_EXIT_AT_WRITE=" + std::to_string(n) + " exec");
     ASSERT_TRUE(code == 0 || code == platform::kExitAtWriteStatus) << code << Err();
-    RerunEndsAs(uninterrupted);
+    RerunEndsAs(edges);
   }
 }
 
-// Real kills, at random moments of a run of some 200 ms.
+// Real kills, at random moments from the start of a run of three batches to
+// a little beyond its end, as long as the run takes on this machine. Each
+// kill costs about two runs, so a slow machine (or a build with the
+// sanitizers) makes fewer of them, to stay well inside the test's time.
 TEST_F(PbtavoStop, KilledAtRandomMomentsTheNextRunEndsAsAnUninterruptedOne) {
   Build(2000, 150000);
-  fs::path uninterrupted = Uninterrupted();
+  std::vector<fs::path> edges = BatchEdges();
+  ASSERT_EQ(edges.size(), 4u) << "three batches";
+  const int runMs = RunMilliseconds();
   unsigned seed = std::random_device()();
-  SCOPED_TRACE("seed " + std::to_string(seed));
+  SCOPED_TRACE("seed " + std::to_string(seed) + ", a run of " + std::to_string(runMs) + " ms");
   std::mt19937 random(seed);
-  std::uniform_int_distribution<int> milliseconds(1, 220);
-  for (int i = 0; i < 24; ++i) {
+  std::uniform_int_distribution<int> milliseconds(1, runMs * 11 / 10);
+  constexpr int kFewestKills = 6, kMostKills = 24;
+  const Clock::time_point enough = Clock::now() + std::chrono::seconds(90);
+  for (int i = 0; i < kMostKills && (i < kFewestKills || Clock::now() < enough); ++i) {
     int after = milliseconds(random);
     SCOPED_TRACE("killed after " + std::to_string(after) + " ms");
     Restore();
@@ -206,7 +326,7 @@ TEST_F(PbtavoStop, KilledAtRandomMomentsTheNextRunEndsAsAnUninterruptedOne) {
     std::snprintf(seconds, sizeof seconds, "%d.%03d", after / 1000, after % 1000);
     int code = Run(std::string("exec timeout -s KILL ") + seconds);
     ASSERT_TRUE(code == 0 || code == 128 + SIGKILL || code == 137) << code << Err();
-    RerunEndsAs(uninterrupted);
+    RerunEndsAs(edges);
   }
 }
 
@@ -242,15 +362,22 @@ TEST_F(PbtavoStop, AJournalThatDoesNotFitTheFilesStopsTheRun) {
   }
 }
 
-// SIGTERM at moments from the start of the run to its end: whatever was
-// converted by then is in all five files, each index entry on its user.
+// SIGTERM at moments from the start of the run to its end, as long as an
+// uninterrupted run takes on this machine: whatever was converted by then is
+// in all five files, each index entry on its user.
 TEST_F(PbtavoStop, TerminatedAtAnyMomentLeavesTheFilesInStep) {
   Build(2000, 300000);
-  for (const char* after : {"0.01", "0.05", "0.1", "0.2", "0.3", "0.5", "0.8"}) {
+  RunFromThePristineSite("users.done");
+  const int runMs = RunMilliseconds();
+  SCOPED_TRACE("a run of " + std::to_string(runMs) + " ms");
+  for (int permille : {12, 62, 125, 250, 375, 625, 1000}) {
+    const int after = std::max(1, runMs * permille / 1000);
+    char seconds[16];
+    std::snprintf(seconds, sizeof seconds, "%d.%03d", after / 1000, after % 1000);
     Restore();
-    int code = Run(std::string("exec timeout -s TERM ") + after);
-    EXPECT_TRUE(code == 0 || code == 124) << "after " << after << "s: " << code << Err();
-    EXPECT_TRUE(FilesInStep(Users(), true)) << "after " << after << "s";
+    int code = Run(std::string("exec timeout -s TERM ") + seconds);
+    EXPECT_TRUE(code == 0 || code == 124) << "after " << seconds << "s: " << code << Err();
+    EXPECT_TRUE(FilesInStep(Users(), true)) << "after " << seconds << "s";
     if (code == 124) {
       EXPECT_FALSE(fs::exists(Work() / "PBTAVO.LOG"));
     }

@@ -150,6 +150,30 @@ std::vector<std::vector<std::uint8_t>> ProBoardFileBytes(const fs::path& dir) {
   return files;
 }
 
+FileSizes ProBoardFileSizes(const fs::path& dir) {
+  FileSizes sizes{};
+  for (std::size_t i = 0; i < sizes.size(); ++i) sizes[i] = fs::file_size(dir / kFileNames[i]);
+  return sizes;
+}
+
+// The header: "PBTAVOJ1", the length (16 bits) and bytes of the user files'
+// directory, each file's size (64 bits) and a checksum of 64 bits, numbers
+// little-endian.
+std::optional<FileSizes> JournalStartSizes(const fs::path& journal) {
+  std::vector<std::uint8_t> bytes = ReadBytes(journal);
+  const std::string magic = "PBTAVOJ1";
+  if (bytes.size() < magic.size() + 2 || !std::equal(magic.begin(), magic.end(), bytes.begin())) {
+    return std::nullopt;
+  }
+  std::size_t at = magic.size() + 2 + (bytes[8] | std::size_t(bytes[9]) << 8);
+  FileSizes sizes{};
+  if (bytes.size() < at + 8 * sizes.size() + 8) return std::nullopt;
+  for (std::uintmax_t& size : sizes) {
+    for (int i = 0; i < 8; ++i) size |= std::uintmax_t(bytes[at++]) << (8 * i);
+  }
+  return sizes;
+}
+
 std::vector<std::uint8_t> ConfigPro(const std::string& userFilesPath) {
   std::vector<std::uint8_t> bytes(300, 0xAA);
   std::fill_n(bytes.begin() + 239, 61, 0);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -63,6 +64,12 @@ std::vector<formats::BbsIndexEntry> ReadIndex(const fs::path& dir);
 
 // The five files' bytes, for "nothing changed" checks.
 std::vector<std::vector<std::uint8_t>> ProBoardFileBytes(const fs::path& dir);
+// The five files' sizes in bytes, in the order of their names above.
+using FileSizes = std::array<std::uintmax_t, 5>;
+FileSizes ProBoardFileSizes(const fs::path& dir);
+// The sizes that a rollback journal holds for the five files: theirs when
+// its batch began. None when the journal ends before its header does.
+std::optional<FileSizes> JournalStartSizes(const fs::path& journal);
 
 // A 300-byte CONFIG.PRO naming `userFilesPath`.
 std::vector<std::uint8_t> ConfigPro(const std::string& userFilesPath);
