@@ -22,6 +22,7 @@
 #include "platform/file_name_lock.h"
 #include "platform/record_file.h"
 #include "site_fixture.h"
+#include "site_run.h"
 
 namespace converter::testing {
 
@@ -161,7 +162,7 @@ class PbtavoStop : public ::testing::Test {
     EXPECT_EQ(Out().find(kRolledBackLine), std::string::npos) << Out();
     EXPECT_FALSE(fs::exists(Journal()));
     EXPECT_TRUE(FilesInStep(Users(), true));
-    EXPECT_TRUE(SameFiles(Users(), edges.back()));
+    EXPECT_TRUE(SameUserFiles(Users(), edges.back()));
     return rolledBack;
   }
 
@@ -199,7 +200,7 @@ class PbtavoStop : public ::testing::Test {
         EXPECT_LE(cut[i], ProBoardFileSizes(edges[batch + 1])[i]) << kUserFileNames[i];
       }
     }
-    EXPECT_TRUE(SameFiles(Users(), edges[batch])) << "not as batch " << batch + 1 << " began";
+    EXPECT_TRUE(SameUserFiles(Users(), edges[batch])) << "not as batch " << batch + 1 << " began";
     return rolledBack;
   }
 
@@ -208,29 +209,11 @@ class PbtavoStop : public ::testing::Test {
     FileSizes sizes = ProBoardFileSizes(Users());
     for (std::size_t batch = 0; batch < edges.size(); ++batch) {
       if (ProBoardFileSizes(edges[batch]) != sizes) continue;
-      ::testing::AssertionResult same = SameFiles(Users(), edges[batch]);
+      ::testing::AssertionResult same = SameUserFiles(Users(), edges[batch]);
       if (same) return same;
       return same << " from the files at edge " << batch + 1;
     }
     return ::testing::AssertionFailure() << "the files are sized as at no batch's edge";
-  }
-
-  // The five files of both directories byte for byte, read a piece at a
-  // time: a large site's are hundreds of MiB.
-  static ::testing::AssertionResult SameFiles(const fs::path& a, const fs::path& b) {
-    for (const char* name : kUserFileNames) {
-      std::ifstream x(a / name, std::ios::binary), y(b / name, std::ios::binary);
-      std::vector<char> p(1 << 20), q(1 << 20);
-      while (x && y) {
-        x.read(p.data(), std::streamsize(p.size()));
-        y.read(q.data(), std::streamsize(q.size()));
-        if (x.gcount() != y.gcount() || !std::equal(p.begin(), p.begin() + x.gcount(), q.begin())) {
-          return ::testing::AssertionFailure() << name << " differs";
-        }
-      }
-      if (bool(x) != bool(y)) return ::testing::AssertionFailure() << name << " differs";
-    }
-    return ::testing::AssertionSuccess();
   }
 
   TempDir dir_;
