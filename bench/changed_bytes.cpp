@@ -13,12 +13,12 @@
 int main(int argc, char** argv) {
   const long recordSize = argc == 4 ? std::atol(argv[3]) : 0;
   if (recordSize < 1) {
-    std::fprintf(stderr, "usage: changed_bytes BEFORE AFTER RECORD-SIZE\n");
+    (void)std::fprintf(stderr, "usage: changed_bytes BEFORE AFTER RECORD-SIZE\n");
     return 2;
   }
   std::ifstream before(argv[1], std::ios::binary), after(argv[2], std::ios::binary);
   if (!before || !after) {
-    std::fprintf(stderr, "changed_bytes: cannot open the files\n");
+    (void)std::fprintf(stderr, "changed_bytes: cannot open the files\n");
     return 1;
   }
   std::vector<char> a(static_cast<std::size_t>(recordSize)), b(a.size());

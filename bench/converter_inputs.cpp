@@ -150,7 +150,7 @@ void WriteConfigPro(const std::string& pb, const std::string& users) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: converter_inputs DIR [bbs users] [tvo users]\n");
+    (void)std::fprintf(stderr, "usage: converter_inputs DIR [bbs users] [tvo users]\n");
     return 2;
   }
   std::string dir = argv[1];

@@ -16,13 +16,13 @@
 int main(int argc, char** argv) {
   const long step = argc == 2 ? std::atol(argv[1]) : 0;
   if (step < 1) {
-    std::fprintf(stderr, "usage: delete_users STEP\n");
+    (void)std::fprintf(stderr, "usage: delete_users STEP\n");
     return 1;
   }
   platform::StartHeadlessConsole();
   try {
     if (!manager::OpenUserFile()) {
-      std::fprintf(stderr, "ERROR: File can not be opend\n");
+      (void)std::fprintf(stderr, "ERROR: File can not be opend\n");
       return 1;
     }
     std::vector<std::int32_t> numbers;
@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     manager::UserFile.Close();
     return 0;
   } catch (const platform::IoError& e) {
-    std::fprintf(stderr, "%s\n", e.Report().c_str());
+    (void)std::fprintf(stderr, "%s\n", e.Report().c_str());
     return e.Code();
   }
 }

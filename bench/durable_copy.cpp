@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
   const bool rename = argc > 1 && std::strcmp(argv[1], "--rename") == 0;
   if (rename) ++first;
   if (argc - first < 2 || (argc - first) % 2 != 0) {
-    std::fprintf(stderr, "usage: durable_copy [--rename] FROM TO [FROM TO]...\n");
+    (void)std::fprintf(stderr, "usage: durable_copy [--rename] FROM TO [FROM TO]...\n");
     return 2;
   }
   for (int i = first; i < argc; i += 2) Copy(argv[i], argv[i + 1], rename);

@@ -58,7 +58,7 @@ formats::UserRecord MakeUser(const std::string& name, long index) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: gen_users COUNT [FILE]\n");
+    (void)std::fprintf(stderr, "usage: gen_users COUNT [FILE]\n");
     return 1;
   }
   const long count = std::atol(argv[1]);
@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
     }
     out.Close();
   } catch (const platform::IoError& e) {
-    std::fprintf(stderr, "%s\n", e.Report().c_str());
+    (void)std::fprintf(stderr, "%s\n", e.Report().c_str());
     return e.Code();
   }
   return 0;

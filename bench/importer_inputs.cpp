@@ -80,7 +80,7 @@ int DurableCopy(const std::string& from, const std::string& to) {
   platform::RecordFile source;
   source.Assign(from);
   if (!source.Reset(1)) {
-    std::fprintf(stderr, "cannot open %s\n", from.c_str());
+    (void)std::fprintf(stderr, "cannot open %s\n", from.c_str());
     return 1;
   }
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(source.FileSize()));
@@ -101,7 +101,7 @@ int DurableCopy(const std::string& from, const std::string& to) {
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--durable-copy") return DurableCopy(argv[2], argv[3]);
   if (argc < 2) {
-    std::fprintf(stderr, "usage: importer_inputs DIR [existing] [bbs]\n");
+    (void)std::fprintf(stderr, "usage: importer_inputs DIR [existing] [bbs]\n");
     return 2;
   }
   const std::string dir = argv[1];

@@ -92,7 +92,7 @@ formats::UserRecord MakeUser(const std::string& name, std::uint16_t security,
 int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   if (arguments.empty()) {
-    std::fprintf(stderr, "usage: insert_users NAME... | insert_users --demo\n");
+    (void)std::fprintf(stderr, "usage: insert_users NAME... | insert_users --demo\n");
     return 1;
   }
   platform::StartHeadlessConsole();
@@ -100,7 +100,7 @@ int main(int argc, char** argv) {
   manager::StartDate = kit::Today();
   try {
     if (!manager::OpenUserFile()) {
-      std::fprintf(stderr, "ERROR: File can not be opend\n");
+      (void)std::fprintf(stderr, "ERROR: File can not be opend\n");
       return 1;
     }
     int refused = 0;
@@ -116,10 +116,10 @@ int main(int argc, char** argv) {
     manager::UserFile.Close();
     return refused ? 1 : 0;
   } catch (const platform::NeedsTerminal&) {
-    std::fprintf(stderr, "insert_users: a name is already in USERS.TDB\n");
+    (void)std::fprintf(stderr, "insert_users: a name is already in USERS.TDB\n");
     return 1;
   } catch (const platform::IoError& e) {
-    std::fprintf(stderr, "%s\n", e.Report().c_str());
+    (void)std::fprintf(stderr, "%s\n", e.Report().c_str());
     return e.Code();
   }
 }

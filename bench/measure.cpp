@@ -33,7 +33,7 @@ long long NowMicroseconds() {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: measure COMMAND [ARGUMENT...]\n");
+    (void)std::fprintf(stderr, "usage: measure COMMAND [ARGUMENT...]\n");
     return 2;
   }
   const long long start = NowMicroseconds();

@@ -28,7 +28,7 @@ std::vector<std::uint8_t> Bytes(const std::string& file) {
 
 int main(int argc, char** argv) {
   if (argc != 2) {
-    std::fprintf(stderr, "usage: user_files_check DIR\n");
+    (void)std::fprintf(stderr, "usage: user_files_check DIR\n");
     return 2;
   }
   const std::string dir = std::string(argv[1]) + "/";

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kit/keys.h"
@@ -31,18 +32,18 @@ struct Step {
 };
 
 std::function<void(platform::ScriptedConsole&)> Extended(std::vector<int> codes) {
-  return [codes](platform::ScriptedConsole& c) {
+  return [codes = std::move(codes)](platform::ScriptedConsole& c) {
     for (int code : codes) c.Extended(code);
   };
 }
 
 std::function<void(platform::ScriptedConsole&)> Typed(std::string text) {
-  return [text](platform::ScriptedConsole& c) { c.Type(text); };
+  return [text = std::move(text)](platform::ScriptedConsole& c) { c.Type(text); };
 }
 
 // The worst of `times` presses of a key that answers at once, as one step each.
-void Presses(std::vector<Step>& steps, const std::string& what, std::vector<int> before, int code,
-             int times) {
+void Presses(std::vector<Step>& steps, const std::string& what, const std::vector<int>& before,
+             int code, int times) {
   for (int i = 0; i < times; ++i) {
     if (!before.empty()) steps.push_back({"", Extended(before)});
     steps.push_back({what, Extended({code})});
@@ -98,7 +99,7 @@ std::vector<Step> Script() {
 int main() {
   kit::KitInit();
   if (!manager::OpenUserFile()) {
-    std::fprintf(stderr, "users_list_keys: USERS.TDB cannot be opened\n");
+    (void)std::fprintf(stderr, "users_list_keys: USERS.TDB cannot be opened\n");
     return 1;
   }
   const std::int64_t before = manager::UserCount();
@@ -117,7 +118,7 @@ int main() {
         auto found = std::find_if(results.begin(), results.end(),
                                   [&](const auto& r) { return r.first == done.what; });
         // Keys answered at once report their worst press, whole passes their best run.
-        const bool pass = done.times > 1 || done.what.find("F") == 0 ||
+        const bool pass = done.times > 1 || done.what.find('F') == 0 ||
                           done.what.find("search") == 0 || done.what.find('"') == 0;
         if (found == results.end()) {
           results.emplace_back(done.what, ms);
@@ -143,7 +144,7 @@ int main() {
   try {
     manager::UsersList();
   } catch (const platform::IoError& e) {
-    std::fprintf(stderr, "%s\n", e.Report().c_str());
+    (void)std::fprintf(stderr, "%s\n", e.Report().c_str());
     return e.Code();
   }
   for (const auto& [what, ms] : results) std::printf("%s\t%.3f\n", what.c_str(), ms);

@@ -1,5 +1,6 @@
 #include "platform/batch_main.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <new>
@@ -13,10 +14,20 @@ namespace platform {
 
 namespace {
 
-// The screen shows how far the run came, also when it was cut short.
-void LeaveScreen() {
+// The screen shows how far the run came, also when it was cut short. False
+// when it did not reach standard output (a full disk under a redirection),
+// with errno saying why where the system told.
+bool LeaveScreen() {
   EndConsole();
-  PrintFinalScreen();
+  return PrintFinalScreen();
+}
+
+// A run that did its work but whose report was lost ends as a failed write
+// does, so that cron and scripts hear of it.
+int LostScreen(int err) {
+  const IoError lost(err == 0 ? kDiskWriteError : DosErrorFromErrno(err), "standard output");
+  (void)std::fprintf(stderr, "%s\n", lost.Report().c_str());
+  return lost.Code();
 }
 
 bool AskedForQuiet(int argc, char** argv) {
@@ -41,27 +52,29 @@ int RunBatchMain(std::string_view name, int argc, char** argv, const std::functi
     StartBatchConsole();
   }
   int code = 0;
+  // The messages on the way out go to standard error; if that fails too,
+  // the exit code is all that is left to say it.
   try {
     code = run();
   } catch (const IoError& e) {
-    LeaveScreen();
-    std::fprintf(stderr, "%s\n", e.Report().c_str());
+    (void)LeaveScreen();
+    (void)std::fprintf(stderr, "%s\n", e.Report().c_str());
     return e.Code();
   } catch (const std::bad_alloc&) {
-    LeaveScreen();
-    std::fprintf(stderr, "%s: not enough memory\n", std::string(name).c_str());
+    (void)LeaveScreen();
+    (void)std::fprintf(stderr, "%s: not enough memory\n", std::string(name).c_str());
     return 1;
   } catch (const std::exception& e) {
-    LeaveScreen();
-    std::fprintf(stderr, "%s: %s\n", std::string(name).c_str(), e.what());
+    (void)LeaveScreen();
+    (void)std::fprintf(stderr, "%s: %s\n", std::string(name).c_str(), e.what());
     return 1;
   }
   if (quiet && code == 0) {
     EndConsole();
-    PrintRowsInColour(kWarningColour);
+    if (!PrintRowsInColour(kWarningColour)) return LostScreen(errno);
     return code;
   }
-  LeaveScreen();
+  if (!LeaveScreen() && code == 0) return LostScreen(errno);
   return code;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/console.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #include "platform/console_backend.h"
 #include "platform/console_cp437.h"
@@ -56,14 +57,23 @@ std::string RowText(int y) {
   return out;
 }
 
+bool PutText(const std::string& text, std::FILE* out) {
+  errno = 0;
+  const bool written = std::fputs(text.c_str(), out) >= 0 && std::fflush(out) == 0;
+  // The stream's error flag also keeps a failure of an earlier write.
+  return written && std::ferror(out) == 0;
+}
+
 void PrintRows(int rows, std::FILE* out) {
   rows = std::min(rows, kScreenRows);
+  std::string text;
   for (int y = 0; y < rows; ++y) {
-    std::string line = RowText(y);
-    line += '\n';
-    std::fputs(line.c_str(), out);
+    text += RowText(y);
+    text += '\n';
   }
-  std::fflush(out);
+  // Rows kept on the terminal the program is leaving: if it has gone, nobody
+  // is left to tell.
+  (void)PutText(text, out);
 }
 
 }  // namespace detail
@@ -238,6 +248,7 @@ void RequireTerminal() {
 
 std::string ScreenAsText() {
   std::vector<std::string> rows;
+  rows.reserve(kScreenRows);
   for (int y = 0; y < kScreenRows; ++y) rows.push_back(detail::RowText(y));
   while (!rows.empty() && rows.back().empty()) rows.pop_back();
   std::string out;
@@ -248,12 +259,11 @@ std::string ScreenAsText() {
   return out;
 }
 
-void PrintScreenAsText(std::FILE* out) {
-  std::fputs(ScreenAsText().c_str(), out);
-  std::fflush(out);
+bool PrintScreenAsText(std::FILE* out) {
+  return detail::PutText(ScreenAsText(), out);
 }
 
-void PrintRowsInColour(int colour, std::FILE* out) {
+bool PrintRowsInColour(int colour, std::FILE* out) {
   std::string text;
   for (int y = 0; y < kScreenRows; ++y) {
     const std::uint8_t* row = Crt().video.data() + y * kScreenColumns * 2;
@@ -264,12 +274,11 @@ void PrintRowsInColour(int colour, std::FILE* out) {
       }
     }
   }
-  std::fputs(text.c_str(), out);
-  std::fflush(out);
+  return detail::PutText(text, out);
 }
 
-void PrintFinalScreen(std::FILE* out) {
-  detail::Backend().PrintFinal(out);
+bool PrintFinalScreen(std::FILE* out) {
+  return detail::Backend().PrintFinal(out);
 }
 
 void StartHeadlessConsole() {

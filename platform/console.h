@@ -100,14 +100,16 @@ void StartBatchConsole();
 // visible in the terminal after the program has left.
 void EndConsole(int keepRows = 0);
 
-// Batch programs print their final screen as text to standard output.
-void PrintScreenAsText(std::FILE* out = stdout);
+// Batch programs print their final screen as text to standard output. All
+// three are false, with errno saying why (0 when unknown), when not all of it
+// was written.
+bool PrintScreenAsText(std::FILE* out = stdout);
 // Only the rows that hold a character in the foreground colour `colour`, as
 // text.
-void PrintRowsInColour(int colour, std::FILE* out = stdout);
+bool PrintRowsInColour(int colour, std::FILE* out = stdout);
 // ... after EndConsole: on a terminal in its colours, so that it stays as it
 // was drawn with the shell's prompt below it; otherwise as plain text.
-void PrintFinalScreen(std::FILE* out = stdout);
+bool PrintFinalScreen(std::FILE* out = stdout);
 
 // Scripted console for tests: installs itself on construction and puts the
 // previous backend back on destruction. Reading past the queued keys fails

@@ -32,8 +32,9 @@ class ConsoleBackend {
   virtual bool KeyWaiting() = 0;
   virtual void Sleep(int ms) = 0;
   virtual void End(int keepRows) = 0;
-  // The final screen of a batch program, after End.
-  virtual void PrintFinal(std::FILE* out) { PrintScreenAsText(out); }
+  // The final screen of a batch program, after End; false when not all of it
+  // was written.
+  virtual bool PrintFinal(std::FILE* out) { return PrintScreenAsText(out); }
 };
 
 // Returns the backend that was installed before.
@@ -48,5 +49,8 @@ ConsoleBackend& BatchTerminalBackend();
 // Row y (0-based) of video memory as UTF-8 without trailing blanks.
 std::string RowText(int y);
 void PrintRows(int rows, std::FILE* out);
+// Writes and flushes `text`; false, with errno saying why (0 when only the
+// stream's error flag tells), when not all of it reached `out`.
+bool PutText(const std::string& text, std::FILE* out);
 
 }  // namespace platform::detail

@@ -11,14 +11,15 @@
 
 #include "platform/console.h"
 #include "platform/console_cp437.h"
+#include "platform/console_terminfo.h"
 
 namespace platform::detail {
 
 namespace {
 
 std::string Capability(const char* name) {
-  const char* s = tigetstr(name);
-  if (s == nullptr || s == reinterpret_cast<char*>(-1)) return {};
+  const char* s = TerminfoString(name);
+  if (s == nullptr) return {};
   // Padding ("$<5>") is for terminals that needed time; text needs none.
   std::string out;
   for (; *s != '\0'; ++s) {

@@ -25,6 +25,7 @@
 #include "platform/console_colour_text.h"
 #include "platform/console_cp437.h"
 #include "platform/console_keys.h"
+#include "platform/console_terminfo.h"
 
 namespace platform {
 namespace detail {
@@ -72,8 +73,8 @@ void OnTerminate(int sig) {
 
 void OnFatal(int sig) {
   LeaveFullScreenNow();
-  std::signal(sig, SIG_DFL);
-  std::raise(sig);
+  (void)std::signal(sig, SIG_DFL);
+  (void)std::raise(sig);
 }
 
 void Catch(int sig, void (*handler)(int)) {
@@ -87,12 +88,12 @@ void OnStop(int) {
   const int savedErrno = errno;
   const bool wasFullScreen = fullScreen;
   LeaveFullScreenNow();
-  std::signal(SIGTSTP, SIG_DFL);
+  (void)std::signal(SIGTSTP, SIG_DFL);
   sigset_t stop;
   sigemptyset(&stop);
   sigaddset(&stop, SIGTSTP);
   sigprocmask(SIG_UNBLOCK, &stop, nullptr);
-  std::raise(SIGTSTP);
+  (void)std::raise(SIGTSTP);
   // Running again after SIGCONT.
   Catch(SIGTSTP, OnStop);
   if (wasFullScreen) {
@@ -131,8 +132,8 @@ void InstallSignalHandlers() {
 
 // A terminfo string without its padding ("$<5>"), appended to a buffer.
 void AppendCapability(const char* name, char* buffer, std::size_t size, std::size_t& length) {
-  const char* s = tigetstr(name);
-  if (s == nullptr || s == reinterpret_cast<char*>(-1)) return;
+  const char* s = TerminfoString(name);
+  if (s == nullptr) return;
   for (; *s != '\0'; ++s) {
     if (s[0] == '$' && s[1] == '<') {
       while (*s != '\0' && *s != '>') ++s;
@@ -151,12 +152,12 @@ bool LocaleIsUtf8() {
 // Boxes must not vanish in a locale that cannot say them: take a UTF-8
 // locale where the system has one, else draw with the line-drawing set.
 bool ChooseUnicodeLocale() {
-  std::setlocale(LC_CTYPE, "");
+  (void)std::setlocale(LC_CTYPE, "");
   if (LocaleIsUtf8()) return true;
   for (const char* name : {"C.UTF-8", "C.utf8", "en_US.UTF-8", "en_US.utf8"}) {
     if (std::setlocale(LC_CTYPE, name) != nullptr && LocaleIsUtf8()) return true;
   }
-  std::setlocale(LC_CTYPE, "");
+  (void)std::setlocale(LC_CTYPE, "");
   return false;
 }
 
@@ -172,8 +173,7 @@ int EscDelayFromEnvironment() {
 // A terminal type that cannot put the cursor at a cell (no "cup") cannot
 // show a picture: its text would land wherever the last line ended.
 bool PlacesTheCursor() {
-  const char* cup = tigetstr("cup");
-  return cup != nullptr && cup != reinterpret_cast<char*>(-1);
+  return TerminfoString("cup") != nullptr;
 }
 
 NeedsTerminal UnusableType(const char* term) {
@@ -194,7 +194,7 @@ class Terminal final : public ConsoleBackend {
   bool KeyWaiting() override;
   void Sleep(int ms) override;
   void End(int keepRows) override;
-  void PrintFinal(std::FILE* out) override;
+  bool PrintFinal(std::FILE* out) override;
   // Drawn only, never read from: a terminal that cannot be used leaves the
   // program headless instead of ending it.
   void ForBatch() { batch_ = true; }
@@ -273,7 +273,7 @@ void Terminal::Start() {
   decoder_.SetEightBitInput(!unicode_);
   InstallSignalHandlers();
   fullScreen = 1;
-  std::atexit(EndAtExit);
+  (void)std::atexit(EndAtExit);
 }
 
 void Terminal::SetUpColours() {
@@ -305,8 +305,8 @@ void Terminal::TeachKeys() {
       {"kpp", key::kPgUp}, {"knp", key::kPgDn},   {"kich1", key::kIns},  {"kdch1", key::kDel},
       {"kcuu1", key::kUp}, {"kcud1", key::kDown}, {"kcub1", key::kLeft}, {"kcuf1", key::kRight}};
   for (const auto& k : keys) {
-    const char* s = tigetstr(k.capability);
-    if (s != nullptr && s != reinterpret_cast<char*>(-1)) decoder_.AddSequence(s, k.code);
+    const char* s = TerminfoString(k.capability);
+    if (s != nullptr) decoder_.AddSequence(s, k.code);
   }
 }
 
@@ -472,7 +472,7 @@ void Terminal::End(int keepRows) {
   if (keepRows > 0) PrintRows(keepRows, stdout);
 }
 
-void Terminal::PrintFinal(std::FILE* out) {
+bool Terminal::PrintFinal(std::FILE* out) {
   if (!batch_ || unusable_) return PrintScreenAsText(out);
   ColourDepth depth = depth_;
   bool unicode = unicode_;
@@ -487,8 +487,7 @@ void Terminal::PrintFinal(std::FILE* out) {
     text = DescribedClearScreen();
   }
   text += ScreenInColour(Crt().video.data(), depth, unicode);
-  std::fputs(text.c_str(), out);
-  std::fflush(out);
+  return PutText(text, out);
 }
 
 }  // namespace

@@ -95,7 +95,7 @@ int CreateFresh(const std::string& hostPath, unsigned permissions) {
 }
 
 void CountWriteCall() {
-  if (WritesUntilSignal.load() > 0 && --WritesUntilSignal == 0) raise(PlannedSignal);
+  if (WritesUntilSignal.load() > 0 && --WritesUntilSignal == 0) (void)raise(PlannedSignal);
   if (WritesUntilExit < 0) {
     const char* n = std::getenv("TAVO_EXIT_AT_WRITE");
     WritesUntilExit = n == nullptr ? 0L : std::max(0L, std::strtol(n, nullptr, 10));

@@ -23,20 +23,20 @@ int RunInteractiveMain(std::string_view name, std::string_view needsTerminalLine
     EndConsole();
     // A terminal whose type cannot be used says which and how to mend it.
     if (std::string(e.what()) != NeedsTerminal().what()) {
-      std::fprintf(stderr, "%s: %s\n", program.c_str(), e.what());
+      (void)std::fprintf(stderr, "%s: %s\n", program.c_str(), e.what());
     } else {
-      std::fprintf(stderr, "%s\n", std::string(needsTerminalLine).c_str());
+      (void)std::fprintf(stderr, "%s\n", std::string(needsTerminalLine).c_str());
     }
     return 1;
   } catch (const IoError& e) {
     EndConsole();
-    std::fprintf(stderr, "%s\n", e.Report().c_str());
+    (void)std::fprintf(stderr, "%s\n", e.Report().c_str());
     return e.Code();
   } catch (const std::exception& e) {
     // Anything else (memory exhausted, ...) still gives the shell its
     // terminal back and one line, not an abort.
     EndConsole();
-    std::fprintf(stderr, "%s: %s\n", program.c_str(), e.what());
+    (void)std::fprintf(stderr, "%s: %s\n", program.c_str(), e.what());
     return 1;
   }
 }

@@ -7,9 +7,16 @@
 namespace platform {
 namespace {
 
+// A failed write stays in the stream's error flag, which Answered reads.
 void Print(std::FILE* stream, std::string_view text) {
-  std::fwrite(text.data(), 1, text.size(), stream);
-  if (!text.empty() && text.back() != '\n') std::fputc('\n', stream);
+  (void)std::fwrite(text.data(), 1, text.size(), stream);
+  if (!text.empty() && text.back() != '\n') (void)std::fputc('\n', stream);
+}
+
+// The answer is the program's whole output: one that did not all arrive
+// (a full disk, a closed pipe) is a failed run.
+int Answered() {
+  return std::fflush(stdout) == 0 && std::ferror(stdout) == 0 ? 0 : 1;
 }
 
 // The program name as the user typed it, for the line that names the bad
@@ -37,9 +44,9 @@ std::optional<int> AnswerProgramInfo(int argc, char** argv, const ProgramInfo& i
     if (argument == "--") break;
     if (IsHelp(argument)) {
       Print(stdout, info.usage);
-      std::fputc('\n', stdout);
+      (void)std::fputc('\n', stdout);
       Print(stdout, info.help);
-      return std::fflush(stdout) == 0 ? 0 : 1;
+      return Answered();
     }
     // "/C" and whatever else the DOS programs ignored go to the program.
     if (argument.empty() || argument.front() != '-') continue;
@@ -47,10 +54,10 @@ std::optional<int> AnswerProgramInfo(int argc, char** argv, const ProgramInfo& i
       continue;
     if (argument == "--version") {
       Print(stdout, info.version ? info.version() : std::string());
-      return std::fflush(stdout) == 0 ? 0 : 1;
+      return Answered();
     }
-    std::fprintf(stderr, "%s: unknown option %s (--help shows what the program does)\n",
-                 ShownName(argc, argv).c_str(), std::string(argument).c_str());
+    (void)std::fprintf(stderr, "%s: unknown option %s (--help shows what the program does)\n",
+                       ShownName(argc, argv).c_str(), std::string(argument).c_str());
     Print(stderr, info.usage);
     return kUsageExitCode;
   }

@@ -571,7 +571,7 @@ void ReplaceFile(const std::string& tempDosName, const std::string& targetDosNam
   Replace(tempDosName, targetDosName, keepOwnMode, nullptr);
 }
 
-FileReplacement::FileReplacement(std::string tempDosName, std::string targetDosName,
+FileReplacement::FileReplacement(const std::string& tempDosName, std::string targetDosName,
                                  std::size_t recordSize)
     : target_(std::move(targetDosName)) {
   file_.Assign(tempDosName);

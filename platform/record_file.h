@@ -201,7 +201,8 @@ void ReplaceFile(const std::string& tempDosName, const std::string& targetDosNam
 // leaves nothing behind.
 class FileReplacement {
  public:
-  FileReplacement(std::string tempDosName, std::string targetDosName, std::size_t recordSize);
+  FileReplacement(const std::string& tempDosName, std::string targetDosName,
+                  std::size_t recordSize);
   ~FileReplacement();
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;

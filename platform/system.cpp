@@ -198,7 +198,7 @@ unsigned UserId() {
 }
 
 void DisableCtrlBreak() {
-  std::signal(SIGINT, SIG_IGN);
+  (void)std::signal(SIGINT, SIG_IGN);
 }
 
 bool KeepMemoryPrivate() {
@@ -265,8 +265,8 @@ bool Printer::Open() {
       dup2(quiet, STDOUT_FILENO);
       dup2(quiet, STDERR_FILENO);
     }
-    std::signal(SIGPIPE, SIG_DFL);
-    std::signal(SIGINT, SIG_DFL);
+    (void)std::signal(SIGPIPE, SIG_DFL);
+    (void)std::signal(SIGINT, SIG_DFL);
     char name[] = "lp";
     char* argv[] = {name, nullptr};
     execvp(name, argv);
@@ -294,7 +294,7 @@ bool Printer::Open() {
     return false;
   }
   // A spooler that dies early must fail the job, not end the program.
-  std::signal(SIGPIPE, SIG_IGN);
+  (void)std::signal(SIGPIPE, SIG_IGN);
   fd_ = data[1];
   pid_ = pid;
   failed_ = false;

@@ -105,7 +105,8 @@ bool TextFile::ReadLine(std::string& line) {
   int c;
   while ((c = std::getc(file_)) != EOF) {
     if (c == kEndOfText) {
-      std::ungetc(c, file_);
+      // One character of push-back is always there after a read.
+      (void)std::ungetc(c, file_);
       break;
     }
     any = true;
@@ -135,7 +136,7 @@ bool TextFile::Eof() {
     if (std::ferror(file_)) Fail(kDiskReadError);
     return true;
   }
-  std::ungetc(c, file_);
+  (void)std::ungetc(c, file_);
   return c == kEndOfText;
 }
 

@@ -36,7 +36,7 @@ std::string RowAttributes(const std::uint8_t* cells, int row) {
   std::string line;
   char hex[3];
   for (int x = 0; x < kColumns; ++x) {
-    std::snprintf(hex, sizeof hex, "%02X", cells[(row * kColumns + x) * 2 + 1]);
+    (void)std::snprintf(hex, sizeof hex, "%02X", cells[(row * kColumns + x) * 2 + 1]);
     line += hex;
   }
   return line;

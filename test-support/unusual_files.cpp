@@ -68,7 +68,7 @@ std::string DirectoryContents(const std::string& directory) {
     struct stat st;
     if (entry.ends_with(": file") && lstat(path.c_str(), &st) == 0) {
       char mode[8];
-      std::snprintf(mode, sizeof mode, "%04o", unsigned(st.st_mode & 07777));
+      (void)std::snprintf(mode, sizeof mode, "%04o", unsigned(st.st_mode & 07777));
       entry += std::string(" ") + mode + " [" + ReadFileBytes(path) + "]";
     }
     entries.push_back(entry);
@@ -126,8 +126,8 @@ std::string WithReadOnlyFiles(const std::vector<std::string>& paths, const std::
   std::string script;
   for (const std::string& path : paths) {
     const std::string p = ShellQuoted(path);
-    script +=
-        "mount --bind " + p + " " + p + " && mount -o remount,bind,ro " + p + " " + p + " && ";
+    script.append("mount --bind ").append(p).append(" ").append(p);
+    script.append(" && mount -o remount,bind,ro ").append(p).append(" ").append(p).append(" && ");
   }
   script += command;
   return Unshare() + " sh -c " + ShellQuoted(script);

@@ -65,7 +65,7 @@ TEST(NameTree, GivesWhatAnOrderedMapGivesForAnyArrivalOrder) {
     for (int i = 0; i < c.count; ++i) {
       const int n = c.order == Order::kRandomWithRepeats ? static_cast<int>(random() % 9000) : i;
       char name[32];
-      std::snprintf(name, sizeof name, random() % 2 ? "user %06d" : "USER %06d", n);
+      (void)std::snprintf(name, sizeof name, random() % 2 ? "user %06d" : "USER %06d", n);
       names.push_back(name);
     }
     if (c.order == Order::kDescending) std::reverse(names.begin(), names.end());
@@ -80,6 +80,7 @@ TEST(NameTree, GivesWhatAnOrderedMapGivesForAnyArrivalOrder) {
       EXPECT_EQ(taken, reference.emplace(kit::UpperText(names[v]), v).second) << names[v];
     }
     std::vector<std::uint32_t> expected;
+    expected.reserve(reference.size());
     for (const auto& [name, v] : reference) expected.push_back(v);
     EXPECT_EQ(tree.Size(), expected.size()) << c.count;
     EXPECT_EQ(Values(tree), expected) << c.count;

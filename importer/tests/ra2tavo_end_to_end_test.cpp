@@ -21,6 +21,7 @@
 #include "import_fixture.h"
 #include "kit/keys.h"
 #include "kit/site_keys.h"
+#include "platform/io_error.h"
 #include "test-support/temp_directory.h"
 #include "test-support/unusual_files.h"
 
@@ -193,8 +194,9 @@ class Ra2tavoRun : public ::testing::Test {
   std::string At(const std::string& name) const { return dir_ / name; }
   std::string Contents() const { return testsupport::DirectoryContents(dir_.Path()); }
 
-  testsupport::CommandOutcome Run() {
-    std::string command = "cd " + Quoted(dir_.Path()) + " && " + Quoted(Program());
+  // `redirection` follows the program's name (" > /dev/full").
+  testsupport::CommandOutcome Run(const std::string& redirection = "") {
+    std::string command = "cd " + Quoted(dir_.Path()) + " && " + Quoted(Program()) + redirection;
     if (!readOnly_.empty()) command = testsupport::WithReadOnlyFiles(readOnly_, command);
     return testsupport::RunCommand(command);
   }
@@ -212,6 +214,39 @@ TEST_F(Ra2tavoRun, ImportsFromFilesThatCannotBeWritten) {
   EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("\nDone!\n1 users were converted.\n"), std::string::npos) << run.out;
   EXPECT_EQ(ReadBytes(At("USERS.NEW")).size(), 2 * formats::kUserRecordSize);
+}
+
+// The final screen is the run's report: lost on a full disk it fails a run
+// that did its work as a failed write does; a run that failed already keeps
+// its own exit code.
+TEST_F(Ra2tavoRun, AFinalScreenLostOnAFullDiskIsAFailedRun) {
+  const struct {
+    const char* what;
+    bool readableDatabase;
+    int exitCode;
+    const char* err;
+  } cases[] = {
+      {"imported", true, platform::kDiskWriteError,
+       "Runtime error 101: Disk write error: standard output\n"},
+      {"refused", false, 1, ""},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(At("USERS.TDB"));
+    fs::remove(At("USERS.NEW"));
+    if (c.readableDatabase) {
+      const formats::UserRecord admin = MakeStoredUser("Kept Admin", 1500000, 90, 1);
+      WriteBytes(At("USERS.TDB"), {admin.bytes().begin(), admin.bytes().end()});
+    } else {
+      fs::create_directory(At("USERS.TDB"));
+    }
+    const testsupport::CommandOutcome run = Run(" > /dev/full");
+    EXPECT_FALSE(run.hung) << c.what;
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.what << ": " << run.err;
+    EXPECT_EQ(run.err, c.err) << c.what;
+    if (c.readableDatabase) {
+      EXPECT_EQ(ReadBytes(At("USERS.NEW")).size(), 2 * formats::kUserRecordSize);
+    }
+  }
 }
 
 // A link planted where the importer writes is replaced, never followed: its

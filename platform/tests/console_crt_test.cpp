@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <string>
+
 #include "platform/console.h"
 
 namespace platform {
@@ -102,6 +106,26 @@ TEST_F(CrtTest, ScreenAsTextTrimsBlanksAndEmptyRows) {
   EXPECT_EQ(ScreenAsText(), "\n\u2554\u2550\u2557\n");
   EXPECT_EQ(console.Screen().substr(0, 11), "\n\u2554\u2550\u2557\n");
   EXPECT_EQ(console.Row(2).size(), 80u);
+}
+
+// The final screen is a batch run's report: one that did not all arrive is
+// told, with the system's reason.
+TEST_F(CrtTest, FinalScreenSaysWhetherItWasWritten) {
+  Write("Done!");
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  EXPECT_TRUE(PrintFinalScreen(file));
+  std::rewind(file);
+  char text[16] = {};
+  EXPECT_EQ(std::fread(text, 1, sizeof text - 1, file), 6u);
+  EXPECT_EQ(std::string(text), "Done!\n");
+  (void)std::fclose(file);
+
+  std::FILE* full = std::fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  EXPECT_FALSE(PrintFinalScreen(full));
+  EXPECT_EQ(errno, ENOSPC);
+  (void)std::fclose(full);
 }
 
 TEST(HeadlessConsoleTest, KeyReadsNeedATerminal) {

@@ -144,7 +144,7 @@ class FileSizeLimit {
   }
   ~FileSizeLimit() {
     setrlimit(RLIMIT_FSIZE, &saved_);
-    std::signal(SIGXFSZ, previous_);
+    (void)std::signal(SIGXFSZ, previous_);
   }
 
  private:

@@ -100,8 +100,11 @@ TEST_F(RecordFileTest, ScanHandsOutEachRecordOnceInOrder) {
       if (got.empty()) break;
       ASSERT_EQ(got.size() % kSize, 0u);
       EXPECT_EQ(scan.Number(), seen);
-      if (!block) EXPECT_EQ(got.size(), kSize);
-      if (block) EXPECT_LE(got.size(), c.perBlock * kSize);
+      if (block) {
+        EXPECT_LE(got.size(), c.perBlock * kSize);
+      } else {
+        EXPECT_EQ(got.size(), kSize);
+      }
       for (std::size_t at = 0; at < got.size(); at += kSize, ++seen) {
         EXPECT_EQ(got[at], std::uint8_t(c.start + seen));
       }

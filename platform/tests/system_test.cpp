@@ -147,9 +147,8 @@ TEST(SystemTest, FreeMemoryIsWhatTheProcessLimitsLeave) {
 
 TEST(SystemTest, CtrlCNoLongerEndsTheProgram) {
   DisableCtrlBreak();
-  std::raise(SIGINT);
-  SUCCEED();
-  std::signal(SIGINT, SIG_DFL);
+  EXPECT_EQ(std::raise(SIGINT), 0);
+  (void)std::signal(SIGINT, SIG_DFL);
 }
 
 // Puts a fake spooler named lp first on PATH for the test's duration.

@@ -26,7 +26,7 @@ class FileSizeLimit {
   }
   ~FileSizeLimit() {
     setrlimit(RLIMIT_FSIZE, &previous_);
-    signal(SIGXFSZ, signal_);
+    (void)signal(SIGXFSZ, signal_);
   }
   FileSizeLimit(const FileSizeLimit&) = delete;
   FileSizeLimit& operator=(const FileSizeLimit&) = delete;

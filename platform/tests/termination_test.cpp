@@ -33,13 +33,13 @@ TEST_P(DeferTerminationTest, ArrivesWhenTheOutermostScopeEnds) {
     DeferTermination outer;
     {
       DeferTermination inner;
-      raise(GetParam());
+      EXPECT_EQ(raise(GetParam()), 0);
       EXPECT_EQ(received, 0);
     }
     EXPECT_EQ(received, 0);
   }
   EXPECT_EQ(received, 1);
-  raise(GetParam());
+  EXPECT_EQ(raise(GetParam()), 0);
   EXPECT_EQ(received, 2);
 }
 
