@@ -96,8 +96,12 @@ std::string IndexDamage(UserFiles& files) {
   platform::RecordFile& users = *files.Files()[0];
   const auto indexed = std::int64_t(entries.size()), records = users.FileSize();
   std::int64_t amiss = std::max(indexed - records, std::int64_t(0));
-  ScanBbsUsers(users, [&](std::int64_t i, const BbsUser& user) {
-    if (i >= indexed || entries[std::size_t(i)].NameCrc() != BbsNameCrc(user.Name())) ++amiss;
+  // Straight from the block: a site's USERS.BBS is hundreds of MiB.
+  ScanBbsUsers(users, [&](std::int64_t i, std::span<const std::uint8_t> record) {
+    if (i >= indexed ||
+        entries[std::size_t(i)].NameCrc() != BbsNameCrc(BbsUser::NameBytes(record))) {
+      ++amiss;
+    }
   });
   if (amiss == 0) return {};
   return "ERROR: " + std::to_string(amiss) +

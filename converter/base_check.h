@@ -31,16 +31,14 @@ std::string IndexDamage(UserFiles& files);
 // Every entry of an index, read at once.
 std::vector<formats::BbsIndexEntry> ReadIndexEntries(platform::RecordFile& index);
 
-// Each whole record of USERS.BBS in turn with its number from 0.
+// Each whole record of USERS.BBS in turn, in place in the scan's block, with
+// its number from 0.
 template <typename Each>
 void ScanBbsUsers(platform::RecordFile& users, Each each) {
-  formats::BbsUser user;
   users.Seek(0);
   platform::RecordScan scan(users, users.FileSize());
-  for (auto record = scan.Next(); !record.empty(); record = scan.Next()) {
-    std::copy(record.begin(), record.end(), user.bytes.begin());
-    each(scan.Number(), user);
-  }
+  for (auto record = scan.Next(); !record.empty(); record = scan.Next())
+    each(scan.Number(), record);
 }
 
 // The entries of an index as USERS.BBS's records call for them: the name's

@@ -51,7 +51,9 @@ bool RebuildIndex(const std::string& userFilesPath, IndexRebuild& result) {
 
   platform::FileReplacement rebuilt(InDirectory(userFilesPath, kIndexTempName), indexName,
                                     kBbsIndexEntrySize);
-  ScanBbsUsers(users, [&](std::int64_t i, const BbsUser& user) {
+  BbsUser user;
+  ScanBbsUsers(users, [&](std::int64_t i, std::span<const std::uint8_t> record) {
+    std::copy(record.begin(), record.end(), user.bytes.begin());
     const BbsIndexEntry entry = IndexEntryOf(user);
     if (std::size_t(i) >= old.size() || old[std::size_t(i)].bytes != entry.bytes) ++result.changed;
     rebuilt.File().Write(entry.bytes);

@@ -60,20 +60,34 @@ std::uint32_t BbsCrc(std::string_view text) {
   return crc;
 }
 
-std::uint32_t BbsNameCrc(std::string_view name) {
+namespace {
+
+template <typename Char>
+std::uint32_t UpperCrc(const Char* text, std::size_t size) {
   std::uint32_t crc = 0xFFFFFFFFu;
   unsigned char bytes[64];
-  while (!name.empty()) {
-    std::size_t n = std::min(name.size(), sizeof bytes);
+  while (size > 0) {
+    const std::size_t n = std::min(size, sizeof bytes);
     for (std::size_t i = 0; i < n; ++i) {
       // Only a to z have capitals, as UpperText has it.
-      auto c = static_cast<unsigned char>(name[i]);
+      const auto c = static_cast<unsigned char>(text[i]);
       bytes[i] = c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
     }
     crc = CrcOf(crc, bytes, n);
-    name.remove_prefix(n);
+    text += n;
+    size -= n;
   }
   return crc;
+}
+
+}  // namespace
+
+std::uint32_t BbsNameCrc(std::string_view name) {
+  return UpperCrc(name.data(), name.size());
+}
+
+std::uint32_t BbsNameCrc(std::span<const std::uint8_t> name) {
+  return UpperCrc(name.data(), name.size());
 }
 
 }  // namespace formats

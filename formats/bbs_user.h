@@ -3,6 +3,7 @@
 // only the named fields are read or written, every other byte is carried
 // through unchanged (and is zero in a record we create).
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -53,6 +54,11 @@ struct BbsUser {
   static constexpr std::size_t kSubDateMax = 8;
 
   FORMATS_FIELD(Name, formats::LengthText<kNameMax>, kNameOffset)
+  // The Name's characters straight in a record's bytes (a length byte above
+  // 35 counts as 35), for a pass over a whole USERS.BBS.
+  static std::span<const std::uint8_t> NameBytes(std::span<const std::uint8_t> record) {
+    return record.subspan(kNameOffset + 1, std::min<std::size_t>(record[kNameOffset], kNameMax));
+  }
   FORMATS_FIELD(Alias, formats::LengthText<kNameMax>, kAliasOffset)
   FORMATS_FIELD(PasswordCrc, formats::U32, kPasswordCrcOffset)
   FORMATS_FIELD(Attributes1, formats::U8, kAttributes1Offset)
@@ -110,5 +116,6 @@ std::uint32_t BbsCrc(std::string_view text);
 // BbsCrc(UpperText(name)) without the copy: the checksum by which the index
 // knows a name.
 std::uint32_t BbsNameCrc(std::string_view name);
+std::uint32_t BbsNameCrc(std::span<const std::uint8_t> name);
 
 }  // namespace formats
