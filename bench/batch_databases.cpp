@@ -42,7 +42,7 @@ void WriteFirst(const std::string& from, const std::string& to, std::int64_t byt
 
 int main(int argc, char** argv) {
   if (argc != 4) {
-    std::fprintf(stderr, "usage: batch_databases USERS.TVO USERSIDX.BBS PREFIX\n");
+    (void)std::fprintf(stderr, "usage: batch_databases USERS.TVO USERSIDX.BBS PREFIX\n");
     return 2;
   }
   try {
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
     std::printf("%d\n", written);
     return 0;
   } catch (const platform::IoError& e) {
-    std::fprintf(stderr, "%s\n", e.Report().c_str());
+    (void)std::fprintf(stderr, "%s\n", e.Report().c_str());
     return 1;
   }
 }

@@ -163,7 +163,10 @@ std::string WhyNotOpenable(const std::string& dosPath, bool forWriting) {
   // most often gets wrong.
   if (!host.empty() && host.front() != '/') {
     std::string here(4096, '\0');
-    if (getcwd(here.data(), here.size()) != nullptr) host = here.c_str() + std::string("/") + host;
+    if (getcwd(here.data(), here.size()) != nullptr) {
+      here.resize(here.find('\0'));
+      host = here + "/" + host;
+    }
   }
   struct stat st {};
   if (stat(host.c_str(), &st) != 0) {

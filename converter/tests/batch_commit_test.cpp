@@ -27,6 +27,7 @@ const kit::PackedDate kNextYear = kit::TextToDate("06-15-2027");
 
 std::vector<SiteUser> Site() {
   std::vector<SiteUser> users;
+  users.reserve(40);
   for (int i = 0; i < 40; ++i) users.push_back(MakeSiteUser("Caller " + std::to_string(i), 10));
   return users;
 }

@@ -26,6 +26,7 @@ using Files = std::vector<std::vector<std::uint8_t>>;
 
 std::vector<SiteUser> Callers() {
   std::vector<SiteUser> users;
+  users.reserve(6);
   for (int i = 0; i < 6; ++i) users.push_back(MakeSiteUser("Caller " + std::to_string(i), 10));
   return users;
 }

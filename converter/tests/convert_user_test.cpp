@@ -28,7 +28,7 @@ const kit::PackedDate kNextYear = kit::TextToDate("06-15-2027");
 // the run does.
 class Site {
  public:
-  explicit Site(std::vector<SiteUser> users, formats::ConverterSettings s = TestSettings())
+  explicit Site(const std::vector<SiteUser>& users, formats::ConverterSettings s = TestSettings())
       : settings_(s) {
     StartKit();
     WriteProBoardFiles(dir_.path(), users);
@@ -459,6 +459,7 @@ TEST(ConvertUser, DeleteSetsOnlyTheDeletedBit) {
 // names included.
 TEST(ConvertUsers, EndsExactlyAsOneByOne) {
   std::vector<SiteUser> site;
+  site.reserve(150);
   for (int i = 0; i < 150; ++i) site.push_back(MakeSiteUser("Caller " + std::to_string(i), 40));
   std::vector<TvoUser> users;
   for (int i = 149; i >= 0; i -= 3) {

@@ -42,6 +42,7 @@ std::string Quoted(const std::string& s) {
 
 std::vector<SiteUser> Callers(int n) {
   std::vector<SiteUser> users;
+  users.reserve(std::size_t(n));
   for (int i = 0; i < n; ++i) users.push_back(MakeSiteUser("Caller " + std::to_string(i), 10));
   return users;
 }
@@ -306,7 +307,7 @@ TEST_F(PbtavoStop, KilledAtRandomMomentsTheNextRunEndsAsAnUninterruptedOne) {
     SCOPED_TRACE("killed after " + std::to_string(after) + " ms");
     Restore();
     char seconds[16];
-    std::snprintf(seconds, sizeof seconds, "%d.%03d", after / 1000, after % 1000);
+    (void)std::snprintf(seconds, sizeof seconds, "%d.%03d", after / 1000, after % 1000);
     int code = Run(std::string("exec timeout -s KILL ") + seconds);
     ASSERT_TRUE(code == 0 || code == 128 + SIGKILL || code == 137) << code << Err();
     RerunEndsAs(edges);
@@ -356,7 +357,7 @@ TEST_F(PbtavoStop, TerminatedAtAnyMomentLeavesTheFilesInStep) {
   for (int permille : {12, 62, 125, 250, 375, 625, 1000}) {
     const int after = std::max(1, runMs * permille / 1000);
     char seconds[16];
-    std::snprintf(seconds, sizeof seconds, "%d.%03d", after / 1000, after % 1000);
+    (void)std::snprintf(seconds, sizeof seconds, "%d.%03d", after / 1000, after % 1000);
     Restore();
     int code = Run(std::string("exec timeout -s TERM ") + seconds);
     EXPECT_TRUE(code == 0 || code == 124) << "after " << seconds << "s: " << code << Err();

@@ -68,7 +68,7 @@ TEST(RunLog, UnreadableLogIsNeverEmptied) {
   WriteText(log, "history\r\n");
   fs::permissions(log, fs::perms::owner_write);
   if (std::FILE* f = std::fopen(log.c_str(), "rb")) {
-    std::fclose(f);
+    (void)std::fclose(f);
     GTEST_SKIP() << "permissions do not keep this user from reading";
   }
   ASSERT_TRUE(WriteRunLog(dir.path().string(), {1, 2, 3, 4}, kFriday));

@@ -252,7 +252,7 @@ kit::PackedDate DaysFromToday(int days) {
     }
   }
   char text[16];
-  std::snprintf(text, sizeof text, "%02d-%02d-%04d", month, day, year);
+  (void)std::snprintf(text, sizeof text, "%02d-%02d-%04d", month, day, year);
   return kit::TextToDate(text);
 }
 

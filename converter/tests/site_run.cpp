@@ -2,6 +2,7 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -24,6 +25,7 @@ void SiteRun::Build(int siteUsers, int packets) {
   WriteSiteKeys(Prog() / "SITEKEYS.CFG", "SITE12=55501234\n");
   WriteBytes(Pb() / "CONFIG.PRO", ConfigPro(Users().string()));
   std::vector<SiteUser> callers;
+  callers.reserve(std::size_t(std::max(siteUsers, 0)));
   for (int i = 0; i < siteUsers; ++i) {
     callers.push_back(MakeSiteUser("Caller " + std::to_string(i), 10));
   }

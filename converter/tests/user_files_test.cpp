@@ -14,6 +14,7 @@ namespace {
 
 std::vector<SiteUser> Callers(int n) {
   std::vector<SiteUser> users;
+  users.reserve(std::size_t(n));
   for (int i = 0; i < n; ++i) users.push_back(MakeSiteUser("Caller " + std::to_string(i), 10));
   return users;
 }

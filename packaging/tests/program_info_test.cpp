@@ -66,7 +66,8 @@ TEST_F(ProgramInfo, HelpSaysWhatTheProgramDoesAndTouchesNothing) {
        {"--help", "/C --help", "--help --bogus", "-h", "'-?'", "'/?'"}) {
     for (const std::string& program : Programs()) {
       const Outcome run = Run(program, arguments);
-      const std::string what = program + " " + arguments;
+      std::string what = program + " ";
+      what += arguments;
       EXPECT_EQ(run.status, 0) << what;
       EXPECT_EQ(run.err, "") << what;
       EXPECT_EQ(run.out.rfind("usage: " + program, 0), 0u) << what << "\n" << run.out;
@@ -106,11 +107,13 @@ TEST_F(ProgramInfo, UnknownOptionsAreRefusedWithTheUsageAndTouchNothing) {
        {"--x", "/C --x", "--Help", "--version=2", "-x", "-H", "-", "/C -c"}) {
     for (const std::string& program : Programs()) {
       const Outcome run = Run(program, arguments);
-      const std::string what = program + " " + arguments;
+      std::string what = program + " ";
+      what += arguments;
       EXPECT_EQ(run.status, 2) << what;
       EXPECT_EQ(run.out, "") << what;
       const std::string option = arguments.substr(arguments.find('-'));
-      EXPECT_EQ(run.err.rfind(program + ": unknown option " + option, 0), 0u) << what << run.err;
+      const std::string says = program + ": unknown option ";
+      EXPECT_EQ(run.err.rfind(says + option, 0), 0u) << what << run.err;
       EXPECT_NE(run.err.find("\nusage: " + program), std::string::npos) << what << run.err;
       EXPECT_TRUE(EmptyDirectoryStaysEmpty()) << what;
     }
