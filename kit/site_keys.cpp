@@ -123,7 +123,8 @@ std::string MissingTableFix(int site) {
   if (site <= 0) return "create it with \"tavokeys new\" or set TAVO_SITEKEYS to its path";
   const std::string n = std::to_string(site);
   return "ask the network's administrator for site " + n + "'s line (tavokeys extract " + n +
-         " SITEKEYS.CFG -o SITE" + n + ".CFG), save it here with chmod 600, or set "
+         " SITEKEYS.CFG -o SITE" + n +
+         ".CFG), save it here with chmod 600, or set "
          "TAVO_SITEKEYS to its path";
 }
 

@@ -35,8 +35,7 @@ std::vector<std::string> Lines(const std::string& bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const bool started = (kit::KitInit(), true);
   (void)started;
-  std::vector<std::string> lines =
-      Lines(std::string(reinterpret_cast<const char*>(data), size));
+  std::vector<std::string> lines = Lines(std::string(reinterpret_cast<const char*>(data), size));
   const std::string name = lines.front().substr(0, 35);
   const std::string subDate = lines.front().size() > 35 ? lines.front().substr(35, 10) : "";
   lines.erase(lines.begin());
