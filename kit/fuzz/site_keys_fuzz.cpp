@@ -31,7 +31,7 @@ struct TempDirectory {
 
 std::string WriteOwnerOnly(const std::string& name, const std::string& content) {
   static const TempDirectory directory;
-  const std::string path = (directory.path / name).string();
+  std::string path = (directory.path / name).string();
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(content.data(), static_cast<std::streamsize>(content.size()));
