@@ -107,6 +107,15 @@ void WriteProBoardFiles(const fs::path& dir, const std::vector<SiteUser>& users)
              std::vector<std::uint8_t>(users.size() * kBbsLastReadSize, 0x66));
 }
 
+void LayOutSite(const fs::path& prog, const fs::path& pb, const fs::path& users) {
+  for (const fs::path& d : {prog, pb, users}) fs::create_directories(d);
+  fs::create_symlink(fs::path(TAVO_BIN_DIR) / "pbtavo", prog / "pbtavo");
+  formats::ConverterSettings s = TestSettings(12);
+  WriteBytes(prog / "PBTAVO.CFG", {s.bytes.begin(), s.bytes.end()});
+  WriteSiteKeys(prog / "SITEKEYS.CFG", "SITE12=55501234\n");
+  WriteBytes(pb / "CONFIG.PRO", ConfigPro(users.string()));
+}
+
 std::vector<BbsUser> ReadBbsUsers(const fs::path& dir) {
   return Split<BbsUser>(ReadBytes(dir / "USERS.BBS"));
 }

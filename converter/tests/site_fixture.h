@@ -103,6 +103,11 @@ struct TvoHeader {
 void WriteCompiledDatabase(const fs::path& file, const std::vector<TvoUser>& users,
                            const TvoHeader& header = {});
 
+// A site's program directory as a sysop sets it up (a link to the built
+// pbtavo, PBTAVO.CFG of site 12, SITEKEYS.CFG with its key) and pb/CONFIG.PRO
+// naming `users`; the directories are made.
+void LayOutSite(const fs::path& prog, const fs::path& pb, const fs::path& users);
+
 // Today and days from it.
 kit::PackedDate DaysFromToday(int days);
 

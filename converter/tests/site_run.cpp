@@ -17,13 +17,8 @@ using testsupport::ShellQuoted;
 
 void SiteRun::Build(int siteUsers, int packets) {
   StartKit();
-  for (const char* d : {"prog", "pb", "pb/users", "users.orig", "work"})
-    fs::create_directories(dir_.path() / d);
-  fs::create_symlink(fs::path(TAVO_BIN_DIR) / "pbtavo", Prog() / "pbtavo");
-  formats::ConverterSettings s = TestSettings(12);
-  WriteBytes(Prog() / "PBTAVO.CFG", {s.bytes.begin(), s.bytes.end()});
-  WriteSiteKeys(Prog() / "SITEKEYS.CFG", "SITE12=55501234\n");
-  WriteBytes(Pb() / "CONFIG.PRO", ConfigPro(Users().string()));
+  LayOutSite(Prog(), Pb(), Users());
+  for (const fs::path& d : {Original(), Work()}) fs::create_directories(d);
   std::vector<SiteUser> callers;
   callers.reserve(std::size_t(std::max(siteUsers, 0)));
   for (int i = 0; i < siteUsers; ++i) {
