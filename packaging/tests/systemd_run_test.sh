@@ -123,9 +123,11 @@ if command -v strace >/dev/null; then
 else
   echo "strace not found: the system calls were not checked"
 fi
+# A build with the sanitizers cannot look for leaks under strace; the
+# variable means nothing to any other build.
 # shellcheck disable=SC2206 # the unit's arguments are words
-command=(env -i "PATH=$(dirname "$program"):/usr/bin:/bin" "${environment[@]}" "${tracer[@]}" "$name"
-  $arguments)
+command=(env -i "PATH=$(dirname "$program"):/usr/bin:/bin" ASAN_OPTIONS=detect_leaks=0
+  "${environment[@]}" "${tracer[@]}" "$name" $arguments)
 status=0
 "${unshare[@]}" sh -c "$mounts && exec \"\$@\"" sh "${command[@]}" >"$work/out" 2>&1 </dev/null ||
   status=$?
