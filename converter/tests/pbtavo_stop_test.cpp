@@ -346,7 +346,7 @@ TEST_F(PbtavoStop, AJournalThatDoesNotFitTheFilesStopsTheRun) {
 // in all five files, each index entry on its user.
 TEST_F(PbtavoStop, TerminatedAtAnyMomentLeavesTheFilesInStep) {
   Build(2000, 300000);
-  RunFromThePristineSite("users.done");
+  const fs::path done = RunFromThePristineSite("users.done");
   const int runMs = RunMilliseconds();
   SCOPED_TRACE("a run of " + std::to_string(runMs) + " ms");
   for (int permille : {12, 62, 125, 250, 375, 625, 1000}) {
@@ -357,8 +357,10 @@ TEST_F(PbtavoStop, TerminatedAtAnyMomentLeavesTheFilesInStep) {
     int code = Run(std::string("exec timeout -s TERM ") + seconds);
     EXPECT_TRUE(code == 0 || code == 124) << "after " << seconds << "s: " << code << Err();
     EXPECT_TRUE(FilesInStep(Users(), true)) << "after " << seconds << "s";
-    if (code == 124) {
-      EXPECT_FALSE(fs::exists(Work() / "PBTAVO.LOG"));
+    // A signal that comes after the run has logged its counts finds the
+    // work done: a log is only ever there beside the finished site.
+    if (code == 124 && fs::exists(Work() / "PBTAVO.LOG")) {
+      EXPECT_TRUE(SameUserFiles(Users(), done)) << "logged after " << seconds << "s, not finished";
     }
   }
 }
