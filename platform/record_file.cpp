@@ -589,12 +589,12 @@ FileReplacement::~FileReplacement() {
   if (!temp.empty()) unlink(temp.c_str());
 }
 
-void FileReplacement::Commit() {
+void FileReplacement::Commit(bool keepOwnMode) {
   file_.Sync();
   file_.Close();
   // From here on ReplaceFile removes the temporary file itself when it fails.
   committed_ = true;
-  ReplaceFile(file_.Name(), target_);
+  ReplaceFile(file_.Name(), target_, keepOwnMode);
 }
 
 bool FileReplacement::CommitOver(const FileIdentity& expected) {

@@ -209,7 +209,9 @@ class FileReplacement {
 
   RecordFile& File() { return file_; }
   // Flushes, syncs and closes the temporary file and replaces the target.
-  void Commit();
+  // `keepOwnMode`: the new file stays readable by its owner only, as a file
+  // that others must not change (or read) has to.
+  void Commit(bool keepOwnMode = false);
   // The same, but only while the target is still the file `expected`
   // describes, the one the new file was made from: when another program has
   // put a file of its own there or written to it, nothing is renamed, the

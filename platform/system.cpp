@@ -103,6 +103,12 @@ DateTime Now() {
   return CurrentClock->Now();
 }
 
+std::int64_t UtcSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return ts.tv_sec;
+}
+
 void RandomizeFromClock() {
   // The date and time to the hundredth are what the DOS programs seeded from;
   // the nanoseconds keep two programs started in the same hundredth apart.

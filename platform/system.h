@@ -35,6 +35,9 @@ void SetClock(Clock* clock);
 void SetRandomSource(RandomSource* source);
 
 DateTime Now();
+// Seconds since 1970-01-01 00:00 UTC from the system's clock, whatever the
+// local zone; the signed file's sequence grows with it across sites.
+std::int64_t UtcSeconds();
 void RandomizeFromClock();
 std::uint32_t RandomBelow(std::uint32_t bound);
 

@@ -1,0 +1,20 @@
+#pragma once
+// The rules for a file that holds a secret, or that guards what a program
+// trusts (the site key table, the signing key, a site's last sequence): a
+// regular file (a link is judged by its target), that neither group nor
+// others may read or write, owned by the user running the program or by
+// root. Someone else who could write it could put his own secret there.
+
+#include <string>
+
+namespace kit {
+
+enum class SecretFileCheck { kUsable, kMissing, kRefused };
+
+// On kRefused `problem` says what is wrong and how to put it right, without
+// the path in front; `notRegularFix` is the fix for a name that is not a
+// regular file.
+SecretFileCheck CheckSecretFile(const std::string& path, const std::string& notRegularFix,
+                                std::string& problem);
+
+}  // namespace kit
