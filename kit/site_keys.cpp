@@ -3,6 +3,7 @@
 #include <cctype>
 #include <climits>
 
+#include "kit/secret_file.h"
 #include "platform/io_error.h"
 #include "platform/paths.h"
 #include "platform/system.h"
@@ -113,6 +114,32 @@ bool ParseLine(std::string_view text, Line& line, std::string& problem) {
   return true;
 }
 
+constexpr char kSignerName[] = "SIGNER";
+constexpr char kSignerFix[] =
+    "write SIGNER=<base64 public key> as \"tavokeys signing-key new\" wrote it";
+
+// Whether the line is the SIGNER line (the name in any case, blanks before
+// the "="), whatever its value.
+bool IsSignerLine(std::string_view text) {
+  const std::size_t equals = text.find('=');
+  if (equals == std::string_view::npos) return false;
+  const std::string_view name = Trim(text.substr(0, equals));
+  if (name.size() != sizeof kSignerName - 1) return false;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if (std::toupper(static_cast<unsigned char>(name[i])) != kSignerName[i]) return false;
+  }
+  return true;
+}
+
+bool ParseSigner(std::string_view text, platform::PublicKey& key, std::string& problem) {
+  const std::string_view value = Trim(text.substr(text.find('=') + 1));
+  if (!platform::FromBase64(value, key)) {
+    problem = std::string("malformed SIGNER line; ") + kSignerFix;
+    return false;
+  }
+  return true;
+}
+
 std::string Refusal(const std::string& path, int lineNumber, const std::string& problem) {
   std::string where = path;
   if (lineNumber > 0) where += " line " + std::to_string(lineNumber);
@@ -129,29 +156,20 @@ std::string MissingTableFix(int site) {
 }
 
 bool CheckFile(const std::string& path, std::string& error, int site) {
-  platform::FileInfo info = platform::GetFileInfo(path);
-  if (!info.exists) {
-    error = Refusal(path, 0, "site key table not found; " + MissingTableFix(site));
-    return false;
+  // A table someone else could write would hand him every password this
+  // program derives.
+  std::string problem;
+  switch (CheckSecretFile(path, "point TAVO_SITEKEYS at the site key table itself", problem)) {
+    case SecretFileCheck::kUsable:
+      return true;
+    case SecretFileCheck::kMissing:
+      error = Refusal(path, 0, "site key table not found; " + MissingTableFix(site));
+      return false;
+    case SecretFileCheck::kRefused:
+      error = Refusal(path, 0, problem);
+      return false;
   }
-  if (!info.regular) {
-    error =
-        Refusal(path, 0, "not a regular file; point TAVO_SITEKEYS at the site key table itself");
-    return false;
-  }
-  if ((info.permissions & 077) != 0) {
-    error = Refusal(path, 0, "readable or writable by group or others; run chmod 600 " + path);
-    return false;
-  }
-  // A table someone else owns could have been written by him: he would then
-  // know every password this program derives. Root may hold it for anyone.
-  const unsigned user = platform::UserId();
-  if (info.owner != user && info.owner != 0) {
-    error =
-        Refusal(path, 0, "owned by another user; run chown " + std::to_string(user) + " " + path);
-    return false;
-  }
-  return true;
+  return false;
 }
 
 }  // namespace
@@ -194,6 +212,7 @@ std::optional<SiteKeys> LoadSiteKeys(const std::string& path, std::string& error
     std::array<int, 80> definedOn{};
     std::string text;
     int number = 0;
+    int signerOn = 0;
     bool any = false;
     while (file.ReadLine(text)) {
       ++number;
@@ -203,6 +222,23 @@ std::optional<SiteKeys> LoadSiteKeys(const std::string& path, std::string& error
         return std::nullopt;
       }
       if (content.empty() || content.front() == ';') continue;
+      if (IsSignerLine(content)) {
+        if (signerOn != 0) {
+          error = Refusal(path, number,
+                          "SIGNER appears twice (first on line " + std::to_string(signerOn) +
+                              "); a network has one signing key, keep one line");
+          return std::nullopt;
+        }
+        platform::PublicKey signer{};
+        std::string problem;
+        if (!ParseSigner(content, signer, problem)) {
+          error = Refusal(path, number, problem);
+          return std::nullopt;
+        }
+        signerOn = number;
+        keys.signer = signer;
+        continue;
+      }
       Line line;
       std::string problem;
       if (!ParseLine(content, line, problem)) {

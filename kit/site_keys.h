@@ -1,6 +1,8 @@
 #pragma once
 // The secret per-site keys, kept outside the programs in SITEKEYS.CFG
-// (lines SITE<n>=<key> or SITE<n>=<key>,<second key>, n 1..80). The file must
+// (lines SITE<n>=<key> or SITE<n>=<key>,<second key>, n 1..80, and perhaps
+// one line SIGNER=<base64>, the public key of the network's administrator
+// that its signed compiled files verify under). The file must
 // be readable by its owner only, and that owner the user running the program
 // or root. Keys never appear in any message.
 
@@ -9,12 +11,16 @@
 #include <optional>
 #include <string>
 
+#include "platform/signature.h"
+
 namespace kit {
 
 struct SiteKeys {
   std::array<std::int32_t, 80> first{};
   std::array<std::int32_t, 80> second{};  // the first key when none was given
   std::array<bool, 80> present{};
+  // A site with a signer converts only compiled files signed with its key.
+  std::optional<platform::PublicKey> signer;
   bool Has(int site) const { return site >= 1 && site <= 80 && present[site - 1]; }
   std::int32_t Key(int site) const { return first[site - 1]; }
   std::int32_t SecondKey(int site) const { return second[site - 1]; }
