@@ -1,7 +1,11 @@
 // tavokeys: makes a new site key table and hands out one site's line of it.
 //   tavokeys new FILE          80 random keys, readable by the owner only
 //   tavokeys extract N FILE [-o OUT]
-//                              the line of site N, for that site's converter
+//                              the line of site N (and the SIGNER line), for
+//                              that site's converter
+//   tavokeys signing-key new KEYFILE [TABLE]
+//                              the administrator's signing key, its public
+//                              half added to the table as its SIGNER line
 // Keys go into the table or to standard output, never into a message.
 
 #include <array>
@@ -19,15 +23,21 @@
 #include "platform/record_file.h"
 #include "platform/system.h"
 #include "platform/text_file.h"
+#include "tools/tavokeys_output.h"
+#include "tools/tavokeys_signing.h"
 
 namespace {
 
+using tavokeys::EraseQuietly;
+using tavokeys::Print;
+using tavokeys::Refuse;
+
 constexpr int kSites = 80;
 constexpr int kUsageError = 2;
-constexpr int kRefused = 1;
 
 constexpr const char* kUsage =
-    "usage: tavokeys new FILE | tavokeys extract N FILE [-o OUT] | tavokeys --help";
+    "usage: tavokeys new FILE | tavokeys extract N FILE [-o OUT] | tavokeys signing-key new "
+    "KEYFILE [TABLE] | tavokeys --help";
 
 constexpr const char* kHelp =
     R"(Makes and hands out the secret site key table SITEKEYS.CFG of the TAVO
@@ -48,6 +58,17 @@ needs its own line of it.
                   Standard output sent to FILE itself ("> SITEKEYS.CFG")
                   is refused: the shell has emptied the table by then.
 
+  signing-key new KEYFILE [TABLE]
+                  makes the network's signing key: the secret key into
+                  KEYFILE, a new file readable by its owner only (name it
+                  TAVOSIGN.KEY and keep it beside USERS.TDB, and tavomgr
+                  signs every compile), and its public key added to TABLE
+                  (default: TAVO_SITEKEYS, else SITEKEYS.CFG here) as the
+                  line SIGNER=<base64>, which extract hands to each site
+                  with its own line. A site whose table has that line
+                  converts only compiled files signed with the key. A table
+                  that has a SIGNER line already is refused.
+
 A line SITE<n>=<key>,<second key> gives a site a second key for the update
 actions "Registered normal update" and "Registered renew user inf". Keys are
 written only into the table or to standard output, never into a message.
@@ -56,7 +77,8 @@ Exit status:
   0    done
   1    refused: FILE exists (new), cannot be read, is readable by others or
        has no key for site N (extract), OUT exists, standard output is FILE,
-       or no secure random numbers
+       KEYFILE exists or TABLE cannot be read or has a SIGNER line
+       (signing-key new), or no secure random numbers
   2    wrong arguments or unknown option
 
 See tavokeys(1) and tavo-files(5).)";
@@ -64,11 +86,6 @@ See tavokeys(1) and tavo-files(5).)";
 int Usage() {
   std::cerr << kUsage << "\n";
   return kUsageError;
-}
-
-int Refuse(const std::string& message) {
-  std::cerr << "tavokeys: " << message << "\n";
-  return kRefused;
 }
 
 std::int32_t KeyFromBytes(const std::uint8_t* b) {
@@ -84,21 +101,6 @@ void WriteTable(platform::TextFile& file, const std::array<std::uint8_t, 4 * kSi
     file.WriteLine("SITE" + std::to_string(site) + "=" + std::to_string(key));
   }
   file.Close();
-}
-
-// Every byte of the output checked, and its close: a line that never arrived
-// (a full disk, a closed standard output) must not pass for one that did.
-bool Print(const std::string& text, std::string& reason) {
-  return platform::WriteStandardOutput(text, reason) && platform::CloseStandardOutput(reason);
-}
-
-void EraseQuietly(const std::string& path) {
-  platform::RecordFile file;
-  file.Assign(path);
-  try {
-    file.Erase();
-  } catch (const platform::IoError&) {
-  }
 }
 
 int NewTable(const std::string& path) {
@@ -163,9 +165,9 @@ bool IsEmptyFile(const std::string& path) {
   return empty;
 }
 
-// The line in a new file of the owner's alone; nothing is left of it when it
-// could not be written whole.
-int WriteLineFile(const std::string& out, const std::string& line, int site) {
+// The lines in a new file of the owner's alone; nothing is left of it when
+// it could not be written whole.
+int WriteLineFile(const std::string& out, const std::vector<std::string>& lines, int site) {
   platform::TextFile file;
   file.Assign(out);
   if (!file.CreateNew(0600)) {
@@ -175,7 +177,7 @@ int WriteLineFile(const std::string& out, const std::string& line, int site) {
     return Refuse("cannot create " + out + "; check that its directory exists and is writable");
   }
   try {
-    file.WriteLine(line);
+    for (const std::string& line : lines) file.WriteLine(line);
     file.Close();
   } catch (const platform::IoError& e) {
     try {
@@ -212,9 +214,15 @@ int Extract(const std::string& siteText, const std::string& path, const std::str
   if (!keys->Has(site)) return Refuse(path + " has no key for site " + std::to_string(site));
   std::string line = "SITE" + std::to_string(site) + "=" + std::to_string(keys->Key(site));
   if (keys->SecondKey(site) != keys->Key(site)) line += "," + std::to_string(keys->SecondKey(site));
-  if (!out.empty()) return WriteLineFile(out, line, site);
+  // The site checks the compiled file against the signer's key: both go in
+  // the one file the site gets.
+  std::vector<std::string> lines = {line};
+  if (keys->signer) lines.push_back(tavokeys::SignerLine(*keys->signer));
+  if (!out.empty()) return WriteLineFile(out, lines, site);
+  std::string text;
+  for (const std::string& each : lines) text += each + "\n";
   std::string reason;
-  if (!Print(line + "\n", reason)) {
+  if (!Print(text, reason)) {
     return Refuse("cannot write to standard output (" + reason + "); the line of site " +
                   std::to_string(site) + " was not handed out");
   }
@@ -244,5 +252,9 @@ int main(int argc, char** argv) {
   const std::string command = words.empty() ? "" : words[0];
   if (command == "new" && words.size() == 2 && out.empty()) return NewTable(words[1]);
   if (command == "extract" && words.size() == 3) return Extract(words[1], words[2], out);
+  if (command == "signing-key" && (words.size() == 3 || words.size() == 4) && words[1] == "new" &&
+      out.empty()) {
+    return tavokeys::NewSigningKey(words[2], words.size() == 4 ? words[3] : kit::SiteKeyPath(""));
+  }
   return Usage();
 }
