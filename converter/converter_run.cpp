@@ -15,6 +15,7 @@
 #include "converter/run_log.h"
 #include "converter/run_memory.h"
 #include "converter/setup_hints.h"
+#include "converter/signature_check.h"
 #include "converter/site_lock.h"
 #include "converter/site_start.h"
 #include "converter/user_files.h"
@@ -258,6 +259,8 @@ int Run(RunFiles& files) {
     for (const std::string& line : damage) Say(line, kLightRed);
     return 1;
   }
+  const SignatureCheck signature = CheckDatabaseSignature(files.database);
+  if (!signature.passed) return 1;
   formats::CompiledHeader header;
   try {
     header = formats::CheckCompiledHeader(files.database, settings.NetworkTag(), build.buildDate);
@@ -281,6 +284,7 @@ int Run(RunFiles& files) {
   // Counted and logged only once all of it is in the files: a write that
   // fails now must not leave the record of a complete run.
   files.users.Close();
+  RecordConvertedSequence(signature);
   ShowCounts(counts);
   bool logged = WriteRunLog(settings.LogPath(), counts, platform::Now());
   if (!logged) Say(kNoLogPath, kLightRed);

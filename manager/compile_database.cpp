@@ -12,6 +12,7 @@
 #include "kit/screen.h"
 #include "kit/state_guard.h"
 #include "kit/text_dates.h"
+#include "manager/compile_signing.h"
 #include "manager/manager_state.h"
 #include "manager/message_boxes.h"
 #include "manager/user_database.h"
@@ -88,8 +89,10 @@ void WriteUserPackets(platform::RecordFile& file, std::int64_t count) {
 }
 
 // Written beside the old file and swapped in when complete, so a failed
-// compile never leaves a half file for the sites.
-void WriteCompiledFile() {
+// compile never leaves a half file for the sites. Signed, the file is read
+// back whole before it is put in place, so that the signature covers what
+// lies on the disk.
+void WriteCompiledFile(const CompileKey& key) {
   const std::int64_t count = UserCount();
   UserFile.Seek(0);
   platform::FileReplacement replacement(kCompiledTempName, kCompiledFileName, 1);
@@ -99,8 +102,16 @@ void WriteCompiledFile() {
   writer.WriteTextPacket(kit::NumberText(static_cast<std::int32_t>(count)));
   writer.Flush();
   WriteUserPackets(replacement.File(), count);
+  if (!key.loaded) {
+    replacement.Commit();
+    return;
+  }
+  const formats::SignatureFile signature = SignCompiledFile(replacement.File(), key.secret);
   replacement.Commit();
+  WriteSignatureFile(signature);
 }
+
+constexpr char kNotCompiled[] = "USERS.TVO was not compiled";
 
 void ShowBoxText(int x, std::string_view text, int foreground) {
   platform::TextBackground(kit::color::kRed);
@@ -110,8 +121,14 @@ void ShowBoxText(int x, std::string_view text, int foreground) {
 
 }  // namespace
 
-void CompileDatabase(bool interactive) {
+std::string CompileDatabase(bool interactive) {
   const kit::AttributeGuard attribute;
+  CompileKey key;
+  LoadCompileKey(key);
+  if (key.wanted && !key.loaded) {
+    if (interactive) ShowMessageBox(kNotCompiled, key.refusal);
+    return key.refusal;
+  }
   if (interactive) {
     kit::CaptureScreen();
     constexpr kit::BoxLook kCompileLook{
@@ -120,12 +137,13 @@ void CompileDatabase(bool interactive) {
     ShowBoxText(24, "Compiling File, Please Wait...", kit::color::kWhite + kit::color::kBlink);
     platform::PresentScreen();
   }
-  if (UserCount() > 0) WriteCompiledFile();
+  if (UserCount() > 0) WriteCompiledFile(key);
   if (interactive) {
     ShowBoxText(23, "File Compiled, Press Any Key...", kit::color::kWhite);
     WaitForKey();
     kit::RestoreScreen(kit::OffScreen);
   }
+  return {};
 }
 
 }  // namespace manager

@@ -2,12 +2,17 @@
 // Writes USERS.TVO from the open UserFile: the tag, build-date and count
 // packets, then one packet per user in file order.
 
+#include <string>
+
 namespace manager {
 
 inline constexpr char kCompiledTempName[] = "~USERS.TVO";
 
 // Interactive: the "Compiling File" box, then "File Compiled" until a key.
 // An empty database writes nothing and leaves an older USERS.TVO alone.
-void CompileDatabase(bool interactive);
+// With a signing key (see compile_signing.h) USERS.SIG follows USERS.TVO.
+// Gives the one line that refused the compile (a signing key that cannot
+// be used; shown in a red box when interactive), empty when it ran.
+std::string CompileDatabase(bool interactive);
 
 }  // namespace manager

@@ -34,9 +34,13 @@ void PrintLine(const char* text) {
 RunResult CompileMode() {
   Build = kit::UnpackBuildInfo(kit::BuildInfo());
   PrintLine("Compiling File...");
-  CompileDatabase(false);
-  PrintLine("Done!");
+  const std::string refusal = CompileDatabase(false);
   UserFile.Close();
+  if (!refusal.empty()) {
+    PrintLine(("ERROR: USERS.TVO was not compiled: " + refusal).c_str());
+    return {kExpectedFailure, 0};
+  }
+  PrintLine("Done!");
   return {};
 }
 

@@ -1,0 +1,43 @@
+#pragma once
+// The site's check of a signed compiled file. A site whose SITEKEYS.CFG has
+// a SIGNER line converts only a USERS.TVO whose USERS.SIG, beside it,
+// verifies under that key and carries a sequence number greater than the
+// last one converted here (PBTAVO.SEQ); the check runs before a user is
+// read or anything is written. A site without a SIGNER line converts as it
+// always did.
+
+#include <cstdint>
+#include <optional>
+
+#include "platform/record_file.h"
+
+namespace converter {
+
+// Each refusal's line (a refused PBTAVO.SEQ has a line of its own that
+// names the file).
+inline constexpr const char* kSignatureMissing =
+    "ERROR: USERS.SIG is missing beside USERS.TVO; this site converts signed files only";
+inline constexpr const char* kSignatureDamaged =
+    "ERROR: USERS.SIG is damaged; ask the administrator to send USERS.TVO and USERS.SIG again";
+inline constexpr const char* kSignatureSizeDiffers =
+    "ERROR: USERS.TVO is not the size USERS.SIG signed; it is cut, changed or of another compile";
+inline constexpr const char* kSignatureDoesNotVerify =
+    "ERROR: USERS.SIG does not verify: USERS.TVO was changed or not signed by this network";
+inline constexpr const char* kSignatureNotNewer =
+    "ERROR: USERS.TVO is not newer than the last one converted here (PBTAVO.SEQ); not converted";
+
+struct SignatureCheck {
+  bool passed = false;
+  // The sequence to record once the run is through; none when unsigned.
+  std::optional<std::int64_t> sequence;
+};
+
+// Of the open compiled file (record size 1), after its line when refused.
+// The file is read whole and left at its end.
+SignatureCheck CheckDatabaseSignature(platform::RecordFile& database);
+
+// At the end of a successful run: PBTAVO.SEQ takes the sequence of the file
+// converted. Nothing for an unsigned run.
+void RecordConvertedSequence(const SignatureCheck& check);
+
+}  // namespace converter
