@@ -13,18 +13,18 @@
 
 namespace converter {
 
-// Each refusal's line (a refused PBTAVO.SEQ has a line of its own that
-// names the file).
+// Each refusal's line, within the screen's width (a refused PBTAVO.SEQ has
+// a line of its own that names the file).
 inline constexpr const char* kSignatureMissing =
-    "ERROR: USERS.SIG is missing beside USERS.TVO; this site converts signed files only";
+    "ERROR: USERS.SIG is missing; this site converts only signed USERS.TVO files";
 inline constexpr const char* kSignatureDamaged =
-    "ERROR: USERS.SIG is damaged; ask the administrator to send USERS.TVO and USERS.SIG again";
+    "ERROR: USERS.SIG is damaged; ask the administrator for USERS.TVO and USERS.SIG";
 inline constexpr const char* kSignatureSizeDiffers =
-    "ERROR: USERS.TVO is not the size USERS.SIG signed; it is cut, changed or of another compile";
+    "ERROR: USERS.TVO is not of the size USERS.SIG signed; it was cut or changed";
 inline constexpr const char* kSignatureDoesNotVerify =
-    "ERROR: USERS.SIG does not verify: USERS.TVO was changed or not signed by this network";
+    "ERROR: USERS.SIG does not verify: USERS.TVO changed, or signed by another key";
 inline constexpr const char* kSignatureNotNewer =
-    "ERROR: USERS.TVO is not newer than the last one converted here (PBTAVO.SEQ); not converted";
+    "ERROR: USERS.TVO is no newer than the last one converted here (PBTAVO.SEQ)";
 
 struct SignatureCheck {
   bool passed = false;

@@ -175,6 +175,10 @@ TEST(TavomgrBatch, AFifoADirectoryOrADeviceInPlaceOfAFileIsRefusedInOneLine) {
       {"USERS.TDB", "/C", "ERROR: File can not be opend\n"},
       {"USERS.TDB", "", "ERROR: File can not be opend\n"},
       {"TAVOMGR.CFG", "", "Can't find the file TAVOMGR.CFG\n"},
+      // The signing key is never waited on, nor the compile made unsigned.
+      {"TAVOSIGN.KEY", "/C",
+       "Compiling File...\nERROR: USERS.TVO was not compiled: TAVOSIGN.KEY: not a regular file; "
+       "point TAVO_SIGNING_KEY at the signing key itself\n"},
   };
   for (SpecialFile kind : {SpecialFile::kFifo, SpecialFile::kDirectory, SpecialFile::kDevice}) {
     for (const Case& c : cases) {
