@@ -254,3 +254,59 @@ TEST(SiteKeysTest, PathFromEnvironmentOrDirectory) {
 
 }  // namespace
 }  // namespace kit
+
+namespace kit {
+namespace {
+
+// The signer's key as tavokeys writes it; any 32 bytes will do here.
+std::string SignerText(std::uint8_t fill) {
+  platform::PublicKey key{};
+  key.fill(fill);
+  return platform::ToBase64(key);
+}
+
+TEST(SiteKeysTest, ReadsOneSignerLineBesideTheSites) {
+  KeyFileDirectory dir;
+  std::string error;
+  const std::optional<SiteKeys> without =
+      LoadSiteKeys(dir.Write("PLAIN.CFG", "SITE3=5\r\n"), error);
+  ASSERT_TRUE(without) << error;
+  EXPECT_FALSE(without->signer);
+  for (const std::string& line :
+       {"SIGNER=" + SignerText(7), "  signer = " + SignerText(7) + "  "}) {
+    const std::optional<SiteKeys> keys =
+        LoadSiteKeys(dir.Write("SITEKEYS.CFG", "SITE3=5\r\n" + line + "\r\nSITE4=6\r\n"), error);
+    ASSERT_TRUE(keys) << error;
+    ASSERT_TRUE(keys->signer) << line;
+    platform::PublicKey expected{};
+    expected.fill(7);
+    EXPECT_EQ(*keys->signer, expected);
+    EXPECT_TRUE(keys->Has(3) && keys->Has(4));
+  }
+}
+
+TEST(SiteKeysTest, RefusesAMalformedOrSecondSignerLineNamingItsLine) {
+  struct Case {
+    std::string lines;
+    std::string says;
+  } cases[] = {
+      {"SIGNER=", "line 2: malformed SIGNER line; write SIGNER=<base64 public key>"},
+      {"SIGNER=" + SignerText(1).substr(1), "line 2: malformed SIGNER line"},
+      {"SIGNER=" + SignerText(1) + "AAAA", "line 2: malformed SIGNER line"},
+      {"SIGNER=" + SignerText(1).substr(0, 42) + "B=", "line 2: malformed SIGNER line"},
+      {"SIGNER=" + SignerText(1) + "\r\nSIGNER=" + SignerText(2),
+       "line 3: SIGNER appears twice (first on line 2)"},
+      {"SIGNERS=" + SignerText(1), "line 2: malformed line"},
+  };
+  KeyFileDirectory dir;
+  for (const Case& c : cases) {
+    const std::string path = dir.Write("SITEKEYS.CFG", "SITE1=5\r\n" + c.lines + "\r\n");
+    std::string error;
+    EXPECT_FALSE(LoadSiteKeys(path, error)) << c.lines;
+    EXPECT_EQ(error.rfind(path + " " + c.says, 0), 0u) << error;
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+  }
+}
+
+}  // namespace
+}  // namespace kit

@@ -10,8 +10,10 @@
 #include <iterator>
 #include <set>
 
+#include "kit/signing_key.h"
 #include "kit/site_keys.h"
 #include "kit/tests/key_file_fixture.h"
+#include "test-support/unusual_files.h"
 
 namespace kit {
 namespace {
@@ -204,6 +206,96 @@ TEST_F(TavokeysTest, UsageErrorsExitTwoWithOneLine) {
     EXPECT_EQ(run.err.rfind("usage: tavokeys new FILE | tavokeys extract N FILE", 0), 0u)
         << run.err;
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line";
+  }
+}
+
+// The signing key in a new file of the owner's, its public half as the
+// table's SIGNER line: the rest of the table byte for byte, its mode kept.
+TEST_F(TavokeysTest, SigningKeyNewWritesTheKeyAndAddsItsSignerLineToTheTable) {
+  const std::string lines = "; the network\r\nSITE1=1357924680\r\nSITE5=-77,88";  // no line end
+  const std::string table = dir.Write("SITEKEYS.CFG", lines, 0400);
+  Outcome run =
+      Tavokeys("signing-key new " + Quoted("TAVOSIGN.KEY") + " " + Quoted("SITEKEYS.CFG"));
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_NE(run.out.find("signing key written to"), std::string::npos) << run.out;
+  struct stat st;
+  ASSERT_EQ(stat(table.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0400u);
+  ASSERT_EQ(stat((dir / "TAVOSIGN.KEY").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+  std::string error;
+  const std::optional<platform::SecretKey> secret = LoadSigningKey(dir / "TAVOSIGN.KEY", error);
+  ASSERT_TRUE(secret) << error;
+  const std::optional<SiteKeys> keys = LoadSiteKeys(table, error);
+  ASSERT_TRUE(keys) << error;
+  ASSERT_TRUE(keys->signer);
+  EXPECT_EQ(*keys->signer, platform::PublicKeyOf(*secret));
+  const std::string after = Slurp(table);
+  EXPECT_EQ(after, lines + "\r\nSIGNER=" + platform::ToBase64(*keys->signer) + "\r\n");
+  EXPECT_FALSE(std::filesystem::exists(dir / "~SITEKEY.TMP"));
+
+  // extract hands the site its line and the SIGNER line together.
+  run = Tavokeys("extract 5 " + Quoted("SITEKEYS.CFG"));
+  EXPECT_EQ(run.out, "SITE5=-77,88\nSIGNER=" + platform::ToBase64(*keys->signer) + "\n");
+  run = Tavokeys("extract 1 " + Quoted("SITEKEYS.CFG") + " -o " + Quoted("SITE1.CFG"));
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::optional<SiteKeys> site = LoadSiteKeys(dir / "SITE1.CFG", error);
+  ASSERT_TRUE(site) << error;
+  EXPECT_EQ(site->signer, keys->signer);
+  EXPECT_TRUE(site->Has(1));
+  EXPECT_FALSE(site->Has(5));
+}
+
+// Without TABLE, the table the manager reads: TAVO_SITEKEYS, else
+// SITEKEYS.CFG in the current directory.
+TEST_F(TavokeysTest, SigningKeyNewTakesTheTableOfTheEnvironmentOrOfHere) {
+  dir.Write("SITEKEYS.CFG", "SITE1=5\r\n");
+  dir.Write("OTHER.CFG", "SITE2=6\r\n");
+  const std::string program = std::string("'") + TAVO_BIN_DIR + "/tavokeys'";
+  const std::string here = "cd '" + dir.Path() + "' && ";
+  ASSERT_EQ(
+      std::system(
+          (here + "env -u TAVO_SITEKEYS " + program + " signing-key new A.KEY >/dev/null").c_str()),
+      0);
+  ASSERT_EQ(std::system(
+                (here + "TAVO_SITEKEYS=OTHER.CFG " + program + " signing-key new B.KEY >/dev/null")
+                    .c_str()),
+            0);
+  std::string error;
+  const std::optional<platform::SecretKey> a = LoadSigningKey(dir / "A.KEY", error);
+  const std::optional<platform::SecretKey> b = LoadSigningKey(dir / "B.KEY", error);
+  ASSERT_TRUE(a && b) << error;
+  EXPECT_EQ(LoadSiteKeys(dir / "SITEKEYS.CFG", error)->signer, platform::PublicKeyOf(*a));
+  EXPECT_EQ(LoadSiteKeys(dir / "OTHER.CFG", error)->signer, platform::PublicKeyOf(*b));
+}
+
+// Refused with nothing made and the table as it was.
+TEST_F(TavokeysTest, SigningKeyNewRefusals) {
+  dir.Write("SIGNED.CFG", "SITE1=5\r\nSIGNER=" + std::string(43, 'A') + "=\r\n");
+  dir.Write("PLAIN.CFG", "SITE1=5\r\n");
+  dir.Write("OPEN.CFG", "SITE1=5\r\n", 0644);
+  dir.Write("TAKEN.KEY", "mine\n");
+  struct Case {
+    std::string key, table, says;
+  } cases[] = {
+      {"NEW.KEY", "SIGNED.CFG", "has a SIGNER line already"},
+      {"NEW.KEY", "OPEN.CFG", "chmod 600"},
+      {"NEW.KEY", "MISSING.CFG", "not found"},
+      {"TAKEN.KEY", "PLAIN.CFG", "TAKEN.KEY exists; a signing key is never overwritten"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key + " " + c.table);
+    const std::string table = testsupport::EntryDescription(dir / c.table) + Slurp(dir / c.table);
+    const std::string key = testsupport::EntryDescription(dir / c.key) + Slurp(dir / c.key);
+    Outcome run = Tavokeys("signing-key new " + Quoted(c.key) + " " + Quoted(c.table));
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line";
+    EXPECT_EQ(testsupport::EntryDescription(dir / c.table) + Slurp(dir / c.table), table);
+    EXPECT_EQ(testsupport::EntryDescription(dir / c.key) + Slurp(dir / c.key), key);
+    EXPECT_FALSE(std::filesystem::exists(dir / "~SITEKEY.TMP"));
   }
 }
 
