@@ -1,6 +1,6 @@
 // Any bytes as SITEKEYS.CFG: LoadSiteKeys must give a table or a one-line
 // refusal naming the file, and a table it gives must read back the same when
-// written out as SITE<n>=<key>,<second key> lines.
+// written out as SITE<n>=<key>,<second key> lines and its SIGNER line.
 
 #include <cstddef>
 #include <cstdint>
@@ -64,9 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     lines += "SITE" + std::to_string(site) + "=" + std::to_string(keys->Key(site)) + "," +
              std::to_string(keys->SecondKey(site)) + "\r\n";
   }
+  if (keys->signer) lines += "SIGNER=" + platform::ToBase64(*keys->signer) + "\r\n";
   const std::optional<kit::SiteKeys> again = Load(WriteOwnerOnly("AGAIN.CFG", lines));
   Check(again.has_value());
   Check(again->present == keys->present && again->first == keys->first &&
-        again->second == keys->second);
+        again->second == keys->second && again->signer == keys->signer);
   return 0;
 }
