@@ -20,7 +20,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
 rounds=${ROUNDS:-5}
 cmake --build "$build" --target tavomgr pbtavo ra2tavo gen_users insert_users delete_users \
-  importer_inputs converter_inputs measure durable_copy changed_bytes >/dev/null
+  importer_inputs converter_inputs measure durable_copy changed_bytes signed_file tavokeys >/dev/null
 bench="$build/bench"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -80,15 +80,41 @@ program() { (cd "$work/compile" && measure "$build/bin/tavomgr" /C); }
 floor_read() { (cd "$work/compile" && measure cat USERS.TDB); }
 floor_copy() { (cd "$work/compile" && measure "$bench/durable_copy" --rename FLOOR.TVO USERS.TVO); }
 bench_run "tavomgr /C, 1,000,000 users" 1.2x
+
+# The same compile signed: USERS.TVO read back and signed, USERS.SIG swapped
+# in after it; the floor copies both files.
+(cd "$work/compile" && "$build/bin/tavokeys" new SITEKEYS.CFG >/dev/null &&
+  "$build/bin/tavokeys" signing-key new TAVOSIGN.KEY >/dev/null &&
+  "$build/bin/tavomgr" /C >/dev/null && cp USERS.SIG FLOOR.SIG)
+floor_copy() {
+  (cd "$work/compile" &&
+    measure "$bench/durable_copy" --rename FLOOR.TVO USERS.TVO FLOOR.SIG USERS.SIG)
+}
+bench_run "tavomgr /C signed, 1,000,000 users" 1.2x
+
+# The site's check of that pair alone, against reading USERS.TVO.
+program() {
+  (cd "$work/compile" && measure "$bench/signed_file" verify USERS.TVO USERS.SIG SITEKEYS.CFG)
+}
+floor_read() { (cd "$work/compile" && measure cat USERS.TVO USERS.SIG SITEKEYS.CFG); }
+floor_copy() { measure true; }
+bench_run "signature check, 1,000,000 users" 1.5x
 rm -rf "$work/compile"
 
 # --- pbtavo into a site, half of USERS.TVO known -------------------------------
 site_files=(USERS.BBS USERSPB.BBS USERSIDX.BBS USERSXI.BBS LASTREAD.BBS)
 site_sizes=(1016 711 8 200 400)
-converter_run() {  # converter_run SITE-USERS TVO-USERS
-  local site="$work/site"
+converter_run() {  # converter_run SITE-USERS TVO-USERS [signed]
+  local site="$work/site" title=""
   mkdir -p "$site/prog" "$site/pb/users" "$site/work" "$site/floor"
   "$bench/converter_inputs" "$site" "$1" "$2"
+  if [ "${3:-}" = signed ]; then
+    # A SIGNER line at the site and USERS.SIG beside USERS.TVO: each run
+    # checks the pair first, and records its sequence at the end.
+    "$bench/signed_file" sign "$site/work/USERS.TVO" "$site/work/USERS.SIG" \
+      "$site/prog/SITEKEYS.CFG"
+    title=" signed"
+  fi
   chmod 600 "$site/prog/SITEKEYS.CFG"
   ln -s "$build/bin/pbtavo" "$site/prog/pbtavo"
   cp -r "$site/pb/users" "$site/pristine"
@@ -101,7 +127,7 @@ converter_run() {  # converter_run SITE-USERS TVO-USERS
     head -c "$changed" /dev/urandom >"$site/floor/${site_files[i]}.FROM"
   done
   prepare() {
-    rm -rf "$work/site/pb/users" "$work/site/floor/"*.BBS
+    rm -rf "$work/site/pb/users" "$work/site/floor/"*.BBS "$work/site/prog/PBTAVO.SEQ"
     cp -r "$work/site/pristine" "$work/site/pb/users"
   }
   program() { (cd "$work/site/work" && PB="$work/site/pb" measure "$work/site/prog/pbtavo"); }
@@ -114,11 +140,12 @@ converter_run() {  # converter_run SITE-USERS TVO-USERS
     for f in "${site_files[@]}"; do args+=("$work/site/floor/$f.FROM" "$work/site/floor/$f"); done
     measure "$bench/durable_copy" "${args[@]}"
   }
-  bench_run "pbtavo, $(thousands "$2") into $(thousands "$1") (half known)" 1.5x
+  bench_run "pbtavo$title, $(thousands "$2") into $(thousands "$1") (half known)" 1.5x
   rm -rf "$site"
 }
 converter_run 30000 30000
 converter_run 300000 300000
+converter_run 300000 300000 signed
 
 # --- ra2tavo, 30,000 BBS users into 30,000 -------------------------------------
 mkdir "$work/import"

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -71,6 +72,16 @@ TEST_F(GoldenScreensTest, EveryScreenMatchesItsGoldenFile) {
        [](platform::ScriptedConsole& console) {
          MakeDatabase({StoredUser("Ann")});
          UserFile.Close();
+         RunWith(console, {0, kDown, 0, kDown, kEnter});
+       }},
+      // The same with a signing key that others may read: refused in the
+      // red box, with the fix below.
+      {"manager/tests/golden/compile_refused.screen",
+       [](platform::ScriptedConsole& console) {
+         MakeDatabase({StoredUser("Ann")});
+         UserFile.Close();
+         testing::WriteText("TAVOSIGN.KEY", "");
+         std::filesystem::permissions("TAVOSIGN.KEY", std::filesystem::perms(0644));
          RunWith(console, {0, kDown, 0, kDown, kEnter});
        }},
       {"manager/tests/golden/record_updated.screen",
