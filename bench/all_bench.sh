@@ -92,20 +92,21 @@ floor_copy() {
 }
 bench_run "tavomgr /C signed, 1,000,000 users" 1.2x
 
-# The site's check of that pair alone, against reading USERS.TVO.
+# The site's check of a pair alone, against reading USERS.TVO.
+(cd "$work/compile" && "$build/bin/tavomgr" /C >/dev/null)
 program() {
   (cd "$work/compile" && measure "$bench/signed_file" verify USERS.TVO USERS.SIG SITEKEYS.CFG)
 }
 floor_read() { (cd "$work/compile" && measure cat USERS.TVO USERS.SIG SITEKEYS.CFG); }
 floor_copy() { measure true; }
-bench_run "signature check, 1,000,000 users" 1.5x
+bench_run "signature check alone, 1,000,000 users" -
 rm -rf "$work/compile"
 
 # --- pbtavo into a site, half of USERS.TVO known -------------------------------
 site_files=(USERS.BBS USERSPB.BBS USERSIDX.BBS USERSXI.BBS LASTREAD.BBS)
 site_sizes=(1016 711 8 200 400)
 converter_run() {  # converter_run SITE-USERS TVO-USERS [signed]
-  local site="$work/site" title=""
+  local site="$work/site" title="" known=" (half known)"
   mkdir -p "$site/prog" "$site/pb/users" "$site/work" "$site/floor"
   "$bench/converter_inputs" "$site" "$1" "$2"
   if [ "${3:-}" = signed ]; then
@@ -113,7 +114,7 @@ converter_run() {  # converter_run SITE-USERS TVO-USERS [signed]
     # checks the pair first, and records its sequence at the end.
     "$bench/signed_file" sign "$site/work/USERS.TVO" "$site/work/USERS.SIG" \
       "$site/prog/SITEKEYS.CFG"
-    title=" signed"
+    title=" signed" known=" (half)"
   fi
   chmod 600 "$site/prog/SITEKEYS.CFG"
   ln -s "$build/bin/pbtavo" "$site/prog/pbtavo"
@@ -140,7 +141,7 @@ converter_run() {  # converter_run SITE-USERS TVO-USERS [signed]
     for f in "${site_files[@]}"; do args+=("$work/site/floor/$f.FROM" "$work/site/floor/$f"); done
     measure "$bench/durable_copy" "${args[@]}"
   }
-  bench_run "pbtavo$title, $(thousands "$2") into $(thousands "$1") (half known)" 1.5x
+  bench_run "pbtavo$title, $(thousands "$2") into $(thousands "$1")$known" 1.5x
   rm -rf "$site"
 }
 converter_run 30000 30000

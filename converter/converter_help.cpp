@@ -49,6 +49,11 @@ Files:
                  mode 600
   USERS.TVO      the compiled database, in the settings' TAVO database path
                  (the current directory when it is empty); only read
+  USERS.SIG      its signature, beside it: required and checked before any
+                 user is read when SITEKEYS.CFG has a SIGNER line
+  PBTAVO.SEQ     beside PBTAVO.CFG, mode 600: the sequence number of the last
+                 signed USERS.TVO converted here; only a newer one is
+                 converted
   CONFIG.PRO     ProBoard's configuration, in the directory named by PB; it
                  names the directory of the user files; only read
   USERS.BBS, USERSPB.BBS, USERSIDX.BBS, USERSXI.BBS, LASTREAD.BBS

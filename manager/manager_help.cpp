@@ -30,17 +30,24 @@ Files, all in the current directory:
                 to the printer with lp
   SITEKEYS.CFG  the secret site key table (tavokeys), mode 600
   USERS.TVO     the compiled database, written for the sites
-  Users.Tmp, ~USERS.TMP, ~USERS.TVO
-                written while USERS.TDB or USERS.TVO is replaced
+  TAVOSIGN.KEY  the network's signing key (tavokeys signing-key new), mode
+                600; when it is there every compile is signed, and a key
+                that cannot be used refuses the compile
+  USERS.SIG     the signature of USERS.TVO, written after it by a signed
+                compile; send both to the sites
+  Users.Tmp, ~USERS.TMP, ~USERS.TVO, ~USERS.SIG
+                written while USERS.TDB, USERS.TVO or USERS.SIG is replaced
 
 Environment:
   TAVO_SITEKEYS  path of the site key table instead of ./SITEKEYS.CFG
+  TAVO_SIGNING_KEY
+                 path of the signing key instead of ./TAVOSIGN.KEY
   ESCDELAY       milliseconds Esc waits for a following key (default 100)
 
 Exit status:
   0    normal end
   1    refused: no terminal, TAVOMGR.CFG missing, USERS.TDB cannot be
-       opened or is in use
+       opened or is in use, the signing key cannot be used
   2    unknown option
   N    a file operation failed: the DOS run-time error number (2 file not
        found, 3 path not found, 5 access denied, 100 disk read error, 101

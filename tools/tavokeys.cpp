@@ -36,8 +36,8 @@ constexpr int kSites = 80;
 constexpr int kUsageError = 2;
 
 constexpr const char* kUsage =
-    "usage: tavokeys new FILE | tavokeys extract N FILE [-o OUT] | tavokeys signing-key new "
-    "KEYFILE [TABLE] | tavokeys --help";
+    "usage: tavokeys new FILE | tavokeys extract N FILE [-o OUT] | tavokeys --help\n"
+    "       tavokeys signing-key new KEYFILE [TABLE]";
 
 constexpr const char* kHelp =
     R"(Makes and hands out the secret site key table SITEKEYS.CFG of the TAVO

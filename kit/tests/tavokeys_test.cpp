@@ -200,12 +200,16 @@ TEST_F(TavokeysTest, UsageErrorsExitTwoWithOneLine) {
         "extract x " + Quoted("SITEKEYS.CFG"), std::string("extract 1"),
         "extract 1 " + Quoted("SITEKEYS.CFG") + " -o", "extract 1 -o " + Quoted("A"),
         "extract 1 " + Quoted("SITEKEYS.CFG") + " -o " + Quoted("A") + " -o " + Quoted("B"),
-        "new " + Quoted("A") + " " + Quoted("B")}) {
+        "new " + Quoted("A") + " " + Quoted("B"), std::string("signing-key"),
+        std::string("signing-key new"), "signing-key make " + Quoted("A"),
+        "signing-key new " + Quoted("A") + " " + Quoted("B") + " " + Quoted("C"),
+        "signing-key new " + Quoted("A") + " -o " + Quoted("B")}) {
     Outcome run = Tavokeys(arguments);
     EXPECT_EQ(run.status, 2) << arguments;
-    EXPECT_EQ(run.err.rfind("usage: tavokeys new FILE | tavokeys extract N FILE", 0), 0u)
-        << run.err;
-    EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << "one line";
+    EXPECT_EQ(run.err,
+              "usage: tavokeys new FILE | tavokeys extract N FILE [-o OUT] | tavokeys --help\n"
+              "       tavokeys signing-key new KEYFILE [TABLE]\n")
+        << "the usage alone";
   }
 }
 
