@@ -15,7 +15,6 @@
 
 namespace manager {
 
-using formats::kMaxNameLength;
 using formats::SiteTag;
 
 using namespace kit::color;
@@ -60,10 +59,6 @@ kit::FormField MakeField(std::string text, int column, int row, int maxLength, i
   field.allowed = allowed;
   field.hint = std::move(hint);
   return field;
-}
-
-bool SiteTagFits(std::string_view userName, int site) {
-  return userName.size() + SiteTag(site).size() <= kMaxNameLength;
 }
 
 std::string NoRoomForTag(int site) {

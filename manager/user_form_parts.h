@@ -14,6 +14,7 @@
 #include "kit/colors.h"
 #include "kit/forms.h"
 #include "kit/screen.h"
+#include "manager/user_rules.h"
 
 namespace manager {
 
@@ -39,11 +40,7 @@ std::string DateHint();
 kit::FormField MakeField(std::string text, int column, int row, int maxLength, int span, bool date,
                          const kit::CharSet& allowed, std::string hint);
 
-// Whether the user name leaves room in the 35 characters of a Name for the
-// whole tag of the site; a tag cut short would read back as an ordinary
-// user with a damaged name.
-bool SiteTagFits(std::string_view userName, int site);
-// The status line's refusal when it does not.
+// The status line's refusal when a site tag has no room (SiteTagFits).
 std::string NoRoomForTag(int site);
 
 // The text of a field, "" when the form has no such field.
