@@ -15,8 +15,6 @@
 
 namespace manager {
 
-using formats::SiteTag;
-
 using namespace kit::color;
 
 namespace {
@@ -59,10 +57,6 @@ kit::FormField MakeField(std::string text, int column, int row, int maxLength, i
   field.allowed = allowed;
   field.hint = std::move(hint);
   return field;
-}
-
-std::string NoRoomForTag(int site) {
-  return "Name too long for the site tag " + SiteTag(site) + "; not changed";
 }
 
 std::string FieldText(const kit::Form& form, int number) {

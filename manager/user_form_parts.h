@@ -40,9 +40,6 @@ std::string DateHint();
 kit::FormField MakeField(std::string text, int column, int row, int maxLength, int span, bool date,
                          const kit::CharSet& allowed, std::string hint);
 
-// The status line's refusal when a site tag has no room (SiteTagFits).
-std::string NoRoomForTag(int site);
-
 // The text of a field, "" when the form has no such field.
 std::string FieldText(const kit::Form& form, int number);
 // Sets a field's text and writes it at its place in the current colours.

@@ -37,6 +37,10 @@ bool SiteTagFits(std::string_view userName, int site) {
   return userName.size() + formats::SiteTag(site).size() <= kMaxNameLength;
 }
 
+std::string NoRoomForTag(int site) {
+  return "Name too long for the site tag " + formats::SiteTag(site) + "; not changed";
+}
+
 UserRecord NewUserRecord(const UserRecord& values, std::string name, bool sysop, int site) {
   UserRecord user = values;
   if (name.size() > kMaxNameLength) name.resize(kMaxNameLength);

@@ -26,6 +26,8 @@ std::string CapitalizedName(std::string text);
 // whole tag of the site; a tag cut short would read back as an ordinary
 // user with a damaged name.
 bool SiteTagFits(std::string_view userName, int site);
+// The refusal when it does not.
+std::string NoRoomForTag(int site);
 
 // The user F10 of the add-user screen inserts: `values` gives SubDate,
 // Security and Attribute; the Name (cut to 35 characters) gets the site tag
