@@ -45,11 +45,12 @@ std::string ReadWholeFile(const std::string& path) {
   return text;
 }
 
-// The bad rows, each told as it is met; nothing is written once there is one.
+// The bad rows, each told in its line as it is met; nothing is written once
+// there is one, and the run ends with no further line.
 class Problems {
  public:
   void Add(std::size_t line, const std::string& what) {
-    (void)std::fprintf(stderr, "tavomgr add: line %zu: %s\n", line, what.c_str());
+    (void)std::fprintf(stderr, "tavomgr add: line %zu: %s; nothing written\n", line, what.c_str());
     ++count_;
   }
   std::size_t Count() const { return count_; }
@@ -222,9 +223,7 @@ int ImportCsv(const std::string& path, bool letters) {
     }
   }
   users = InNameOrder(std::move(users), problems);
-  if (problems.Count() > 0) {
-    throw CommandFailure(std::to_string(problems.Count()) + " bad rows; nothing written");
-  }
+  if (problems.Count() > 0) throw CommandFailure("");
   if (letters) RequireLetterReady();
   std::vector<UserRecord> records;
   records.reserve(users.size());
@@ -234,9 +233,7 @@ int ImportCsv(const std::string& path, bool letters) {
     problems.Add(users[at].line,
                  "Duplicate name, nothing to do: " + Utf8FromCp437(users[at].user.Name()));
   }
-  if (!merged.duplicates.empty()) {
-    throw CommandFailure(std::to_string(problems.Count()) + " bad rows; nothing written");
-  }
+  if (!merged.duplicates.empty()) throw CommandFailure("");
   RefuseUnless(merged.outcome, "");
   if (letters) WriteLetters(users);
   return 0;

@@ -32,6 +32,12 @@ std::string ActionText(std::uint8_t action) {
   return kit::NumberText(action) + " " + formats::UpdateActionText(action);
 }
 
+// "none", as the command line writes no date: an empty field would read back
+// as the default of `add`.
+std::string CsvDate(kit::PackedDate date) {
+  return date == 0 ? "none" : IsoDate(date);
+}
+
 nlohmann::ordered_json DateJson(kit::PackedDate date) {
   if (date == 0) return nullptr;
   return IsoDate(date);
@@ -78,7 +84,7 @@ void AppendCsvHeader(std::string& out) {
 void AppendCsvRow(std::string& out, const UserRow& row) {
   AppendCsvField(out, row.name);
   out += ',';
-  out += IsoDate(row.subDate);
+  out += CsvDate(row.subDate);
   out += ',';
   out += kit::NumberText(row.security);
   out += ',';
@@ -88,7 +94,7 @@ void AppendCsvRow(std::string& out, const UserRow& row) {
   out += row.sysop ? ",true," : ",false,";
   if (row.sysop) out += kit::NumberText(row.site);
   out += ',';
-  out += IsoDate(row.lastUpdate);
+  out += CsvDate(row.lastUpdate);
   out += '\n';
 }
 

@@ -2,7 +2,8 @@
 // A user as the verbs show him, in every format alike: his name without the
 // site tag, subscription date, security, update action, site operator or
 // not and of which site, last update. Never the key and never a password.
-// Dates for scripts are YYYY-MM-DD (null or empty for none); for people in
+// Dates for scripts are YYYY-MM-DD (null in JSON and "none" in CSV for no
+// date); for people in
 // the display order of TAVOMGR.CFG.
 
 #include <cstdint>

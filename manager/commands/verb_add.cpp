@@ -21,6 +21,7 @@ class AddVerb : public Verb {
   CLI::App* Define(CLI::App& app) override {
     CLI::App* add = app.add_subcommand("add", "A new user, or many from a CSV file");
     CLI::Option* name = add->add_option("name", name_, "the new user's name (capitalised)");
+    nameOption_ = name;
     CLI::Option* level = add->add_option("--level", level_, "a level of TAVOMGR.CFG");
     CLI::Option* security = add->add_option("--security", security_, "0..65535 (default 0)");
     CLI::Option* subDate =
@@ -43,7 +44,7 @@ class AddVerb : public Verb {
 
   int Run() override {
     if (!csvFile_.empty()) return ImportCsv(csvFile_, !noLetters_);
-    if (name_.empty()) throw UsageFailure("a name or --from-csv FILE is needed");
+    if (nameOption_->count() == 0) throw UsageFailure("a name or --from-csv FILE is needed");
     const NewUserRequest request = Request();
     const DatabaseSession session(Access::kWrite, Settings::kRequired);
     std::string error;
@@ -70,6 +71,7 @@ class AddVerb : public Verb {
 
   std::string name_, level_, security_, subDate_, action_, sysop_, csvFile_;
   bool noLetter_ = false, print_ = false, noLetters_ = false;
+  CLI::Option* nameOption_ = nullptr;
 };
 
 }  // namespace

@@ -30,6 +30,7 @@ std::vector<std::unique_ptr<Verb>> AllVerbs() {
 }
 
 void Refuse(const std::string& verb, const std::string& line) {
+  if (line.empty()) return;  // said already, in lines of its own
   (void)std::fprintf(stderr, "tavomgr %s: %s\n", verb.c_str(), line.c_str());
 }
 
