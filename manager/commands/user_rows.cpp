@@ -1,9 +1,12 @@
 #include "manager/commands/user_rows.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 
 #include "kit/text_dates.h"
 #include "manager/commands/command_values.h"
+#include "platform/console_cp437.h"
 
 namespace manager::commands {
 namespace {
@@ -30,12 +33,6 @@ std::string ShownDate(kit::PackedDate date) {
 
 std::string ActionText(std::uint8_t action) {
   return kit::NumberText(action) + " " + formats::UpdateActionText(action);
-}
-
-// "none", as the command line writes no date: an empty field would read back
-// as the default of `add`.
-std::string CsvDate(kit::PackedDate date) {
-  return date == 0 ? "none" : IsoDate(date);
 }
 
 nlohmann::ordered_json DateJson(kit::PackedDate date) {
@@ -81,23 +78,6 @@ void AppendCsvHeader(std::string& out) {
   out += '\n';
 }
 
-void AppendCsvRow(std::string& out, const UserRow& row) {
-  AppendCsvField(out, row.name);
-  out += ',';
-  out += CsvDate(row.subDate);
-  out += ',';
-  out += kit::NumberText(row.security);
-  out += ',';
-  out += kit::NumberText(row.action);
-  out += ',';
-  AppendCsvField(out, formats::UpdateActionText(row.action));
-  out += row.sysop ? ",true," : ",false,";
-  if (row.sysop) out += kit::NumberText(row.site);
-  out += ',';
-  out += CsvDate(row.lastUpdate);
-  out += '\n';
-}
-
 nlohmann::ordered_json JsonOf(const UserRow& row) {
   nlohmann::ordered_json json;
   json["name"] = row.name;
@@ -136,6 +116,168 @@ std::string ShownUser(const UserRow& row) {
   text += "Last Update: " +
           (row.lastUpdate == 0 ? std::string("none") : kit::DisplayDate(row.lastUpdate)) + "\n";
   return text;
+}
+
+}  // namespace manager::commands
+
+namespace manager::commands {
+namespace {
+
+using formats::UserRecord;
+
+// The ten characters of IsoDate, from the digits as DateToText has them.
+void AppendIsoDate(std::string& out, kit::PackedDate date) {
+  std::array<char, 8> t;
+  t.fill('0');
+  for (std::size_t i = 0; date > 0 && i < t.size(); ++i, date /= 10) {
+    t[i] = static_cast<char>('0' + date % 10);
+  }
+  const std::array<char, 10> iso = {t[4], t[5], t[6], t[7], '-', t[0], t[1], '-', t[2], t[3]};
+  out.append(iso.data(), iso.size());
+}
+
+// "none", as the command line writes no date: an empty field would read back
+// as the default of `add`.
+void AppendCsvDate(std::string& out, kit::PackedDate date) {
+  if (date == 0) {
+    out += "none";
+  } else {
+    AppendIsoDate(out, date);
+  }
+}
+
+void AppendNumber(std::string& out, unsigned value) {
+  std::array<char, 12> digits;
+  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+  out.append(digits.data(), end);
+}
+
+// The name as RowOf gives it, in UTF-8.
+void AppendShownName(std::string& out, const UserRecord& stored, formats::SiteOperatorView& view) {
+  if (formats::HasSiteOperatorMark(stored.DecodedKey(), stored.Attribute())) {
+    view = formats::ReadSiteOperator(stored);
+    out += Utf8FromCp437(view.userName);
+    return;
+  }
+  view.siteOperator = false;
+  for (std::uint8_t byte : UserRecord::NameBytes(stored.bytes())) {
+    if (byte >= 32 && byte < 127) {
+      out += static_cast<char>(byte);
+    } else {
+      platform::cp437::AppendUtf8(out, platform::cp437::ToUnicode(byte));
+    }
+  }
+}
+
+const std::array<std::string, 6>& ActionNames() {
+  static const std::array<std::string, 6> names = [] {
+    std::array<std::string, 6> texts;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      texts[i] = formats::UpdateActionText(static_cast<int>(i));
+    }
+    return texts;
+  }();
+  return names;
+}
+
+std::string_view ActionName(std::uint8_t action) {
+  return action < ActionNames().size() ? std::string_view(ActionNames()[action])
+                                       : std::string_view();
+}
+
+using JsonValue = nlohmann::ordered_json;
+
+// The places of kFieldNames.
+enum Field : std::size_t {
+  kName,
+  kSubDate,
+  kSecurity,
+  kAction,
+  kActionName,
+  kSysop,
+  kSite,
+  kLastUpdate
+};
+using Serializer = nlohmann::detail::serializer<JsonValue>;
+
+}  // namespace
+
+// One object reused for every row, its values changed in place, so that a
+// row costs the serializer's work and not a new object.
+struct RowWriter::Fields {
+  explicit Fields(std::string& out)
+      : serializer(nlohmann::detail::output_adapter<char, std::string>(out), ' ') {
+    for (const char* name : kFieldNames) row[name] = nullptr;
+    // The object takes no key after this: its values stay where they are.
+    for (std::size_t i = 0; i < values.size(); ++i) values[i] = &row[kFieldNames[i]];
+  }
+  JsonValue& operator[](std::size_t field) { return *values[field]; }
+  void Text(JsonValue& value, std::string_view text) {
+    if (!value.is_string()) value = std::string();
+    value.get_ref<std::string&>().assign(text);
+  }
+  void Date(JsonValue& value, kit::PackedDate date) {
+    if (date == 0) {
+      value = nullptr;
+      return;
+    }
+    scratch.clear();
+    AppendIsoDate(scratch, date);
+    Text(value, scratch);
+  }
+
+  JsonValue row;
+  std::array<JsonValue*, std::size(kFieldNames)> values{};
+  Serializer serializer;
+  std::string scratch;
+  formats::SiteOperatorView view;
+};
+
+RowWriter::RowWriter(std::string& out) : out_(out), fields_(std::make_unique<Fields>(out)) {}
+
+RowWriter::~RowWriter() = default;
+
+void RowWriter::Csv(const UserRecord& stored) {
+  Fields& f = *fields_;
+  f.scratch.clear();
+  AppendShownName(f.scratch, stored, f.view);
+  AppendCsvField(out_, f.scratch);
+  out_ += ',';
+  AppendCsvDate(out_, stored.SubDate());
+  out_ += ',';
+  AppendNumber(out_, stored.Security());
+  out_ += ',';
+  AppendNumber(out_, stored.Attribute());
+  out_ += ',';
+  AppendCsvField(out_, ActionName(stored.Attribute()));
+  if (f.view.siteOperator) {
+    out_ += ",true,";
+    AppendNumber(out_, static_cast<unsigned>(f.view.site));
+  } else {
+    out_ += ",false,";
+  }
+  out_ += ',';
+  AppendCsvDate(out_, stored.LastUpdate());
+  out_ += '\n';
+}
+
+void RowWriter::Json(const UserRecord& stored) {
+  Fields& f = *fields_;
+  f.scratch.clear();
+  AppendShownName(f.scratch, stored, f.view);
+  f.Text(f[kName], f.scratch);
+  f.Date(f[kSubDate], stored.SubDate());
+  f[kSecurity] = stored.Security();
+  f[kAction] = stored.Attribute();
+  f.Text(f[kActionName], ActionName(stored.Attribute()));
+  f[kSysop] = f.view.siteOperator;
+  if (f.view.siteOperator) {
+    f[kSite] = f.view.site;
+  } else {
+    f[kSite] = nullptr;
+  }
+  f.Date(f[kLastUpdate], stored.LastUpdate());
+  f.serializer.dump(f.row, false, false, 0);
 }
 
 }  // namespace manager::commands

@@ -33,7 +33,6 @@ inline constexpr const char* kFieldNames[] = {"name",        "subdate", "securit
 // A CSV field, quoted (RFC 4180) when it holds a comma, a quote or a line end.
 void AppendCsvField(std::string& out, std::string_view field);
 void AppendCsvHeader(std::string& out);
-void AppendCsvRow(std::string& out, const UserRow& row);
 
 nlohmann::ordered_json JsonOf(const UserRow& row);
 
@@ -42,5 +41,29 @@ std::string TableHeader();
 std::string TableRow(const UserRow& row);
 // One user as "Field: value" lines.
 std::string ShownUser(const UserRow& row);
+
+}  // namespace manager::commands
+
+namespace manager::commands {
+
+// The rows of `list`, many a second: each record's row is put straight into
+// the output, with no text made on the way for the common ordinary user.
+class RowWriter {
+ public:
+  // `out` is where every row goes; it must outlive the writer.
+  explicit RowWriter(std::string& out);
+  ~RowWriter();
+  RowWriter(const RowWriter&) = delete;
+  RowWriter& operator=(const RowWriter&) = delete;
+
+  void Csv(const formats::UserRecord& stored);
+  // One JSON object, written by the JSON library's own serializer.
+  void Json(const formats::UserRecord& stored);
+
+ private:
+  struct Fields;
+  std::string& out_;
+  std::unique_ptr<Fields> fields_;
+};
 
 }  // namespace manager::commands

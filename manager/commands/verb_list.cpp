@@ -39,13 +39,14 @@ class ListVerb : public Verb {
     if (format_ == "table") out.Add(TableHeader());
     if (format_ == "json") out.Add("[");
     bool first = true;
+    RowWriter rows(out.Buffer());
     UserFile.Seek(0);
     RecordBlocks blocks(UserFile.FileSize());
     while (blocks.ReadNext()) {
       for (std::size_t i = 0; i < blocks.Count(); ++i) {
         const formats::UserRecord& record = blocks.Record(i);
         if (!Wanted(record)) continue;
-        Write(out, RowOf(record), first);
+        Write(out, rows, record, first);
         first = false;
       }
     }
@@ -74,14 +75,15 @@ class ListVerb : public Verb {
     return kit::UpperText(view.userName).starts_with(upperPrefix_);
   }
 
-  void Write(CommandOutput& out, const UserRow& row, bool first) const {
+  void Write(CommandOutput& out, RowWriter& rows, const formats::UserRecord& record,
+             bool first) const {
     if (format_ == "csv") {
-      AppendCsvRow(out.Buffer(), row);
+      rows.Csv(record);
     } else if (format_ == "json") {
       out.Buffer() += first ? "\n" : ",\n";
-      out.Buffer() += JsonOf(row).dump();
+      rows.Json(record);
     } else {
-      out.Buffer() += TableRow(row);
+      out.Buffer() += TableRow(RowOf(record));
     }
     out.MaybeWrite();
   }
