@@ -12,6 +12,25 @@ std::size_t LineOf(std::string_view text, std::size_t at) {
   return 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + at, '\n'));
 }
 
+// The line of `at`, counted on from the last one asked for: rows are read
+// forward, and counting from the start for each would cost the square of the
+// file's size.
+class LineCounter {
+ public:
+  explicit LineCounter(std::string_view text) : text_(text) {}
+  std::size_t At(std::size_t at) {
+    if (at < at_) return LineOf(text_, at);
+    line_ += static_cast<std::size_t>(std::count(text_.begin() + at_, text_.begin() + at, '\n'));
+    at_ = at;
+    return line_;
+  }
+
+ private:
+  std::string_view text_;
+  std::size_t at_ = 0;
+  std::size_t line_ = 1;
+};
+
 // Control bytes other than tab and the line ends are in no text file.
 std::optional<std::size_t> FirstNonText(std::string_view text) {
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -43,13 +62,13 @@ bool IsUtf8(std::string_view text) {
 
 class Parser {
  public:
-  explicit Parser(std::string_view text) : text_(text) {}
+  explicit Parser(std::string_view text) : text_(text), lines_(text) {}
 
   std::optional<std::vector<CsvRow>> Rows(std::string& error) {
     std::vector<CsvRow> rows;
     while (at_ < text_.size()) {
       CsvRow row;
-      row.line = LineOf(text_, at_);
+      row.line = lines_.At(at_);
       if (!ReadRow(row.fields, error)) return std::nullopt;
       const bool blank = row.fields.size() == 1 && row.fields[0].empty();
       if (!blank) rows.push_back(std::move(row));
@@ -122,6 +141,7 @@ class Parser {
 
   std::string_view text_;
   std::size_t at_ = 0;
+  LineCounter lines_;
 };
 
 }  // namespace
