@@ -53,50 +53,50 @@ class SetVerb : public Verb {
  private:
   void TakeValues() {
     std::string error;
-    if (!subDate_.empty()) subDate = Required(DateValue(subDate_, error), error);
-    if (!security_.empty()) security = Required(SecurityValue(security_, error), error);
-    if (!level_.empty()) level = Required(LevelValue(level_, error), error);
-    if (!action_.empty()) action = Required(ActionValue(action_, error), error);
-    if (!sysop_.empty()) site = Required(SiteValue(sysop_, error), error);
-    if (!subDate && !security && !level && !action && !site && !noSysop_) {
+    if (!subDate_.empty()) newSubDate = Required(DateValue(subDate_, error), error);
+    if (!security_.empty()) newSecurity = Required(SecurityValue(security_, error), error);
+    if (!level_.empty()) newLevel = Required(LevelValue(level_, error), error);
+    if (!action_.empty()) newAction = Required(ActionValue(action_, error), error);
+    if (!sysop_.empty()) newSite = Required(SiteValue(sysop_, error), error);
+    if (!newSubDate && !newSecurity && !newLevel && !newAction && !newSite && !noSysop_) {
       throw UsageFailure("nothing to change: give at least one option");
     }
   }
 
   void Apply(UserEdit& edit) const {
     formats::UserRecord& user = edit.user;
-    if (level) {
+    if (newLevel) {
       std::string error;
-      const std::optional<LevelValues> values = DefinedLevel(*level, error);
+      const std::optional<LevelValues> values = DefinedLevel(*newLevel, error);
       if (!values) throw CommandFailure(error);
       user.SetSecurity(values->security);
       user.SetSubDate(kit::AddDays(StartDate, values->days));
     }
-    if (subDate) user.SetSubDate(*subDate);
-    if (security) user.SetSecurity(*security);
-    if (action) user.SetAttribute(*action);
+    if (newSubDate) user.SetSubDate(*newSubDate);
+    if (newSecurity) user.SetSecurity(*newSecurity);
+    if (newAction) user.SetAttribute(*newAction);
     if (noSysop_ && edit.sysop) {
       edit.sysop = false;
       edit.site = 0;
       user.SetStoredKey(WithSysopMark(user.StoredKey(), false));
     }
-    if (site) {
-      if (!SiteTagFits(user.Name(), *site)) {
-        throw CommandFailure(NoRoomForTag(*site));
+    if (newSite) {
+      if (!SiteTagFits(user.Name(), *newSite)) {
+        throw CommandFailure(NoRoomForTag(*newSite));
       }
       if (!edit.sysop) user.SetStoredKey(WithSysopMark(user.StoredKey(), true));
       edit.sysop = true;
-      edit.site = static_cast<std::int16_t>(*site);
+      edit.site = static_cast<std::int16_t>(*newSite);
     }
   }
 
   std::string name_, subDate_, security_, level_, action_, sysop_;
   bool noSysop_ = false;
-  std::optional<kit::PackedDate> subDate;
-  std::optional<std::uint16_t> security;
-  std::optional<std::int16_t> level;
-  std::optional<std::uint8_t> action;
-  std::optional<int> site;
+  std::optional<kit::PackedDate> newSubDate;
+  std::optional<std::uint16_t> newSecurity;
+  std::optional<std::int16_t> newLevel;
+  std::optional<std::uint8_t> newAction;
+  std::optional<int> newSite;
 };
 
 }  // namespace
