@@ -19,8 +19,8 @@ set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
 rounds=${ROUNDS:-5}
-cmake --build "$build" --target tavomgr pbtavo ra2tavo gen_users insert_users delete_users \
-  importer_inputs converter_inputs measure durable_copy changed_bytes signed_file tavokeys >/dev/null
+cmake --build "$build" --target tavomgr pbtavo ra2tavo tavokeys gen_users insert_users \
+  delete_users importer_inputs converter_inputs measure durable_copy changed_bytes signed_file >/dev/null
 bench="$build/bench"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -174,5 +174,60 @@ bench_run "InsertUser into 100,000 users" 1.2x
 (cd "$work/edit" && database_prepare && "$bench/delete_users" 100 && cp USERS.TDB FLOOR.TDB)
 program() { (cd "$work/edit" && measure "$bench/delete_users" 100); }
 bench_run "DeleteMarkedUsers, 1% of 100,000 users" 1.2x
+
+# --- tavomgr's verbs ------------------------------------------------------------
+# The administrator's files for the verbs: settings, site keys, no letters.
+verbs_directory() {  # verbs_directory DIR USERS
+  mkdir -p "$1"
+  (cd "$1" && "$bench/gen_users" "$2" PRISTINE.TDB && cp PRISTINE.TDB USERS.TDB &&
+    printf 'TNUM=80\r\nLEVEL1=10,30\r\n' >TAVOMGR.CFG && "$build/bin/tavokeys" new SITEKEYS.CFG >/dev/null)
+}
+verbs_directory "$work/verbs" 1000000
+for format in csv json; do
+  (cd "$work/verbs" && "$build/bin/tavomgr" list --format "$format" >"LIST.$format")
+  list_bytes=$(stat -c %s "$work/verbs/LIST.$format")
+  prepare() { :; }
+  program() { (cd "$work/verbs" && measure sh -c "'$build/bin/tavomgr' list --format $format >LIST.OUT"); }
+  floor_read() { (cd "$work/verbs" && measure cat USERS.TDB); }
+  floor_copy() { (cd "$work/verbs" && measure sh -c "head -c $list_bytes /dev/zero >FLOOR.OUT"); }
+  bench_run "tavomgr list --format $format, 1,000,000 users" 1.5x
+done
+rm -f "$work/verbs/"LIST.* "$work/verbs/"*.OUT
+
+# Ten thousand new users, in name order among the others, from one CSV file.
+{
+  echo "name,security,subdate"
+  for ((i = 0; i < 10000; i++)); do echo "Mike Bench $i,50,2027-12-31"; done
+} >"$work/verbs/NEW.CSV"
+(cd "$work/verbs" && "$build/bin/tavomgr" add --from-csv NEW.CSV --no-letters && cp USERS.TDB FLOOR.TDB)
+prepare() { cp "$work/verbs/PRISTINE.TDB" "$work/verbs/USERS.TDB"; }
+program() { (cd "$work/verbs" && measure "$build/bin/tavomgr" add --from-csv NEW.CSV --no-letters); }
+floor_read() { (cd "$work/verbs" && measure cat USERS.TDB NEW.CSV); }
+floor_copy() { (cd "$work/verbs" && measure "$bench/durable_copy" --rename FLOOR.TDB USERS.TDB); }
+bench_run "tavomgr add --from-csv, 10,000 into 1,000,000" 1.5x
+rm -rf "$work/verbs"
+
+# show, set and passwords find their user by halving: flat from 10,000 users
+# to 1,000,000 (set writes its one record in place and syncs it).
+printf '\n%-44s %9s %9s %9s\n' "one user by name (median of $rounds, ms)" "show" "set" "passwords"
+for users in 10000 100000 1000000; do
+  verbs_directory "$work/lookup" "$users"
+  name=$(cd "$work/lookup" && "$build/bin/tavomgr" list --format csv |
+    awk -F, -v n=$((users / 2)) 'NR == n + 1 { print $1 }')
+  shown=() set=() passwords=()
+  for ((round = 0; round < rounds; round++)); do
+    read -r w _ < <(cd "$work/lookup" && measure "$build/bin/tavomgr" show "$name")
+    shown+=("$w")
+    read -r w _ < <(cd "$work/lookup" && measure "$build/bin/tavomgr" set "$name" --security $((round + 1)))
+    set+=("$w")
+    read -r w _ < <(cd "$work/lookup" && measure "$build/bin/tavomgr" passwords "$name")
+    passwords+=("$w")
+  done
+  printf '%-44s %9.2f %9.2f %9.2f\n' "$(thousands "$users") users" \
+    "$(printf '%s\n' "${shown[@]}" | median | awk '{ print $1 / 1000 }')" \
+    "$(printf '%s\n' "${set[@]}" | median | awk '{ print $1 / 1000 }')" \
+    "$(printf '%s\n' "${passwords[@]}" | median | awk '{ print $1 / 1000 }')"
+  rm -rf "$work/lookup"
+done
 
 echo "ratio: wall against the floor (cat + durable copy); /copy: against the durable copy alone"

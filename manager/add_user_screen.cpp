@@ -24,26 +24,17 @@ using formats::kMaxNameLength;
 using formats::kNormalUpdate;
 using formats::kSysopMark;
 using formats::UserRecord;
-using formats::WithSiteTag;
 namespace {
 
 using namespace kit::color;
 
 constexpr int kNameField = 1;
-constexpr std::size_t kTypedNameMax = 25;
 
 constexpr kit::Box kScreenBox{
     .left = 14, .top = 5, .right = 67, .bottom = 17, .look = kUserScreenLook};
 // In the window (16, 7)-(66, 17).
 constexpr UserFormLayout kLayout{
     .subDateRow = 3, .securityRow = 5, .siteRow = 9, .bannerColumn = 17, .bannerRow = 10};
-
-bool IsLower(char c) {
-  return c >= 'a' && c <= 'z';
-}
-bool IsUpper(char c) {
-  return c >= 'A' && c <= 'Z';
-}
 
 void DrawScreen(const UserRecord& user) {
   kit::DrawBox(kScreenBox);
@@ -100,35 +91,15 @@ class AddUserForm : public UserForm {
     // A nameless user is never inserted, also not as the bare tag of a site
     // operator.
     if (name.empty()) return;
-    kit::UserKey key = kit::NewUserKey(name);
-    if (sysop) {
-      name = WithSiteTag(name, site);
-      key += kSysopMark;
-    }
-    user.SetName(name);
-    user.SetStoredKey(key);
-    user.SetLastUpdate(kit::Today());
+    user = NewUserRecord(user, name, sysop, site);
     if (!InsertUser(user)) return;
     ShowRecordUpdated();
-    PasswordsReport(kit::StripSiteTag(name), kit::DateToText(user.SubDate()), kit::BaseUserKey(key),
-                    kit::EuropeanDates);
+    PasswordsReport(kit::StripSiteTag(user.Name()), kit::DateToText(user.SubDate()),
+                    kit::BaseUserKey(user.StoredKey()), kit::EuropeanDates);
   }
 };
 
 }  // namespace
-
-std::string CapitalizedName(std::string text) {
-  while (!text.empty() && text.back() == ' ') text.pop_back();
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    char& c = text[i];
-    if (i == 0 || text[i - 1] == ' ') {
-      if (IsLower(c)) c = static_cast<char>(c - 'a' + 'A');
-    } else if (IsUpper(c)) {
-      c = static_cast<char>(c - 'A' + 'a');
-    }
-  }
-  return text;
-}
 
 void AddUserScreen() {
   kit::SetCursorShape(0, 0);
@@ -146,7 +117,7 @@ void AddUserScreen() {
   form.exitKeys.set(platform::key::kF2);
   form.exitKeys.set(platform::key::kF3);
   form.exitKeys.set(platform::key::kF10);
-  kit::FormAddField(MakeField("", 12, 1, kTypedNameMax, 26, false, kit::CharRange(32, 255),
+  kit::FormAddField(MakeField("", 12, 1, kMaxTypedNameLength, 26, false, kit::CharRange(32, 255),
                               "Name up to 25 characters"),
                     form);
   form.AddSubDateField(kit::DisplayDate(kit::Today()));

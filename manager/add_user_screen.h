@@ -4,17 +4,12 @@
 // and on F10 inserted into USERS.TDB at his place in name order, followed by
 // his passwords report. Stays open for the next user until Esc.
 
-#include <string>
+#include "manager/user_rules.h"
 
 namespace manager {
 
 // The console window is the whole screen afterwards and the screen as it
 // was before.
 void AddUserScreen();
-
-// The name as the form stores it: blanks at the end removed, the first
-// character and every one after a blank upper-cased, other letters
-// lower-cased ("jOHN  mAC donald" becomes "John  Mac Donald").
-std::string CapitalizedName(std::string text);
 
 }  // namespace manager

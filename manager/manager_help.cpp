@@ -1,6 +1,10 @@
 #include "manager/manager_help.h"
 
+#include <cstdio>
+#include <string_view>
+
 #include "kit/program_info.h"
+#include "platform/program_info.h"
 
 namespace manager {
 namespace {
@@ -8,6 +12,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: tavomgr          the full-screen manager\n"
     "       tavomgr /C       compile USERS.TVO without a screen\n"
+    "       tavomgr VERB ... a verb for scripts (tavomgr VERB --help)\n"
     "       tavomgr --help | --version";
 
 constexpr const char* kHelp =
@@ -16,6 +21,24 @@ run (a terminal of at least 80 x 25) adds users, shows and edits them, marks,
 updates and deletes groups of users, shows and prints every user's password
 for each site, and compiles the database into USERS.TVO for the sites. With
 /C (or /c) it compiles USERS.TVO without a screen, for scripts and cron.
+
+Verbs for scripts, without a screen (tavomgr VERB --help for each):
+  list [--format table|csv|json] [--expired] [--sysop] [--site N]
+       [--name PREFIX] [--action A]       one row per user, never a key
+  show NAME [--format table|json]         one user
+  add NAME [--level N | --security S --subdate DATE] [--action A]
+      [--sysop SITE] [--no-letter] [--print]
+                                          a new user and his passwords letter
+  add --from-csv FILE [--no-letters]      many new users, all or nothing
+  set NAME [--subdate DATE] [--security S] [--level N] [--action A]
+      [--sysop SITE | --no-sysop]         changes one user
+  delete NAME...                          removes users
+  passwords NAME [--site N] [--format table|json]
+                                          his password for each site
+  letter NAME [--print]                   writes his passwords letter again
+Dates are YYYY-MM-DD, the date order of TAVOMGR.CFG, or none. Names are
+UTF-8. The verbs that write take USERS.TDB as the full-screen run does; the
+others share it, as /C does.
 
 Files, all in the current directory:
   USERS.TDB     the user database; created empty when there is none. One
@@ -47,8 +70,9 @@ Environment:
 Exit status:
   0    normal end
   1    refused: no terminal, TAVOMGR.CFG missing, USERS.TDB cannot be
-       opened or is in use, the signing key cannot be used
-  2    unknown option
+       opened or is in use, the signing key cannot be used; a verb's
+       refusal (no such user, a duplicate name, a bad CSV row, ...)
+  2    unknown option or verb, or a bad value of a verb's option
   N    a file operation failed: the DOS run-time error number (2 file not
        found, 3 path not found, 5 access denied, 100 disk read error, 101
        disk write error, ...), reported in one line on standard error
@@ -59,6 +83,16 @@ See tavomgr(1) and tavo-files(5).)";
 
 std::optional<int> AnswerHelpOrVersion(int argc, char** argv) {
   return kit::AnswerProgramInfo(argc, argv, "tavomgr", kUsage, kHelp);
+}
+
+std::optional<int> RefuseUnknownVerb(int argc, char** argv) {
+  if (argc < 2 || argv[1] == nullptr) return std::nullopt;
+  const std::string_view first = argv[1];
+  // "/C" and the other switches the DOS program ignored go to the run.
+  if (first.empty() || first.front() == '/' || first.front() == '-') return std::nullopt;
+  (void)std::fprintf(stderr, "tavomgr: unknown verb %s (--help shows what the program does)\n%s\n",
+                     argv[1], kUsage);
+  return platform::kUsageExitCode;
 }
 
 }  // namespace manager

@@ -9,4 +9,8 @@ namespace manager {
 // "--" option; nothing when the manager is to run. Opens nothing.
 std::optional<int> AnswerHelpOrVersion(int argc, char** argv);
 
+// A first argument that is a word but no verb is refused with the usage
+// (exit 2), so that a mistyped verb never starts the full-screen run.
+std::optional<int> RefuseUnknownVerb(int argc, char** argv);
+
 }  // namespace manager

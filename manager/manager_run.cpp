@@ -22,8 +22,6 @@ using formats::kUserDatabaseName;
 namespace {
 
 constexpr int kExpectedFailure = 1;
-constexpr char kDatabaseInUse[] =
-    "ERROR: USERS.TDB is in use by another TAVOMGR or RA2TAVO; try again later";
 
 // The compile's progress lines; whether the compile worked is its exit code.
 void PrintLine(const char* text) {
@@ -60,16 +58,15 @@ RunResult InteractiveRun() {
   return {0, kExitPictureRows};
 }
 
-// One administrator at a time: the inserts and deletes of two full-screen runs
-// would each rewrite the whole file and drop the other's. The full-screen run
-// keeps the database to itself until it ends; the compile only reads it,
-// beside other readers. The compile waits a few seconds for an administrator
-// to finish; the full-screen run waits as long for readers (a compile, the
-// importer), never for another administrator, who may stay for hours.
-bool LockUserFile(platform::FileNameLock& lock, bool compile) {
+}  // namespace
+
+// The inserts and deletes of two administrators would each rewrite the whole
+// file and drop the other's; one may stay for hours, so he is never waited
+// for by another writer.
+bool LockUserFile(platform::FileNameLock& lock, bool shared) {
   using platform::LockMode;
   using platform::LockResult;
-  if (compile) {
+  if (shared) {
     return lock.Lock(kUserDatabaseName, LockMode::Shared, platform::kLockWaitMilliseconds) !=
            LockResult::Busy;
   }
@@ -78,8 +75,6 @@ bool LockUserFile(platform::FileNameLock& lock, bool compile) {
   return lock.Lock(kUserDatabaseName, LockMode::Exclusive, platform::kLockWaitMilliseconds) !=
          LockResult::Busy;
 }
-
-}  // namespace
 
 RunResult RunManager(const std::vector<std::string>& arguments) {
   kit::KitInit();

@@ -5,11 +5,22 @@
 #include <string>
 #include <vector>
 
+#include "platform/file_name_lock.h"
 #include "platform/interactive_main.h"
 
 namespace manager {
 
 using RunResult = platform::InteractiveResult;
+
+// One administrator at a time: the full-screen run and every verb that
+// writes take the lock on USERS.TDB exclusively, refused at once while
+// another administrator holds it, waiting a few seconds for readers; the
+// compile and the reading verbs share it, waiting as long for an
+// administrator. False when it could not be had.
+bool LockUserFile(platform::FileNameLock& lock, bool shared);
+// The one line of that refusal.
+inline constexpr char kDatabaseInUse[] =
+    "ERROR: USERS.TDB is in use by another TAVOMGR or RA2TAVO; try again later";
 
 // `arguments` without the program name.
 RunResult RunManager(const std::vector<std::string>& arguments);

@@ -102,8 +102,12 @@ bool IsLevelLine(std::string_view line) {
 }
 
 LevelValues LookupLevel(std::int16_t level) {
+  return FindLevel(level).value_or(LevelValues{});
+}
+
+std::optional<LevelValues> FindLevel(std::int16_t level) {
   OwnSettingsFile file;
-  if (!file.Open()) return {};
+  if (!file.Open()) return std::nullopt;
   const std::string key = std::string(kLevelKey) + kit::NumberText(level);
   std::string line;
   while (file.ReadLine(line)) {
@@ -113,7 +117,7 @@ LevelValues LookupLevel(std::int16_t level) {
     // The key and the one character after it, as a rule "=".
     return ValuesAfterKey(From(line, p + key.size() + 1));
   }
-  return {};
+  return std::nullopt;
 }
 
 void LevelNumberAt(int k, std::string& text) {

@@ -5,6 +5,7 @@
 // edited while the manager runs counts at the next lookup.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,9 @@ void ReadManagerSettings();
 // answers for level 1 too. (0, 0) when the file cannot be opened or no line
 // has the key.
 LevelValues LookupLevel(std::int16_t level);
+// The same, but nothing when the file cannot be opened or no line has the
+// key, so that a level nobody defined can be refused.
+std::optional<LevelValues> FindLevel(std::int16_t level);
 
 // The level number text (its digits) of the k-th level line. `text` is left
 // as it was when there is no such line or the line has no "=".

@@ -122,8 +122,9 @@ void WriteReport(const std::string& fileName, const std::vector<std::string>& li
   platform::ReplaceFile(kReportTempName, fileName, /*keepOwnMode=*/true);
 }
 
-// False when the spooler is missing or did not take the job.
-bool PrintReport(const std::string& fileName) {
+}  // namespace
+
+bool PrintLetter(const std::string& fileName) {
   platform::TextFile report;
   report.Assign(fileName);
   if (!report.Reset()) throw platform::IoError(platform::kFileNotFound, fileName);
@@ -134,8 +135,6 @@ bool PrintReport(const std::string& fileName) {
   printer.Write("\f");
   return printer.Close();
 }
-
-}  // namespace
 
 std::string ReportFileName(std::string_view name) {
   const std::string first = CutBeforeSpace(name.substr(0, 5));
@@ -161,20 +160,48 @@ std::vector<std::string> FillReport(const std::vector<std::string>& templateLine
   return std::move(filler.out);
 }
 
-void PasswordsReport(std::string_view name, std::string_view subDate, kit::UserKey baseKey,
-                     bool europeanOrder) {
-  const std::string fileName = ReportFileName(name);
+LetterResult LetterReady() {
+  platform::TextFile source;
+  source.Assign(kReportTemplateName);
+  if (!source.Reset()) return {LetterResult::kNoTemplate, {}, {}};
+  LetterResult ready;
+  if (!LoadSiteKeysOnce(ready.error)) ready.kind = LetterResult::kNoSiteKeys;
+  return ready;
+}
+
+LetterResult WritePasswordsLetter(std::string_view name, std::string_view subDate,
+                                  kit::UserKey baseKey, bool europeanOrder) {
+  LetterResult result;
+  result.fileName = ReportFileName(name);
   platform::TextFile source;
   source.Assign(kReportTemplateName);
   if (!source.Reset()) {
+    result.kind = LetterResult::kNoTemplate;
+    return result;
+  }
+  if (!LoadSiteKeysOnce(result.error)) {
+    result.kind = LetterResult::kNoSiteKeys;
+    return result;
+  }
+  const std::vector<std::string> lines = ReadTemplate(source);
+  source.Close();
+  WriteReport(result.fileName, FillReport(lines, name, subDate, baseKey, europeanOrder));
+  return result;
+}
+
+void PasswordsReport(std::string_view name, std::string_view subDate, kit::UserKey baseKey,
+                     bool europeanOrder) {
+  const LetterResult letter = WritePasswordsLetter(name, subDate, baseKey, europeanOrder);
+  if (letter.kind == LetterResult::kNoTemplate) {
     ShowMessageBox("Can't find the file REPORT.TXT");
     return;
   }
-  if (!SiteKeysReady()) return;
-  const std::vector<std::string> lines = ReadTemplate(source);
-  source.Close();
-  WriteReport(fileName, FillReport(lines, name, subDate, baseKey, europeanOrder));
-  if (!PrintReport(fileName)) PostStatusNotice(fileName + " was not printed: no printer (lp)");
+  if (letter.kind == LetterResult::kNoSiteKeys) {
+    ShowMessageBox("No passwords: the site keys are refused", letter.error);
+    return;
+  }
+  const std::string& fileName = letter.fileName;
+  if (!PrintLetter(fileName)) PostStatusNotice(fileName + " was not printed: no printer (lp)");
   ShowMessageBox(fileName + " created");
 }
 

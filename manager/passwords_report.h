@@ -37,4 +37,20 @@ std::vector<std::string> FillReport(const std::vector<std::string>& templateLine
 void PasswordsReport(std::string_view name, std::string_view subDate, kit::UserKey baseKey,
                      bool europeanOrder);
 
+// The report written as PasswordsReport writes it, without a box and without
+// printing it.
+struct LetterResult {
+  enum Kind { kWritten, kNoTemplate, kNoSiteKeys } kind = kWritten;
+  std::string fileName;
+  std::string error;  // kNoSiteKeys: the refusal of the site keys, with its fix
+};
+LetterResult WritePasswordsLetter(std::string_view name, std::string_view subDate,
+                                  kit::UserKey baseKey, bool europeanOrder);
+// Whether the report can be written now: REPORT.TXT there and the site keys
+// taken. The same refusals as WritePasswordsLetter, before anything changes.
+LetterResult LetterReady();
+// Copies a written report to the printer; false when the spooler is missing
+// or did not take the job.
+bool PrintLetter(const std::string& fileName);
+
 }  // namespace manager

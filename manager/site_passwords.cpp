@@ -11,13 +11,15 @@ bool loaded = false;
 
 }  // namespace
 
-bool SiteKeysReady() {
+bool LoadSiteKeysOnce(std::string& error) {
   if (loaded) return true;
+  loaded = kit::LoadSiteKeyTable(kit::SiteKeyPath(""), error);
+  return loaded;
+}
+
+bool SiteKeysReady() {
   std::string error;
-  if (kit::LoadSiteKeyTable(kit::SiteKeyPath(""), error)) {
-    loaded = true;
-    return true;
-  }
+  if (LoadSiteKeysOnce(error)) return true;
   // The whole reason, with its fix, in the box: the status line is too
   // narrow for the file's path and the command that mends it.
   ShowMessageBox("No passwords: the site keys are refused", error);

@@ -13,6 +13,9 @@ namespace manager {
 // Loads the site key table when it is not loaded yet. On a refusal shows a
 // message box, puts the refusal on the status line and returns false.
 bool SiteKeysReady();
+// The same without a box: on a refusal `error` holds its one line, with the
+// fix.
+bool LoadSiteKeysOnce(std::string& error);
 
 // The site's password, or seven dashes for a site the table has no key for,
 // so that the columns of the list stay in place.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <span>
+#include <string>
+#include <vector>
 
 #include "kit/text_dates.h"
 #include "manager/manager_state.h"
@@ -28,7 +30,7 @@ namespace {
 // old one must not go over it.
 platform::FileIdentity knownFile;
 
-enum class Outcome { kWritten, kDuplicate, kChangedElsewhere };
+using Outcome = WriteOutcome;
 
 void WriteRecords(platform::RecordFile& file, std::span<const std::uint8_t> records) {
   if (!records.empty()) file.WriteBlock(records);
@@ -98,6 +100,42 @@ Placed WritePlaced(const UserRecord& user, std::int64_t leaving) {
   }
   if (!inserted) temp.Write(user.bytes());
   return {ReplaceUserFile(replacement), written};
+}
+
+// The database written anew with `users` (key encoded, in name order) each
+// at his place, in one pass over the file.
+MergeResult WriteMerged(const std::vector<UserRecord>& users) {
+  const platform::DeferTermination whole;
+  std::vector<std::string> names;
+  names.reserve(users.size());
+  for (const UserRecord& user : users) names.push_back(kit::UpperText(user.Name()));
+  UserFile.Seek(0);
+  platform::FileReplacement replacement(kInsertTempName, kUserDatabaseName, kUserRecordSize);
+  platform::RecordFile& temp = replacement.File();
+  MergeResult result;
+  std::size_t next = 0;  // the first new user not yet written
+  RecordBlocks blocks(UserFile.FileSize());
+  while (blocks.ReadNext()) {
+    std::size_t unwritten = 0;
+    for (std::size_t i = 0; i < blocks.Count() && next < users.size(); ++i) {
+      int order = 0;
+      while (next < users.size() &&
+             (order = CompareStoredName(blocks.Record(i), names[next])) > 0) {
+        WriteRecords(temp, blocks.Records(unwritten, i));
+        unwritten = i;
+        temp.Write(users[next++].bytes());
+      }
+      if (next < users.size() && order == 0) result.duplicates.push_back(next++);
+    }
+    WriteRecords(temp, blocks.Records(unwritten, blocks.Count()));
+  }
+  for (; next < users.size(); ++next) temp.Write(users[next].bytes());
+  if (!result.duplicates.empty()) {
+    result.outcome = Outcome::kDuplicate;
+    return result;
+  }
+  result.outcome = ReplaceUserFile(replacement);
+  return result;
 }
 
 Outcome WriteWithoutMarked(MarkedSet& marked) {
@@ -197,10 +235,14 @@ std::int64_t UserCount() {
   return UserFile.FileSize();
 }
 
+WriteOutcome PlaceNewUser(UserRecord user) {
+  user.EncodeKey(user.StoredKey());
+  return WritePlaced(user, -1).outcome;
+}
+
 bool InsertUser(UserRecord user) {
   const platform::WindowCorners window = platform::CurrentWindow();
-  user.EncodeKey(user.StoredKey());
-  const Outcome outcome = WritePlaced(user, -1).outcome;
+  const Outcome outcome = PlaceNewUser(user);
   StopIfChangedElsewhere(outcome);
   if (outcome == Outcome::kDuplicate) {
     ShowDuplicateName(window);
@@ -225,8 +267,7 @@ bool NameTakenByAnother(std::string_view name, std::int64_t own) {
   return taken;
 }
 
-std::optional<std::int64_t> SaveUserRecord(UserRecord& record) {
-  const platform::WindowCorners window = platform::CurrentWindow();
+SaveResult WriteUserRecord(UserRecord& record) {
   record.EncodeKey(record.StoredKey());
   record.SetLastUpdate(StartDate);
   const std::int64_t at = UserFile.FilePos() - 1;
@@ -239,19 +280,15 @@ std::optional<std::int64_t> SaveUserRecord(UserRecord& record) {
   if (NameOnFile(at) != record.Name()) {
     // A site tag put on or taken off: the name belongs elsewhere in the order.
     const Placed placed = WritePlaced(record, at);
-    StopIfChangedElsewhere(placed.outcome);
-    if (placed.outcome == Outcome::kDuplicate) {
-      UserFile.Seek(at + 1);
-      ShowDuplicateName(window);
-      return std::nullopt;
-    }
+    if (placed.outcome == Outcome::kDuplicate) UserFile.Seek(at + 1);
+    if (placed.outcome != Outcome::kWritten) return {placed.outcome, at};
     UserFile.Seek(placed.number + 1);
-    return placed.number;
+    return {Outcome::kWritten, placed.number};
   }
   // Written through the open file, a save after `mv USERS.NEW USERS.TDB`
   // would land in the file that was moved away, and vanish with it.
   if (!platform::IsStillTheFile(kUserDatabaseName, knownFile)) {
-    StopIfChangedElsewhere(Outcome::kChangedElsewhere);
+    return {Outcome::kChangedElsewhere, at};
   }
   UserFile.Seek(at);
   UserFile.Write(record.bytes());
@@ -259,11 +296,60 @@ std::optional<std::int64_t> SaveUserRecord(UserRecord& record) {
   // signal or a closed terminal never closes the file, so it goes to the disk now.
   UserFile.Sync();
   knownFile = UserFile.Identity();
-  return at;
+  return {Outcome::kWritten, at};
+}
+
+std::optional<std::int64_t> SaveUserRecord(UserRecord& record) {
+  const platform::WindowCorners window = platform::CurrentWindow();
+  const SaveResult saved = WriteUserRecord(record);
+  StopIfChangedElsewhere(saved.outcome);
+  if (saved.outcome == Outcome::kDuplicate) {
+    ShowDuplicateName(window);
+    return std::nullopt;
+  }
+  return saved.number;
 }
 
 void DeleteMarkedUsers(MarkedSet& marked) {
   StopIfChangedElsewhere(WriteWithoutMarked(marked));
+}
+
+WriteOutcome RemoveMarkedUsers(MarkedSet& marked) {
+  return WriteWithoutMarked(marked);
+}
+
+MergeResult InsertUsers(const std::vector<UserRecord>& users) {
+  std::vector<UserRecord> encoded = users;
+  for (UserRecord& user : encoded) user.EncodeKey(user.StoredKey());
+  return WriteMerged(encoded);
+}
+
+std::int64_t FirstAtOrAfter(std::string_view upperName) {
+  std::int64_t low = 0;
+  std::int64_t high = UserFile.FileSize();
+  UserRecord record;
+  while (low < high) {
+    const std::int64_t middle = low + (high - low) / 2;
+    UserFile.Seek(middle);
+    UserFile.Read(record.bytes());
+    if (CompareStoredName(record, upperName) < 0) {
+      low = middle + 1;
+    } else {
+      high = middle;
+    }
+  }
+  return low;
+}
+
+std::optional<std::int64_t> FindUser(std::string_view name) {
+  const std::string wanted = kit::UpperText(name);
+  const std::int64_t at = FirstAtOrAfter(wanted);
+  if (at >= UserFile.FileSize()) return std::nullopt;
+  UserRecord record;
+  UserFile.Seek(at);
+  UserFile.Read(record.bytes());
+  if (CompareStoredName(record, wanted) != 0) return std::nullopt;
+  return at;
 }
 
 void UpdateMarkedUsers(const MarkedSet& marked, const GroupUpdate& update) {

@@ -5,9 +5,11 @@
 // complete new database. The file is read and written record by record, never
 // loaded.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "formats/user_record.h"
 #include "manager/marked_set.h"
@@ -23,6 +25,14 @@ inline constexpr char kDeleteTempName[] = "~USERS.TMP";
 // by another program; nothing written" waits for a key, and the run ends with
 // the read error. While one is written, a request to end the program waits
 // until the file is whole again.
+
+// What a change of USERS.TDB came to. The screens show a box for each
+// refusal; the command-line verbs say it in one line.
+enum class WriteOutcome {
+  kWritten,
+  kDuplicate,         // a name another user has; nothing written
+  kChangedElsewhere,  // another program put its own file there; nothing written
+};
 
 // Opens UserFile, creating an empty USERS.TDB when there is none. False when
 // the file can be neither opened nor created; an existing file that cannot be
@@ -40,6 +50,26 @@ std::int64_t UserCount();
 // case) with the "Duplicate name" box and leaves the file as it was; the box
 // gives the console window back as it was at the call.
 bool InsertUser(formats::UserRecord user);
+// The same without a box: what happened is the result, and a database
+// changed elsewhere is left as it is.
+WriteOutcome PlaceNewUser(formats::UserRecord user);
+
+// Many new users in one replacement: `users` (keys decoded) in name order
+// with unique names. All or nothing: when any of them has a name already on
+// file, nothing is written and `duplicates` holds their places in `users`.
+struct MergeResult {
+  WriteOutcome outcome = WriteOutcome::kWritten;
+  std::vector<std::size_t> duplicates;
+};
+MergeResult InsertUsers(const std::vector<formats::UserRecord>& users);
+
+// The record number of the user whose Name is `name` in any letter case, by
+// halving: the file is kept in name order. UserFile's position is left
+// anywhere.
+std::optional<std::int64_t> FindUser(std::string_view name);
+// The first record whose Name, upper-cased, does not sort before `upperName`;
+// UserCount() when there is none.
+std::int64_t FirstAtOrAfter(std::string_view upperName);
 
 // Whether a record other than number `own` has the name, in any letter case.
 // UserFile stands where it stood.
@@ -55,10 +85,19 @@ bool NameTakenByAnother(std::string_view name, std::int64_t own);
 // standing just behind it; nothing when refused, UserFile standing where it
 // stood.
 std::optional<std::int64_t> SaveUserRecord(formats::UserRecord& record);
+// The same without a box: a duplicate or a database changed elsewhere is the
+// outcome, and `number` the record's number when written.
+struct SaveResult {
+  WriteOutcome outcome = WriteOutcome::kWritten;
+  std::int64_t number = 0;
+};
+SaveResult WriteUserRecord(formats::UserRecord& record);
 
 // Every marked user is taken out of the file, and his number out of the
 // set; numbers behind the last record stay.
 void DeleteMarkedUsers(MarkedSet& marked);
+// The same without a box.
+WriteOutcome RemoveMarkedUsers(MarkedSet& marked);
 
 // What a group update gives every marked user; the rest of each record, its
 // LastUpdate included, stays as it is, and so does the key, but for the sysop

@@ -15,9 +15,6 @@
 
 namespace manager {
 
-using formats::kMaxNameLength;
-using formats::SiteTag;
-
 using namespace kit::color;
 
 namespace {
@@ -60,14 +57,6 @@ kit::FormField MakeField(std::string text, int column, int row, int maxLength, i
   field.allowed = allowed;
   field.hint = std::move(hint);
   return field;
-}
-
-bool SiteTagFits(std::string_view userName, int site) {
-  return userName.size() + SiteTag(site).size() <= kMaxNameLength;
-}
-
-std::string NoRoomForTag(int site) {
-  return "Name too long for the site tag " + SiteTag(site) + "; not changed";
 }
 
 std::string FieldText(const kit::Form& form, int number) {

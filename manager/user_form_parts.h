@@ -14,6 +14,7 @@
 #include "kit/colors.h"
 #include "kit/forms.h"
 #include "kit/screen.h"
+#include "manager/user_rules.h"
 
 namespace manager {
 
@@ -38,13 +39,6 @@ std::string DateHint();
 // A zeroed field with the values every field of these forms sets.
 kit::FormField MakeField(std::string text, int column, int row, int maxLength, int span, bool date,
                          const kit::CharSet& allowed, std::string hint);
-
-// Whether the user name leaves room in the 35 characters of a Name for the
-// whole tag of the site; a tag cut short would read back as an ordinary
-// user with a damaged name.
-bool SiteTagFits(std::string_view userName, int site);
-// The status line's refusal when it does not.
-std::string NoRoomForTag(int site);
 
 // The text of a field, "" when the form has no such field.
 std::string FieldText(const kit::Form& form, int number);

@@ -24,19 +24,12 @@
 
 namespace manager {
 
-using formats::AddSysopMark;
-using formats::DropStaleSysopMark;
-using formats::HasSiteOperatorMark;
 using formats::kDeleteUser;
 using formats::kRegisteredNormalUpdate;
 using formats::kRegisteredRenewUser;
-using formats::kSysopMark;
 using formats::kUserRecordSize;
-using formats::ReadSiteOperator;
-using formats::SiteOperatorView;
 using formats::UpdateActionText;
 using formats::UserRecord;
-using formats::WithSiteTag;
 namespace {
 
 using namespace kit::color;
@@ -156,10 +149,7 @@ class UserInformationForm : public UserForm {
   // Only a key that carries the mark loses it, and only one without it
   // gains it: the passwords come from the key without it and must stay as
   // they are.
-  void SetSysopMark(bool on) override {
-    if (!on && Key() / kSysopMark == 2) user.SetStoredKey(Key() - kSysopMark);
-    if (on && Key() / kSysopMark == 1) user.SetStoredKey(AddSysopMark(Key()));
-  }
+  void SetSysopMark(bool on) override { user.SetStoredKey(WithSysopMark(Key(), on)); }
 
   bool MayBecomeSysop() override {
     if (SiteTagFits(user.Name(), 0)) return true;
@@ -184,10 +174,7 @@ class UserInformationForm : public UserForm {
       PostStatusNotice(NoRoomForTag(site));
       return;
     }
-    user.SetStoredKey(DropStaleSysopMark(Key(), user.Attribute(), sysop));
-    UserRecord toSave = user;
-    // The working Name stays untagged, so a second F10 tags it once only.
-    if (sysop) toSave.SetName(WithSiteTag(user.Name(), site));
+    const UserRecord toSave = RecordToSave(user, sysop, site);
     // A tag put on or taken off moves the user in the file; a name another
     // user has is refused now, before "Record was updated" promises a save.
     if (toSave.Name() != nameOnFile && NameTakenByAnother(toSave.Name(), recordNumber)) {
@@ -245,18 +232,16 @@ std::int64_t UserInformationScreen(UserRecord& record) {
   form.nameOnFile = record.Name();
   form.recordNumber = UserFile.FilePos() - 1;
   std::int64_t place = form.recordNumber;
-  form.user = record;
-  form.user.SetStoredKey(record.DecodedKey());
+  const UserEdit edit = OpenUserEdit(record);
+  form.user = edit.user;
   kit::InputChars = kit::CharsOf("0123456789");
   platform::Window(19, 5, 69, 18);
   ExpiryMark(record.SubDate(), false);
 
-  const SiteOperatorView view = ReadSiteOperator(record);
-  if (HasSiteOperatorMark(record.DecodedKey(), record.Attribute())) {
+  if (edit.marked) {
     form.ShowSysopBanner();
-    form.user.SetName(view.userName);
-    form.sysop = view.siteOperator;
-    form.site = static_cast<std::int16_t>(view.site);
+    form.sysop = edit.sysop;
+    form.site = edit.site;
   }
   const UserRecord reference = form.user;
   const std::int16_t referenceSite = form.site;

@@ -1,0 +1,242 @@
+#include "manager/commands/csv_import.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <numeric>
+#include <optional>
+#include <set>
+#include <vector>
+
+#include "kit/text_dates.h"
+#include "manager/commands/command_failure.h"
+#include "manager/commands/command_values.h"
+#include "manager/commands/csv_reader.h"
+#include "manager/commands/database_session.h"
+#include "manager/commands/new_users.h"
+#include "manager/commands/write_refusals.h"
+#include "manager/passwords_report.h"
+#include "manager/user_database.h"
+#include "platform/record_file.h"
+
+namespace manager::commands {
+namespace {
+
+using formats::UserRecord;
+
+enum class Column { kName, kSubDate, kSecurity, kLevel, kAction, kSysop, kSite, kIgnored };
+
+const std::map<std::string, Column> kColumns = {
+    {"name", Column::kName},          {"subdate", Column::kSubDate},
+    {"security", Column::kSecurity},  {"level", Column::kLevel},
+    {"action", Column::kAction},      {"sysop", Column::kSysop},
+    {"site", Column::kSite},          {"action_name", Column::kIgnored},
+    {"last_update", Column::kIgnored}};
+
+std::string ReadWholeFile(const std::string& path) {
+  platform::RecordFile file;
+  file.Assign(path);
+  if (!file.Reset(1, platform::FileAccess::kReadOnly)) {
+    throw CommandFailure("cannot open the file " + path);
+  }
+  std::string text(static_cast<std::size_t>(file.ByteSize()), '\0');
+  file.ReadBlock({reinterpret_cast<std::uint8_t*>(text.data()), text.size()});
+  file.Close();
+  return text;
+}
+
+// The bad rows, each told in its line as it is met; nothing is written once
+// there is one, and the run ends with no further line.
+class Problems {
+ public:
+  void Add(std::size_t line, const std::string& what) {
+    (void)std::fprintf(stderr, "tavomgr add: line %zu: %s; nothing written\n", line, what.c_str());
+    ++count_;
+  }
+  std::size_t Count() const { return count_; }
+
+ private:
+  std::size_t count_ = 0;
+};
+
+std::vector<Column> HeaderColumns(const CsvRow& header) {
+  std::vector<Column> columns;
+  std::set<Column> seen;
+  for (const std::string& field : header.fields) {
+    std::string key = field;
+    std::transform(key.begin(), key.end(), key.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
+    const auto known = kColumns.find(key);
+    if (known == kColumns.end()) {
+      throw CommandFailure("line " + std::to_string(header.line) + ": no column is named \"" +
+                           field + "\"; nothing written");
+    }
+    if (known->second != Column::kIgnored && !seen.insert(known->second).second) {
+      throw CommandFailure("line " + std::to_string(header.line) + ": column \"" + field +
+                           "\" twice; nothing written");
+    }
+    columns.push_back(known->second);
+  }
+  if (!seen.contains(Column::kName)) {
+    throw CommandFailure("line " + std::to_string(header.line) +
+                         ": the header names no column \"name\"; nothing written");
+  }
+  return columns;
+}
+
+std::optional<bool> Truth(const std::string& text) {
+  const std::string upper = kit::UpperText(text);
+  if (upper == "TRUE" || upper == "YES" || upper == "1") return true;
+  if (upper == "FALSE" || upper == "NO" || upper == "0" || upper.empty()) return false;
+  return std::nullopt;
+}
+
+struct RowValues {
+  NewUserRequest request;
+  std::optional<bool> sysop;
+  std::optional<int> site;
+};
+
+// One field into the request; false with `error` when it is no value.
+bool TakeField(Column column, const std::string& field, bool utf8, RowValues& row,
+               std::string& error) {
+  if (field.empty() && column != Column::kName) return true;
+  switch (column) {
+    case Column::kName: {
+      const std::optional<std::string> name =
+          utf8 ? NewUserName(field, error) : NewUserName(Utf8FromCp437(field), error);
+      if (name) row.request.name = *name;
+      return name.has_value();
+    }
+    case Column::kSubDate:
+      return (row.request.subDate = DateValue(field, error)).has_value();
+    case Column::kSecurity:
+      return (row.request.security = SecurityValue(field, error)).has_value();
+    case Column::kLevel:
+      return (row.request.level = LevelValue(field, error)).has_value();
+    case Column::kAction:
+      return (row.request.action = ActionValue(field, error)).has_value();
+    case Column::kSysop:
+      row.sysop = Truth(field);
+      if (!row.sysop) error = "sysop " + field + " refused: true or false";
+      return row.sysop.has_value();
+    case Column::kSite:
+      return (row.site = SiteValue(field, error)).has_value();
+    case Column::kIgnored:
+      return true;
+  }
+  return true;
+}
+
+std::optional<UserRecord> RowUser(const CsvRow& row, const std::vector<Column>& columns, bool utf8,
+                                  Problems& problems) {
+  if (row.fields.size() != columns.size()) {
+    problems.Add(row.line, std::to_string(row.fields.size()) + " fields; the header has " +
+                               std::to_string(columns.size()));
+    return std::nullopt;
+  }
+  RowValues values;
+  std::string error;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (!TakeField(columns[i], row.fields[i], utf8, values, error)) {
+      problems.Add(row.line, error);
+      return std::nullopt;
+    }
+  }
+  NewUserRequest& request = values.request;
+  if (request.level && (request.subDate || request.security)) {
+    problems.Add(row.line, "a level, or a subdate and a security: not both");
+    return std::nullopt;
+  }
+  if (values.sysop.value_or(values.site.has_value())) {
+    if (!values.site) {
+      problems.Add(row.line, "a site operator needs his site");
+      return std::nullopt;
+    }
+    request.sysopSite = values.site;
+  } else if (values.site) {
+    problems.Add(row.line, "a site for a user who is no site operator");
+    return std::nullopt;
+  }
+  std::optional<UserRecord> user = MakeNewUser(request, error);
+  if (!user) problems.Add(row.line, error);
+  return user;
+}
+
+struct Incoming {
+  UserRecord user;
+  std::size_t line;
+};
+
+// In name order; two rows of one name are both bad.
+std::vector<Incoming> InNameOrder(std::vector<Incoming> users, Problems& problems) {
+  std::vector<std::string> upper;
+  std::vector<std::size_t> order(users.size());
+  upper.reserve(users.size());
+  for (const Incoming& each : users) upper.push_back(kit::UpperText(each.user.Name()));
+  std::iota(order.begin(), order.end(), 0);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return upper[a] < upper[b]; });
+  std::vector<Incoming> sorted;
+  sorted.reserve(users.size());
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    if (i > 0 && upper[order[i]] == upper[order[i - 1]]) {
+      problems.Add(users[order[i]].line,
+                   "the name of line " + std::to_string(users[order[i - 1]].line) + " again");
+      continue;
+    }
+    sorted.push_back(users[order[i]]);
+  }
+  return sorted;
+}
+
+void WriteLetters(const std::vector<Incoming>& users) {
+  std::set<std::string> written;
+  for (const Incoming& each : users) {
+    if (each.user.Attribute() >= formats::kDeleteUser) continue;
+    const std::string file = ReportFileName(kit::StripSiteTag(each.user.Name()));
+    if (!written.insert(file).second) {
+      (void)std::fprintf(stderr,
+                         "tavomgr add: line %zu: %s is written again, over the letter of "
+                         "an earlier row\n",
+                         each.line, file.c_str());
+    }
+    WriteLetter(each.user, false);
+  }
+}
+
+}  // namespace
+
+int ImportCsv(const std::string& path, bool letters) {
+  const DatabaseSession session(Access::kWrite, Settings::kRequired);
+  std::string error;
+  const std::optional<CsvText> csv = ReadCsv(ReadWholeFile(path), error);
+  if (!csv) throw CommandFailure(error + "; nothing written");
+  if (csv->rows.empty()) throw CommandFailure("no header row; nothing written");
+  const std::vector<Column> columns = HeaderColumns(csv->rows.front());
+  Problems problems;
+  std::vector<Incoming> users;
+  users.reserve(csv->rows.size());
+  for (std::size_t i = 1; i < csv->rows.size(); ++i) {
+    if (std::optional<UserRecord> user = RowUser(csv->rows[i], columns, csv->utf8, problems)) {
+      users.push_back({*user, csv->rows[i].line});
+    }
+  }
+  users = InNameOrder(std::move(users), problems);
+  if (problems.Count() > 0) throw CommandFailure("");
+  if (letters) RequireLetterReady();
+  std::vector<UserRecord> records;
+  records.reserve(users.size());
+  for (const Incoming& each : users) records.push_back(each.user);
+  const MergeResult merged = InsertUsers(records);
+  for (std::size_t at : merged.duplicates) {
+    problems.Add(users[at].line,
+                 "Duplicate name, nothing to do: " + Utf8FromCp437(users[at].user.Name()));
+  }
+  if (!merged.duplicates.empty()) throw CommandFailure("");
+  RefuseUnless(merged.outcome, "");
+  if (letters) WriteLetters(users);
+  return 0;
+}
+
+}  // namespace manager::commands

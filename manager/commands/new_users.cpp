@@ -1,0 +1,63 @@
+#include "manager/commands/new_users.h"
+
+#include <cstdio>
+
+#include "kit/keys.h"
+#include "manager/commands/command_failure.h"
+#include "manager/commands/command_output.h"
+#include "manager/commands/command_values.h"
+#include "manager/manager_state.h"
+#include "manager/passwords_report.h"
+#include "manager/user_rules.h"
+
+namespace manager::commands {
+
+using formats::UserRecord;
+
+std::optional<UserRecord> MakeNewUser(const NewUserRequest& request, std::string& error) {
+  UserRecord values;
+  values.SetSubDate(StartDate);
+  values.SetAttribute(formats::kNormalUpdate);
+  if (request.level) {
+    const std::optional<LevelValues> level = DefinedLevel(*request.level, error);
+    if (!level) return std::nullopt;
+    values.SetSecurity(level->security);
+    values.SetSubDate(kit::AddDays(StartDate, level->days));
+  }
+  if (request.subDate) values.SetSubDate(*request.subDate);
+  if (request.security) values.SetSecurity(*request.security);
+  if (request.action) values.SetAttribute(*request.action);
+  const bool sysop = request.sysopSite.has_value();
+  const int site = request.sysopSite.value_or(0);
+  if (sysop && !SiteTagFits(request.name, site)) {
+    error = NoRoomForTag(site);
+    return std::nullopt;
+  }
+  return NewUserRecord(values, request.name, sysop, site);
+}
+
+void RequireLetterReady() {
+  const LetterResult ready = LetterReady();
+  if (ready.kind == LetterResult::kNoTemplate) {
+    throw CommandFailure("Can't find the file REPORT.TXT (--no-letter writes no letter)");
+  }
+  if (ready.kind == LetterResult::kNoSiteKeys) throw CommandFailure(ready.error);
+}
+
+void WriteLetter(const UserRecord& user, bool print) {
+  // F4 writes no letter for a user who is to be deleted.
+  if (user.Attribute() >= formats::kDeleteUser) return;
+  const LetterResult letter =
+      WritePasswordsLetter(kit::StripSiteTag(user.Name()), kit::DateToText(user.SubDate()),
+                           kit::BaseUserKey(user.StoredKey()), kit::EuropeanDates);
+  if (letter.kind == LetterResult::kNoTemplate) {
+    throw CommandFailure("Can't find the file REPORT.TXT");
+  }
+  if (letter.kind == LetterResult::kNoSiteKeys) throw CommandFailure(letter.error);
+  PrintLine(letter.fileName);
+  if (print && !PrintLetter(letter.fileName)) {
+    (void)std::fprintf(stderr, "%s was not printed: no printer (lp)\n", letter.fileName.c_str());
+  }
+}
+
+}  // namespace manager::commands

@@ -1,0 +1,283 @@
+#include "manager/commands/user_rows.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+
+#include "kit/text_dates.h"
+#include "manager/commands/command_values.h"
+#include "platform/console_cp437.h"
+
+namespace manager::commands {
+namespace {
+
+constexpr std::size_t kNameColumn = 35;
+constexpr std::size_t kActionColumn = 27;
+
+// Pads by characters, not bytes: a UTF-8 name takes one column per letter.
+std::string Padded(std::string_view text, std::size_t width) {
+  const auto letters = static_cast<std::size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (c & 0xC0) != 0x80; }));
+  std::string padded(text);
+  if (letters < width) padded.append(width - letters, ' ');
+  return padded;
+}
+
+std::string RightAligned(const std::string& text, std::size_t width) {
+  return text.size() < width ? std::string(width - text.size(), ' ') + text : text;
+}
+
+std::string ShownDate(kit::PackedDate date) {
+  return date == 0 ? std::string(10, ' ') : kit::DisplayDate(date);
+}
+
+std::string ActionText(std::uint8_t action) {
+  return kit::NumberText(action) + " " + formats::UpdateActionText(action);
+}
+
+nlohmann::ordered_json DateJson(kit::PackedDate date) {
+  if (date == 0) return nullptr;
+  return IsoDate(date);
+}
+
+}  // namespace
+
+UserRow RowOf(const formats::UserRecord& stored) {
+  const formats::SiteOperatorView view = formats::ReadSiteOperator(stored);
+  UserRow row;
+  row.name = Utf8FromCp437(view.userName);
+  row.subDate = stored.SubDate();
+  row.security = stored.Security();
+  row.action = stored.Attribute();
+  row.sysop = view.siteOperator;
+  row.site = view.site;
+  row.lastUpdate = stored.LastUpdate();
+  return row;
+}
+
+void AppendCsvField(std::string& out, std::string_view field) {
+  if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+    out += field;
+    return;
+  }
+  out += '"';
+  for (char c : field) {
+    if (c == '"') out += '"';
+    out += c;
+  }
+  out += '"';
+}
+
+void AppendCsvHeader(std::string& out) {
+  bool first = true;
+  for (const char* name : kFieldNames) {
+    if (!first) out += ',';
+    out += name;
+    first = false;
+  }
+  out += '\n';
+}
+
+nlohmann::ordered_json JsonOf(const UserRow& row) {
+  nlohmann::ordered_json json;
+  json["name"] = row.name;
+  json["subdate"] = DateJson(row.subDate);
+  json["security"] = row.security;
+  json["action"] = row.action;
+  json["action_name"] = formats::UpdateActionText(row.action);
+  json["sysop"] = row.sysop;
+  json["site"] = row.sysop ? nlohmann::ordered_json(row.site) : nlohmann::ordered_json(nullptr);
+  json["last_update"] = DateJson(row.lastUpdate);
+  return json;
+}
+
+std::string TableHeader() {
+  return Padded("Name", kNameColumn) + " Sub Date   Security " + Padded("Action", kActionColumn) +
+         " Site Last Update\n";
+}
+
+std::string TableRow(const UserRow& row) {
+  return Padded(row.name, kNameColumn) + " " + ShownDate(row.subDate) + " " +
+         RightAligned(kit::NumberText(row.security), 8) + " " +
+         Padded(ActionText(row.action), kActionColumn) + " " +
+         RightAligned(row.sysop ? kit::NumberText(row.site) : "", 4) + " " +
+         kit::DisplayDate(row.lastUpdate) + "\n";
+}
+
+std::string ShownUser(const UserRow& row) {
+  std::string text = "Name:        " + row.name + "\n";
+  text +=
+      "Sub Date:    " + (row.subDate == 0 ? std::string("none") : kit::DisplayDate(row.subDate)) +
+      "\n";
+  text += "Security:    " + kit::NumberText(row.security) + "\n";
+  text += "Action:      " + ActionText(row.action) + "\n";
+  text += "Sysop:       " + (row.sysop ? "site " + kit::NumberText(row.site) : std::string("no")) +
+          "\n";
+  text += "Last Update: " +
+          (row.lastUpdate == 0 ? std::string("none") : kit::DisplayDate(row.lastUpdate)) + "\n";
+  return text;
+}
+
+}  // namespace manager::commands
+
+namespace manager::commands {
+namespace {
+
+using formats::UserRecord;
+
+// The ten characters of IsoDate, from the digits as DateToText has them.
+void AppendIsoDate(std::string& out, kit::PackedDate date) {
+  std::array<char, 8> t;
+  t.fill('0');
+  for (std::size_t i = 0; date > 0 && i < t.size(); ++i, date /= 10) {
+    t[i] = static_cast<char>('0' + date % 10);
+  }
+  const std::array<char, 10> iso = {t[4], t[5], t[6], t[7], '-', t[0], t[1], '-', t[2], t[3]};
+  out.append(iso.data(), iso.size());
+}
+
+// "none", as the command line writes no date: an empty field would read back
+// as the default of `add`.
+void AppendCsvDate(std::string& out, kit::PackedDate date) {
+  if (date == 0) {
+    out += "none";
+  } else {
+    AppendIsoDate(out, date);
+  }
+}
+
+void AppendNumber(std::string& out, unsigned value) {
+  std::array<char, 12> digits;
+  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), value).ptr;
+  out.append(digits.data(), end);
+}
+
+// The name as RowOf gives it, in UTF-8.
+void AppendShownName(std::string& out, const UserRecord& stored, formats::SiteOperatorView& view) {
+  if (formats::HasSiteOperatorMark(stored.DecodedKey(), stored.Attribute())) {
+    view = formats::ReadSiteOperator(stored);
+    out += Utf8FromCp437(view.userName);
+    return;
+  }
+  view.siteOperator = false;
+  for (std::uint8_t byte : UserRecord::NameBytes(stored.bytes())) {
+    if (byte >= 32 && byte < 127) {
+      out += static_cast<char>(byte);
+    } else {
+      platform::cp437::AppendUtf8(out, platform::cp437::ToUnicode(byte));
+    }
+  }
+}
+
+const std::array<std::string, 6>& ActionNames() {
+  static const std::array<std::string, 6> names = [] {
+    std::array<std::string, 6> texts;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+      texts[i] = formats::UpdateActionText(static_cast<int>(i));
+    }
+    return texts;
+  }();
+  return names;
+}
+
+std::string_view ActionName(std::uint8_t action) {
+  return action < ActionNames().size() ? std::string_view(ActionNames()[action])
+                                       : std::string_view();
+}
+
+using JsonValue = nlohmann::ordered_json;
+
+// The places of kFieldNames.
+enum Field : std::size_t {
+  kName,
+  kSubDate,
+  kSecurity,
+  kAction,
+  kActionName,
+  kSysop,
+  kSite,
+  kLastUpdate
+};
+using Serializer = nlohmann::detail::serializer<JsonValue>;
+
+}  // namespace
+
+// One object reused for every row, its values changed in place, so that a
+// row costs the serializer's work and not a new object.
+struct RowWriter::Fields {
+  explicit Fields(std::string& out)
+      : serializer(nlohmann::detail::output_adapter<char, std::string>(out), ' ') {
+    for (const char* name : kFieldNames) row[name] = nullptr;
+    // The object takes no key after this: its values stay where they are.
+    for (std::size_t i = 0; i < values.size(); ++i) values[i] = &row[kFieldNames[i]];
+  }
+  JsonValue& operator[](std::size_t field) { return *values[field]; }
+  void Text(JsonValue& value, std::string_view text) {
+    if (!value.is_string()) value = std::string();
+    value.get_ref<std::string&>().assign(text);
+  }
+  void Date(JsonValue& value, kit::PackedDate date) {
+    if (date == 0) {
+      value = nullptr;
+      return;
+    }
+    scratch.clear();
+    AppendIsoDate(scratch, date);
+    Text(value, scratch);
+  }
+
+  JsonValue row;
+  std::array<JsonValue*, std::size(kFieldNames)> values{};
+  Serializer serializer;
+  std::string scratch;
+  formats::SiteOperatorView view;
+};
+
+RowWriter::RowWriter(std::string& out) : out_(out), fields_(std::make_unique<Fields>(out)) {}
+
+RowWriter::~RowWriter() = default;
+
+void RowWriter::Csv(const UserRecord& stored) {
+  Fields& f = *fields_;
+  f.scratch.clear();
+  AppendShownName(f.scratch, stored, f.view);
+  AppendCsvField(out_, f.scratch);
+  out_ += ',';
+  AppendCsvDate(out_, stored.SubDate());
+  out_ += ',';
+  AppendNumber(out_, stored.Security());
+  out_ += ',';
+  AppendNumber(out_, stored.Attribute());
+  out_ += ',';
+  AppendCsvField(out_, ActionName(stored.Attribute()));
+  if (f.view.siteOperator) {
+    out_ += ",true,";
+    AppendNumber(out_, static_cast<unsigned>(f.view.site));
+  } else {
+    out_ += ",false,";
+  }
+  out_ += ',';
+  AppendCsvDate(out_, stored.LastUpdate());
+  out_ += '\n';
+}
+
+void RowWriter::Json(const UserRecord& stored) {
+  Fields& f = *fields_;
+  f.scratch.clear();
+  AppendShownName(f.scratch, stored, f.view);
+  f.Text(f[kName], f.scratch);
+  f.Date(f[kSubDate], stored.SubDate());
+  f[kSecurity] = stored.Security();
+  f[kAction] = stored.Attribute();
+  f.Text(f[kActionName], ActionName(stored.Attribute()));
+  f[kSysop] = f.view.siteOperator;
+  if (f.view.siteOperator) {
+    f[kSite] = f.view.site;
+  } else {
+    f[kSite] = nullptr;
+  }
+  f.Date(f[kLastUpdate], stored.LastUpdate());
+  f.serializer.dump(f.row, false, false, 0);
+}
+
+}  // namespace manager::commands

@@ -1,0 +1,82 @@
+#include "manager/commands/verbs.h"
+
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "manager/commands/command_failure.h"
+#include "manager/commands/database_session.h"
+#include "manager/commands/verb.h"
+#include "platform/io_error.h"
+
+namespace manager::commands {
+namespace {
+
+constexpr const char* kVerbNames[] = {"list",   "show",      "add",   "set",
+                                      "delete", "passwords", "letter"};
+
+std::vector<std::unique_ptr<Verb>> AllVerbs() {
+  std::vector<std::unique_ptr<Verb>> verbs;
+  verbs.push_back(MakeListVerb());
+  verbs.push_back(MakeShowVerb());
+  verbs.push_back(MakeAddVerb());
+  verbs.push_back(MakeSetVerb());
+  verbs.push_back(MakeDeleteVerb());
+  verbs.push_back(MakePasswordsVerb());
+  verbs.push_back(MakeLetterVerb());
+  return verbs;
+}
+
+void Refuse(const std::string& verb, const std::string& line) {
+  if (line.empty()) return;  // said already, in lines of its own
+  (void)std::fprintf(stderr, "tavomgr %s: %s\n", verb.c_str(), line.c_str());
+}
+
+}  // namespace
+
+bool IsVerb(std::string_view word) {
+  for (const char* name : kVerbNames) {
+    if (word == name) return true;
+  }
+  return false;
+}
+
+int RunVerb(int argc, char** argv) {
+  const std::string verb = argv[1];
+  CLI::App app("The user database manager's verbs for scripts", "tavomgr");
+  app.require_subcommand(1, 1);
+  std::vector<std::unique_ptr<Verb>> verbs = AllVerbs();
+  std::vector<std::pair<CLI::App*, Verb*>> defined;
+  for (const std::unique_ptr<Verb>& each : verbs)
+    defined.emplace_back(each->Define(app), each.get());
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::CallForAllHelp& e) {
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    Refuse(verb, std::string(e.what()) + " (tavomgr " + verb + " --help shows the options)");
+    return kUsageError;
+  }
+  try {
+    StartCommand();
+    for (const auto& [subcommand, run] : defined) {
+      if (subcommand->parsed()) return run->Run();
+    }
+    return kUsageError;
+  } catch (const CommandFailure& e) {
+    Refuse(verb, e.what());
+    return e.Code();
+  } catch (const platform::IoError& e) {
+    (void)std::fprintf(stderr, "%s\n", e.Report().c_str());
+    return e.Code();
+  } catch (const std::exception& e) {
+    Refuse(verb, e.what());
+    return kExpectedFailure;
+  }
+}
+
+}  // namespace manager::commands

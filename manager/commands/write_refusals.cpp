@@ -1,0 +1,21 @@
+#include "manager/commands/write_refusals.h"
+
+#include <string>
+
+#include "manager/commands/command_failure.h"
+#include "manager/commands/command_values.h"
+
+namespace manager::commands {
+
+void RefuseUnless(WriteOutcome outcome, std::string_view name) {
+  switch (outcome) {
+    case WriteOutcome::kWritten:
+      return;
+    case WriteOutcome::kDuplicate:
+      throw CommandFailure("Duplicate name, nothing to do: " + Utf8FromCp437(name));
+    case WriteOutcome::kChangedElsewhere:
+      throw CommandFailure("USERS.TDB was changed by another program; nothing written");
+  }
+}
+
+}  // namespace manager::commands

@@ -1,0 +1,250 @@
+// The verbs against the screens they stand for: a round of changes made
+// with the verbs stores the bytes the same round through the screens
+// stores, but for the new user's random key; and a user's passwords from
+// `passwords` are those of the passwords window and those the site
+// converter gives him.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "kit/keys.h"
+#include "kit/text_dates.h"
+#include "manager/add_user_screen.h"
+#include "manager/manager_state.h"
+#include "manager/passwords_list.h"
+#include "manager/passwords_report.h"
+#include "manager/user_information_screen.h"
+#include "manager/users_list.h"
+#include "manager_fixture.h"
+#include "screens_fixture.h"
+#include "test-support/temp_directory.h"
+#include "test-support/unusual_files.h"
+
+namespace manager {
+namespace {
+
+namespace fs = std::filesystem;
+namespace key = platform::key;
+using formats::UserRecord;
+using testsupport::CommandOutcome;
+
+const std::string kBin = TAVO_BIN_DIR;
+constexpr char kSettings[] = "TNUM=12\r\nLEVEL1=10,30\r\nLEVEL2=50,365\r\n";
+
+std::string Trimmed(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+// The screens and the built program work on the same day: the real one.
+platform::DateTime RealToday() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, 12, 0, 0, 0};
+}
+
+class VerbRoundTest : public testing::ScreensTest {
+ protected:
+  void SetUp() override {
+    ScreensTest::SetUp();
+    clock_.now = RealToday();
+    StartDate = kit::Today();
+    kit::SiteCount = 12;
+    WriteSettings(kSettings);
+    WriteSiteKeys(12);
+    testsupport::WriteFileBytes(kReportTemplateName, "{NAME}\r\n{SUBDATE}\r\n{PASSWORDS}\r\n");
+    InstallPrinter();
+  }
+
+  CommandOutcome Tavomgr(const std::string& arguments, const std::string& directory) {
+    return testsupport::RunCommand("cd " + testsupport::ShellQuoted(directory) + " && " +
+                                   testsupport::ShellQuoted(kBin + "/tavomgr") + " " + arguments);
+  }
+
+  // The files of this directory in another one, for the verbs' round.
+  std::string Copy(const std::string& name) {
+    fs::create_directory(name);
+    for (const char* file : {"USERS.TDB", "TAVOMGR.CFG", "SITEKEYS.CFG", "REPORT.TXT"}) {
+      fs::copy_file(file, name + "/" + file);
+    }
+    return name;
+  }
+
+  std::int64_t NumberOf(const std::string& name) const {
+    const std::vector<UserRecord> records = StoredRecords();
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      if (records[i].Name() == name) return static_cast<std::int64_t>(i);
+    }
+    ADD_FAILURE() << "no " << name;
+    return 0;
+  }
+
+  void TypeDate(const std::string& digits) {
+    for (int i = 0; i < 8; ++i) console_.Extended(key::kLeft);
+    console_.Type(digits);
+  }
+
+  void OpenUser(const std::string& name) {
+    UserRecord shown = ReadRecord(NumberOf(name));
+    Run([&] { UserInformationScreen(shown); }, [&] { ADD_FAILURE() << console_.Screen(); });
+  }
+};
+
+TEST_F(VerbRoundTest, VerbsStoreWhatTheScreensStoreButTheKey) {
+  MakeDatabase({testing::StoredRecord("Abe", 1111111, 5, 1, 25110),
+                testing::StoredRecord("Zed", 1999999, 5, 1, 25110)});
+  const std::string verbs = Copy("verbs");
+
+  // Add with a level.
+  console_.Type("road tester");
+  console_.Extended(key::kF2);
+  console_.Type("2");
+  console_.Extended(key::kF10);
+  console_.Extended(key::kF10);
+  console_.Key(key::kEnter);  // Yes
+  console_.Key(' ');          // updated
+  console_.Key(' ');          // the report
+  console_.Key(key::kEsc);
+  Run(AddUserScreen, [&] { ADD_FAILURE() << console_.Screen(); });
+  // A subscription date.
+  TypeDate("31012030");
+  console_.Extended(key::kF10);
+  console_.Key(' ');
+  console_.Key(key::kEsc);
+  OpenUser("Road Tester");
+  // A site operator.
+  console_.Extended(key::kF3);
+  for (int i = 0; i < 3; ++i) console_.Key(key::kTab);
+  console_.Key(key::kBackspace);
+  console_.Type("12");
+  console_.Extended(key::kF10);
+  console_.Key(' ');
+  console_.Key(key::kEsc);
+  OpenUser("Road Tester");
+  // A delete.
+  console_.Extended(key::kEnd);
+  console_.Extended(key::kIns);
+  console_.Extended(key::kF3);
+  console_.Key(key::kEnter);  // Yes
+  console_.Key(key::kEsc);
+  Run(UsersList, [&] { ADD_FAILURE() << console_.Screen(); });
+  UserFile.Close();
+
+  for (const char* arguments :
+       {"add 'road tester' --level 2", "set 'road tester' --subdate 2030-01-31",
+        "set 'road tester' --sysop 12", "delete zed"}) {
+    const CommandOutcome run = Tavomgr(arguments, verbs);
+    ASSERT_EQ(run.exitCode, 0) << arguments << ": " << run.err;
+  }
+
+  const std::string screens = testsupport::ReadFileBytes("USERS.TDB");
+  std::string byVerbs = testsupport::ReadFileBytes(verbs + "/USERS.TDB");
+  ASSERT_EQ(screens.size(), 2 * formats::kUserRecordSize);
+  ASSERT_EQ(byVerbs.size(), screens.size());
+  const std::vector<UserRecord> records = StoredRecords();
+  EXPECT_EQ(records[1].Name(), "Road Tester%12%");
+  EXPECT_EQ(records[1].DecodedKey() / 1000000, 2);
+  // The key is the one byte range a round may not repeat.
+  constexpr std::size_t kKey = formats::kUserRecordSize + 44;
+  UserRecord::Bytes verbRecord{};
+  std::copy_n(byVerbs.begin() + formats::kUserRecordSize, formats::kUserRecordSize,
+              verbRecord.begin());
+  EXPECT_EQ(UserRecord(verbRecord).DecodedKey() / 1000000, 2);
+  byVerbs.replace(kKey, 4, screens.substr(kKey, 4));
+  EXPECT_EQ(byVerbs, screens);
+}
+
+// The converter's settings for site 12: site number at 114, the network's
+// scrambled tag at 125, the paths empty (the current directory).
+std::string SiteSettings() {
+  std::string bytes(135, '\0');
+  bytes[104] = 5;  // basic security
+  bytes[113] = '@';
+  bytes[114] = 12;
+  bytes[125] = static_cast<char>(kit::ProductTag.size());
+  bytes.replace(126, kit::ProductTag.size(), kit::ProductTag);
+  bytes[134] = 1;
+  return bytes;
+}
+
+// CONFIG.PRO naming the directory of the ProBoard user files.
+std::string ProBoardConfig(const std::string& userFiles) {
+  std::string bytes(300, '\0');
+  bytes.replace(239, userFiles.size(), userFiles);
+  return bytes;
+}
+
+// The password pbtavo stored for the user at site 12, in USERSPB.BBS.
+std::string ConvertedPassword(const std::string& administrator, const std::string& site,
+                              const std::string& name) {
+  for (const char* d : {"/prog", "/pb/users", "/work"}) fs::create_directories(site + d);
+  fs::create_symlink(kBin + "/pbtavo", site + "/prog/pbtavo");
+  testsupport::WriteFileBytes(site + "/prog/PBTAVO.CFG", SiteSettings());
+  const CommandOutcome extracted = testsupport::RunCommand(
+      "cd " + testsupport::ShellQuoted(administrator) + " && umask 077 && " +
+      testsupport::ShellQuoted(kBin + "/tavokeys") + " extract 12 SITEKEYS.CFG > " +
+      testsupport::ShellQuoted(site + "/prog/SITEKEYS.CFG"));
+  EXPECT_EQ(extracted.exitCode, 0) << extracted.err;
+  testsupport::WriteFileBytes(site + "/pb/CONFIG.PRO", ProBoardConfig(site + "/pb/users"));
+  for (const char* f :
+       {"USERS.BBS", "USERSPB.BBS", "USERSIDX.BBS", "USERSXI.BBS", "LASTREAD.BBS"}) {
+    testsupport::WriteFileBytes(site + "/pb/users/" + f, "");
+  }
+  fs::copy_file(administrator + "/USERS.TVO", site + "/work/USERS.TVO");
+  const CommandOutcome converted = testsupport::RunCommand(
+      "cd " + testsupport::ShellQuoted(site + "/work") +
+      " && env -u TAVO_SITEKEYS PB=" + testsupport::ShellQuoted(site + "/pb") + " " +
+      testsupport::ShellQuoted(site + "/prog/pbtavo"));
+  EXPECT_EQ(converted.exitCode, 0) << converted.out << converted.err;
+  const std::string bbs = testsupport::ReadFileBytes(site + "/pb/users/USERS.BBS");
+  const std::string pb = testsupport::ReadFileBytes(site + "/pb/users/USERSPB.BBS");
+  for (std::size_t r = 0; r * 1016 < bbs.size() && (r + 1) * 711 <= pb.size(); ++r) {
+    if (bbs.substr(r * 1016 + 1, std::uint8_t(bbs[r * 1016])) != name) continue;
+    const std::string stored = pb.substr(r * 711 + 104, 16);
+    return stored.substr(0, stored.find('\0'));
+  }
+  ADD_FAILURE() << "no " << name << " at the site: " << converted.out;
+  return {};
+}
+
+TEST_F(VerbRoundTest, PasswordsAreThoseOfTheWindowAndOfTheSite) {
+  const kit::UserKey key = 2345678;  // a site operator's: his passwords come without the mark
+  MakeDatabase({testing::StoredRecord("Abe", 1111111, 5, 1, 25110),
+                testing::StoredRecord("Pat Smith%3%", key, 20, 1, kit::TextToDate("01-01-2090"))});
+
+  const CommandOutcome table = Tavomgr("passwords 'pat smith'", ".");
+  ASSERT_EQ(table.exitCode, 0) << table.err;
+  // The window's rows 9 to 11 hold the twelve sites.
+  std::string shown;
+  Run([&] { PasswordsList(kit::BaseUserKey(key)); },
+      [&] {
+        for (int row = 9; row <= 11; ++row)
+          shown += Trimmed(console_.Row(row).substr(3, 74)) + "\n";
+        console_.Key(key::kEsc);
+      });
+  EXPECT_EQ(table.out, shown);
+
+  const CommandOutcome json = Tavomgr("passwords 'Pat Smith%3%' --site 12 --format json", ".");
+  ASSERT_EQ(json.exitCode, 0) << json.err;
+  const nlohmann::json site12 = nlohmann::json::parse(json.out);
+  ASSERT_EQ(site12.size(), 1u);
+  EXPECT_EQ(site12[0]["site"], 12);
+  EXPECT_EQ(site12[0]["password"], kit::SitePassword(kit::BaseUserKey(key), 12));
+  EXPECT_NE(table.out.find(" 12: " + site12[0]["password"].get<std::string>()), std::string::npos);
+
+  UserFile.Close();
+  ASSERT_EQ(Tavomgr("/C", ".").exitCode, 0);
+  testsupport::TempDirectory site;
+  EXPECT_EQ(ConvertedPassword(directory_.path().string(), site.Path(), "Pat Smith"),
+            site12[0]["password"].get<std::string>());
+}
+
+}  // namespace
+}  // namespace manager
