@@ -145,6 +145,8 @@ struct RunFiles {
   SiteLock lock;
   platform::RecordFile settings;
   platform::RecordFile database;
+  // Before the user files, whose journal copies to it: it outlives them.
+  UndoRecorder undo;
   UserFiles users;
 
   void Close() {
@@ -293,8 +295,7 @@ int Run(RunFiles& files, const RunOptions& options) {
     return 1;
   }
 
-  UndoRecorder undo;
-  if (options.Writes()) undo.Start(userFilesPath, files.users);
+  if (options.Writes()) files.undo.Start(userFilesPath, files.users);
   ConversionList list;
   ConversionCounts counts =
       ConvertAll(files, settings, *keys, header.userCount, options.list ? &list : nullptr);
@@ -307,9 +308,9 @@ int Run(RunFiles& files, const RunOptions& options) {
     return 0;
   }
   // What else a complete run writes goes here, each file given to
-  // undo.KeepExtraFile before it is written, so that --undo takes it back
-  // along with the user files.
-  undo.Finish(platform::Now());
+  // files.undo.KeepExtraFile before it is written, so that --undo takes it
+  // back along with the user files.
+  files.undo.Finish(platform::Now());
   ShowCounts(counts, options);
   bool logged = WriteRunLog(settings.LogPath(), counts, platform::Now());
   if (!logged) Say(kNoLogPath, kLightRed);

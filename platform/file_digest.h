@@ -1,6 +1,8 @@
 #pragma once
 // A digest of what files hold, to tell later whether any byte of them has
-// changed: BLAKE2b (libsodium's generic hash), 32 bytes.
+// changed: BLAKE2b (libsodium's generic hash), 32 bytes, of each file's size
+// and the BLAKE2b digests of its pieces of 1 MiB, which are hashed side by
+// side.
 
 #include <array>
 #include <cstdint>

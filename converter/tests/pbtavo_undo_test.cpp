@@ -217,7 +217,9 @@ TEST_F(PbtavoUndoAt, EndedAtEveryWriteTheNextPassSortsItOut) {
     finishedByTheNextPass = finishedByTheNextPass || underWay;
     SiteRunResult next = site_.Pbtavo("--undo");
     EXPECT_EQ(next.code, toBeHad ? 0 : 1) << next.out;
-    if (!toBeHad) EXPECT_NE(next.out.find(kNothingToUndo), std::string::npos) << next.out;
+    if (!toBeHad) {
+      EXPECT_NE(next.out.find(kNothingToUndo), std::string::npos) << next.out;
+    }
     EXPECT_TRUE(SameUserFiles(site_.Users(), site_.Original()));
     for (const char* left : {kUndoFileName, kUndoJournalName}) {
       EXPECT_FALSE(fs::exists(site_.Prog() / left)) << left;
