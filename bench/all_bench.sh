@@ -142,6 +142,13 @@ converter_run() {  # converter_run SITE-USERS TVO-USERS [signed]
     measure "$bench/durable_copy" "${args[@]}"
   }
   bench_run "pbtavo$title, $(thousands "$2") into $(thousands "$1")$known" 1.5x
+  # What the run keeps for --undo: the before-images of every batch and the
+  # digest of the five files, against the size of the five files.
+  local undo=0 files
+  [ -f "$site/prog/PBTAVO.UND" ] && undo=$(stat -c %s "$site/prog/PBTAVO.UND")
+  files=$(cat "$site/pb/users/"*.BBS | wc -c)
+  awk -v u="$undo" -v f="$files" 'BEGIN {
+    printf "%-44s %9.1f MiB, %.1f%% of the user files\n", "  its PBTAVO.UND", u / 1048576, 100 * u / f }'
   rm -rf "$site"
 }
 converter_run 30000 30000

@@ -48,6 +48,11 @@ class BatchJournal {
   // may have written to the files (played back by the caller, or else by the
   // next run) and removed when it cannot have. True in the first case.
   bool Abandon() noexcept;
+  // Every part of before-images, as it goes to the journal, also goes to
+  // `copy`: the run's undo keeps the before-images of all its batches.
+  void CopyNotesTo(std::function<void(std::span<const std::uint8_t>)> copy) {
+    copy_ = std::move(copy);
+  }
 
  private:
   std::string name_;
@@ -58,6 +63,7 @@ class BatchJournal {
   bool created_ = false;  // made in this batch
   bool begun_ = false;
   std::vector<std::uint8_t> notes_;  // noted since the last SyncNotes
+  std::function<void(std::span<const std::uint8_t>)> copy_;
 };
 
 enum class Playback {

@@ -79,7 +79,30 @@ void ApplySettings(const formats::ConverterSettings& s, bool newUser, BbsUser& b
   bbs.SetLanguage(s.Language());
 }
 
+// Before the record changes: its security and subscription date as they
+// were, and the user's record number.
+struct Listing {
+  ConversionContext& context;
+  const PacketUser& user;
+  std::int32_t k;
+  std::uint16_t security = 0;
+  std::string subDate;
+
+  Listing(ConversionContext& c, const PacketUser& u, std::int32_t record, const BbsUser& bbs)
+      : context(c), user(u), k(record) {
+    if (context.list == nullptr) return;
+    security = bbs.Security();
+    subDate = bbs.SubDate();
+  }
+  void Done(ListedAction action, const BbsUser& bbs) const {
+    if (context.list == nullptr) return;
+    context.list->Add(
+        {std::string(user.Name()), k, action, security, bbs.Security(), subDate, bbs.SubDate()});
+  }
+};
+
 void Refresh(ConversionContext& context, const PacketUser& user, std::int32_t k, BbsUser& bbs) {
+  const Listing listing(context, user, k, bbs);
   if (!user.homeSite) {
     bbs.SetSecurity(user.security);
     bbs.SetDeleted(false);
@@ -87,10 +110,12 @@ void Refresh(ConversionContext& context, const PacketUser& user, std::int32_t k,
   bbs.SetSubDate(WrittenSubDate(context, user.subDate));
   context.files.WriteBbsUser(k, bbs);
   ++context.counts.updated;
+  listing.Done(ListedAction::kRefresh, bbs);
 }
 
 void Renew(ConversionContext& context, const PacketUser& user, std::int32_t k, BbsUser& bbs,
            PbUser& pb) {
+  const Listing listing(context, user, k, bbs);
   if (!user.homeSite) bbs.SetSecurity(user.security);
   bbs.SetSubDate(WrittenSubDate(context, user.subDate));
   if (!user.homeSite) SetPassword(context, user, bbs, pb);
@@ -98,6 +123,7 @@ void Renew(ConversionContext& context, const PacketUser& user, std::int32_t k, B
   context.files.WriteBbsUser(k, bbs);
   context.files.WritePbUser(k, pb);
   ++context.counts.updated;
+  listing.Done(ListedAction::kRenew, bbs);
 }
 
 // The records of a known user, read over for each: a batch need not clear
@@ -119,9 +145,11 @@ void ConvertKnownUser(ConversionContext& context, const PacketUser& user, std::i
   bool expired = Expired(context, user.subDate);
   std::uint16_t basic = context.settings.BasicSecurity();
   if (expired && bbs.Security() != basic && user.mode != kRegisteredRenewUser) {
+    const Listing listing(context, user, k, bbs);
     ++context.counts.demoted;
     bbs.SetSecurity(basic);
     context.files.WriteBbsUser(k, bbs);
+    listing.Done(ListedAction::kDemote, bbs);
   }
   switch (user.mode) {
     case kNormalUpdate:
@@ -132,11 +160,14 @@ void ConvertKnownUser(ConversionContext& context, const PacketUser& user, std::i
     case kRegisteredRenewUser:
       if (!expired) Renew(context, user, k, bbs, pb);
       break;
-    case kDeleteUser:
+    case kDeleteUser: {
+      const Listing listing(context, user, k, bbs);
       bbs.SetDeleted(true);
       context.files.WriteBbsUser(k, bbs);
       ++context.counts.deleted;
+      listing.Done(ListedAction::kDelete, bbs);
       break;
+    }
     default:
       break;
   }
@@ -158,6 +189,10 @@ void AddNewUser(ConversionContext& context, const PacketUser& user) {
   entry.SetAliasCrc(user.nameCrc);
   context.files.AppendUser(bbs, pb, entry);
   ++context.counts.added;
+  if (context.list != nullptr) {
+    context.list->Add(
+        {std::string(user.Name()), 0, ListedAction::kAdd, 0, bbs.Security(), "", bbs.SubDate()});
+  }
 }
 
 void ConvertAt(ConversionContext& context, const PacketUser& user, std::int32_t k,

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "converter/conversion_list.h"
 #include "converter/name_index.h"
 #include "converter/user_files.h"
 #include "formats/bbs_user.h"
@@ -71,6 +72,8 @@ struct ConversionContext {
   kit::PackedDate farthestSubDate = kit::AddDays(today, kFarthestSubDays);
   std::int32_t farthestKey = kit::DateSortKey(farthestSubDate);
   SubDateForms subDates{};
+  // Where a dry run's --list collects what each user would get; none else.
+  ConversionList* list = nullptr;
 };
 
 // The password of a user key at this site in a given mode.

@@ -1,16 +1,21 @@
 #include "converter/converter_help.h"
 
 #include <array>
+#include <cstdio>
+#include <string>
 #include <string_view>
 
 #include "kit/program_info.h"
 #include "platform/batch_main.h"
+#include "platform/program_info.h"
 
 namespace converter {
 namespace {
 
 constexpr const char* kUsage =
     "usage: pbtavo [-q | --quiet]\n"
+    "       pbtavo -n | --dry-run [--list] [-q | --quiet]\n"
+    "       pbtavo --undo [-q | --quiet]\n"
     "       pbtavo --rebuild-index [-q | --quiet]\n"
     "       pbtavo --help | --version";
 
@@ -32,7 +37,25 @@ A user base whose index (USERSIDX.BBS) no longer names its user records is
 refused before anything is written, since a user would be converted into
 another user's record.
 
+Before the first run on a real base, see what it would do:
+pbtavo --dry-run --list | less
+
 Options:
+  -n, --dry-run    every decision of a run, made as a run makes it, and
+                   nothing written: the files are opened for reading only,
+                   there is no journal and no log line, and the site is held
+                   shared (a run under way makes it wait for nothing and
+                   refuse); the counts say what would happen
+  --list           with --dry-run: after the counts, one plain line per user
+                   the run would touch - name, record number (or "new"),
+                   action (add, refresh, renew, demote, delete), security and
+                   subscription date old -> new - for grep, wc -l or less
+  --undo           undo the last complete run at this site: its before-images
+                   (PBTAVO.UND beside PBTAVO.CFG) are put back, under the same
+                   lock and through a journal, once the five user files are
+                   found exactly as that run left them; refused when they
+                   changed since (a user logged on, another run). An undo is
+                   not undone; a second one finds nothing to undo
   --rebuild-index  make USERSIDX.BBS anew from USERS.BBS (each entry the
                    checksums of its record's name and alias), under the same
                    lock; no other file is touched, and nothing is converted
@@ -60,6 +83,9 @@ Files:
                  ProBoard's user files, read and written
   PBTAVO.LOG     the run log, appended to, in the settings' log path (the
                  current directory when it is empty)
+  PBTAVO.UND     the last run's before-images and a digest of the user files
+                 as it left them, beside PBTAVO.CFG, mode 600; replaced by
+                 each run, removed by --undo
 
 Environment:
   PB             ProBoard's directory, where CONFIG.PRO lies
@@ -70,12 +96,12 @@ Environment:
                  PBTAVO.CFG
 
 Exit status:
-  0    the conversion is complete and logged
+  0    the conversion (or dry run, or undo) is complete, and logged
   1    refused (settings, site key, PB, a file that cannot be opened, a
        damaged user base, a USERS.TVO of another network or release, too
-       little memory, another run at the site), or the log path does not
-       exist
-  2    unknown option
+       little memory, another run at the site; for --undo nothing to undo
+       or user files changed since), or the log path does not exist
+  2    unknown option, or options that do not go together
   N    a file operation failed: the DOS run-time error number (2 file not
        found, 3 path not found, 5 access denied, 100 disk read error, 101
        disk write error, ...), reported in one line on standard error
@@ -85,20 +111,59 @@ leaves its record in the mail. See pbtavo(1) and tavo-files(5).)";
 
 }  // namespace
 
-constexpr std::array<std::string_view, 3> kOwnOptions = {
-    kRebuildIndexOption, platform::kQuietOptions[0], platform::kQuietOptions[1]};
+constexpr std::array<std::string_view, 7> kOwnOptions = {
+    kRebuildIndexOption,       kUndoOption, kDryRunOption,
+    kDryRunShortOption,        kListOption, platform::kQuietOptions[0],
+    platform::kQuietOptions[1]};
 
-std::optional<int> AnswerHelpOrVersion(int argc, char** argv) {
-  return kit::AnswerProgramInfo(argc, argv, "pbtavo", kUsage, kHelp, kOwnOptions);
-}
+namespace {
 
-ConverterPass PassOf(int argc, char** argv) {
+bool Given(int argc, char** argv, std::string_view option) {
   for (int i = 1; i < argc && argv[i] != nullptr; ++i) {
     const std::string_view argument = argv[i];
     if (argument == "--") break;
-    if (argument == kRebuildIndexOption) return ConverterPass::kRebuildIndex;
+    if (argument == option) return true;
   }
+  return false;
+}
+
+bool DryRun(int argc, char** argv) {
+  return Given(argc, argv, kDryRunOption) || Given(argc, argv, kDryRunShortOption);
+}
+
+// Options that ask for two passes at once, or --list without the dry run it
+// lists: which one was meant is not for the program to guess.
+std::string Conflict(int argc, char** argv) {
+  const bool undo = Given(argc, argv, kUndoOption);
+  const bool rebuild = Given(argc, argv, kRebuildIndexOption);
+  if (undo && rebuild) return "--undo and --rebuild-index do not go together";
+  if (DryRun(argc, argv) && (undo || rebuild)) {
+    return std::string("--dry-run does not go with ") + (undo ? kUndoOption : kRebuildIndexOption);
+  }
+  if (Given(argc, argv, kListOption) && !DryRun(argc, argv)) return "--list goes with --dry-run";
+  return {};
+}
+
+}  // namespace
+
+std::optional<int> AnswerHelpOrVersion(int argc, char** argv) {
+  if (auto answered = kit::AnswerProgramInfo(argc, argv, "pbtavo", kUsage, kHelp, kOwnOptions)) {
+    return answered;
+  }
+  const std::string conflict = Conflict(argc, argv);
+  if (conflict.empty()) return std::nullopt;
+  (void)std::fprintf(stderr, "pbtavo: %s\n%s\n", conflict.c_str(), kUsage);
+  return platform::kUsageExitCode;
+}
+
+ConverterPass PassOf(int argc, char** argv) {
+  if (Given(argc, argv, kRebuildIndexOption)) return ConverterPass::kRebuildIndex;
+  if (Given(argc, argv, kUndoOption)) return ConverterPass::kUndo;
   return ConverterPass::kConvert;
+}
+
+RunOptions RunOptionsOf(int argc, char** argv) {
+  return {DryRun(argc, argv), Given(argc, argv, kListOption)};
 }
 
 }  // namespace converter

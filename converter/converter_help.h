@@ -3,6 +3,8 @@
 
 #include <optional>
 
+#include "converter/run_options.h"
+
 namespace converter {
 
 // The exit code when the arguments were --help, --version or an unknown
@@ -10,10 +12,16 @@ namespace converter {
 std::optional<int> AnswerHelpOrVersion(int argc, char** argv);
 
 inline constexpr const char* kRebuildIndexOption = "--rebuild-index";
+inline constexpr const char* kUndoOption = "--undo";
+inline constexpr const char* kDryRunOption = "--dry-run";
+inline constexpr const char* kDryRunShortOption = "-n";
+inline constexpr const char* kListOption = "--list";
 
-// What pbtavo is asked to do: convert, or rebuild the index of the site's
-// user files (--rebuild-index).
-enum class ConverterPass { kConvert, kRebuildIndex };
+// What pbtavo is asked to do: convert, rebuild the index of the site's user
+// files (--rebuild-index), or undo the last run (--undo).
+enum class ConverterPass { kConvert, kRebuildIndex, kUndo };
 ConverterPass PassOf(int argc, char** argv);
+// The options of a conversion (-n, --dry-run, --list).
+RunOptions RunOptionsOf(int argc, char** argv);
 
 }  // namespace converter

@@ -17,7 +17,9 @@
 #include "converter/setup_hints.h"
 #include "converter/signature_check.h"
 #include "converter/site_lock.h"
+#include "converter/site_sequence.h"
 #include "converter/site_start.h"
+#include "converter/undo_record.h"
 #include "converter/user_files.h"
 #include "formats/bbs_user.h"
 #include "formats/compiled_file.h"
@@ -30,7 +32,9 @@
 #include "kit/site_keys.h"
 #include "kit/text_dates.h"
 #include "kit/title_box.h"
+#include "platform/batch_main.h"
 #include "platform/console.h"
+#include "platform/console_cp437.h"
 #include "platform/io_error.h"
 #include "platform/paths.h"
 #include "platform/record_file.h"
@@ -113,24 +117,38 @@ bool EnoughMemory(std::int64_t indexRecords) {
   return false;
 }
 
-void ShowCounts(const ConversionCounts& counts) {
+// A dry run says what would happen where a run says what did.
+void ShowCounts(const ConversionCounts& counts, const RunOptions& options) {
+  const bool done = options.Writes();
+  const std::string were = done ? " were " : " would be ";
   platform::GotoXY(1, 17);
-  platform::WriteLn(kit::NumberText(counts.added) + " New users were added to database.");
-  platform::WriteLn(kit::NumberText(counts.updated) + " Users were updated.");
-  platform::WriteLn(kit::NumberText(counts.demoted) + " Users were moved to Basic Security.");
-  platform::WriteLn(kit::NumberText(counts.deleted) + " Users were deleted.");
+  platform::WriteLn(kit::NumberText(counts.added) + " New users" + were + "added to database.");
+  platform::WriteLn(kit::NumberText(counts.updated) + " Users" + were + "updated.");
+  platform::WriteLn(kit::NumberText(counts.demoted) + " Users" + were + "moved to Basic Security.");
+  platform::WriteLn(kit::NumberText(counts.deleted) + " Users" + were + "deleted.");
   if (counts.nameless > 0) {
     // In yellow, as the importer shows what it left out.
-    Say(kit::NumberText(counts.nameless) + " Users without a name were left out.", kYellow);
+    Say(kit::NumberText(counts.nameless) + " Users without a name" + were + "left out.", kYellow);
+  }
+}
+
+// After the final screen, as plain text: a pager, grep or wc -l reads it.
+void ListUsers(const ConversionList& list) {
+  for (const ListedUser& user : list.Users()) {
+    platform::PrintAfterScreen(platform::cp437::ToUtf8(ListLine(user)));
   }
 }
 
 // Everything the run holds open between steps 4 and 16.
 struct RunFiles {
+  explicit RunFiles(const RunOptions& options)
+      : lock(options.Writes() ? platform::LockMode::Exclusive : platform::LockMode::Shared) {}
   // Held until the files are closed and the journal is gone.
   SiteLock lock;
   platform::RecordFile settings;
   platform::RecordFile database;
+  // Before the user files, whose journal copies to it: it outlives them.
+  UndoRecorder undo;
   UserFiles users;
 
   void Close() {
@@ -169,7 +187,7 @@ void ConvertAndCommit(ConversionContext& context, const std::vector<PacketUser>&
 }
 
 ConversionCounts ConvertAll(RunFiles& files, const formats::ConverterSettings& settings,
-                            const SiteKeyPair& keys, std::int32_t userCount) {
+                            const SiteKeyPair& keys, std::int32_t userCount, ConversionList* list) {
   kit::WriteAt(kit::kProgressColumn, 12, "Reading BBS database:");
   const std::int64_t indexRecords = files.users.IndexRecords();
   kit::ProgressBar indexBar(13);
@@ -187,6 +205,7 @@ ConversionCounts ConvertAll(RunFiles& files, const formats::ConverterSettings& s
   ConversionCounts counts;
   ConversionContext context{settings, keys.first,  keys.second, kit::Today(),
                             index,    files.users, counts};
+  context.list = list;
   std::array<std::uint8_t, formats::kFixedPartSize> fixed{};
   std::vector<PacketUser> batch;
   std::size_t batchUsers = BatchUsers(files.users.Index().FileSize());
@@ -215,9 +234,9 @@ ConversionCounts ConvertAll(RunFiles& files, const formats::ConverterSettings& s
   return counts;
 }
 
-int Run(RunFiles& files) {
+int Run(RunFiles& files, const RunOptions& options) {
   kit::BuildTexts build;
-  if (!StartAtSite(files.lock, build)) return 1;
+  if (!StartAtSite(files.lock, build, options.Writes())) return 1;
   const std::string journal = platform::ProgramDirectory() + kJournalFileName;
 
   files.settings.Assign(platform::ProgramDirectory() + formats::kSettingsFileName);
@@ -247,7 +266,7 @@ int Run(RunFiles& files) {
 
   files.database.Assign(InDirectory(settings.DatabasePath(), kCompiledFileName));
   bool opened = files.database.Reset(1, platform::FileAccess::kReadOnly);
-  opened = files.users.Open(userFilesPath, journal) && opened;
+  opened = files.users.Open(userFilesPath, journal, options.Writes()) && opened;
   if (!opened) {
     Say(kCannotOpen, kLightRed);
     std::vector<platform::RecordFile*> named = {&files.database};
@@ -280,12 +299,25 @@ int Run(RunFiles& files) {
     return 1;
   }
 
-  ConversionCounts counts = ConvertAll(files, settings, *keys, header.userCount);
+  if (options.Writes()) files.undo.Start(userFilesPath, files.users);
+  ConversionList list;
+  ConversionCounts counts =
+      ConvertAll(files, settings, *keys, header.userCount, options.list ? &list : nullptr);
   // Counted and logged only once all of it is in the files: a write that
   // fails now must not leave the record of a complete run.
   files.users.Close();
+  if (!options.Writes()) {
+    ShowCounts(counts, options);
+    ListUsers(list);
+    return 0;
+  }
+  // What else a complete run writes goes here, each file given to
+  // files.undo.KeepExtraFile before it is written, so that --undo takes it
+  // back along with the user files.
+  if (signature.sequence) files.undo.KeepExtraFile(kSequenceFileName);
   RecordConvertedSequence(signature);
-  ShowCounts(counts);
+  files.undo.Finish(platform::Now());
+  ShowCounts(counts, options);
   bool logged = WriteRunLog(settings.LogPath(), counts, platform::Now());
   if (!logged) Say(kNoLogPath, kLightRed);
   return logged ? 0 : 1;
@@ -294,9 +326,13 @@ int Run(RunFiles& files) {
 }  // namespace
 
 int RunConverter() {
-  RunFiles files;
+  return RunConverter(RunOptions{});
+}
+
+int RunConverter(const RunOptions& options) {
+  RunFiles files(options);
   try {
-    int code = Run(files);
+    int code = Run(files, options);
     files.Close();
     return code;
   } catch (...) {

@@ -3,6 +3,8 @@
 // files, the check of USERS.TVO, memory, the name index, every user packet,
 // the counts and the run log.
 
+#include "converter/run_options.h"
+
 namespace converter {
 
 // The run's messages for the failures it expects.
@@ -19,9 +21,20 @@ inline constexpr const char* kRolledBackLine =
 inline constexpr const char* kJournalMismatch =
     "ERROR: PBTAVO.JNL does not fit the user files it names; nothing was changed";
 
+// A dry run that finds a journal left behind, which only a real run plays
+// back.
+inline constexpr const char* kLeftForARealRun =
+    "ERROR: a pass cut short left its journal; a run that writes puts it right first";
+inline constexpr const char* kUndoJournalMismatch =
+    "ERROR: PBTAVO.UNJ does not fit the user files it names; nothing was changed";
+
 // Returns the exit code: 0 after a complete run, 1 after any of the messages
 // above (a refused run must not look like success to a script). Run-time
 // input/output errors leave as platform::IoError once the files are closed.
 int RunConverter();
+// The same as a dry run (`options.dryRun`), which writes nothing and says
+// what would happen; with `options.list` the users it would touch follow the
+// final screen on standard output.
+int RunConverter(const RunOptions& options);
 
 }  // namespace converter

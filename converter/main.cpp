@@ -3,11 +3,20 @@
 #include "converter/converter_help.h"
 #include "converter/converter_run.h"
 #include "converter/index_rebuild.h"
+#include "converter/undo_run.h"
 #include "platform/batch_main.h"
 
 int main(int argc, char** argv) {
   if (auto answered = converter::AnswerHelpOrVersion(argc, argv)) return *answered;
-  const bool rebuild = converter::PassOf(argc, argv) == converter::ConverterPass::kRebuildIndex;
+  const converter::RunOptions options = converter::RunOptionsOf(argc, argv);
+  switch (converter::PassOf(argc, argv)) {
+    case converter::ConverterPass::kRebuildIndex:
+      return platform::RunBatchMain("PBTAVO", argc, argv, converter::RunIndexRebuild);
+    case converter::ConverterPass::kUndo:
+      return platform::RunBatchMain("PBTAVO", argc, argv, converter::RunUndo);
+    case converter::ConverterPass::kConvert:
+      break;
+  }
   return platform::RunBatchMain("PBTAVO", argc, argv,
-                                rebuild ? converter::RunIndexRebuild : converter::RunConverter);
+                                [&] { return converter::RunConverter(options); });
 }

@@ -53,12 +53,19 @@ int DayOfWeek(int year, int month, int day) {
   return w < 0 ? w + 7 : w;
 }
 
+namespace {
+
+std::string Moment(const platform::DateTime& now) {
+  return NameOf(kWeekdays, DayOfWeek(now.year, now.month, now.day)) + ", " +
+         NameOf(kMonths, now.month - 1) + " " + kit::NumberText(now.day) + "th " +
+         kit::NumberText(now.year) + ", " + TwoDigits(now.hour) + ":" + TwoDigits(now.minute);
+}
+
+}  // namespace
+
 std::vector<std::string> RunLogLines(const ConversionCounts& counts,
                                      const platform::DateTime& now) {
-  std::string started =
-      kCorner + "PBTAVO started at " + NameOf(kWeekdays, DayOfWeek(now.year, now.month, now.day)) +
-      ", " + NameOf(kMonths, now.month - 1) + " " + kit::NumberText(now.day) + "th " +
-      kit::NumberText(now.year) + ", " + TwoDigits(now.hour) + ":" + TwoDigits(now.minute);
+  std::string started = kCorner + "PBTAVO started at " + Moment(now);
   return {started,
           kBranch + kit::NumberText(counts.added) + " New users were added to database.",
           kBranch + kit::NumberText(counts.updated) + " Users were updated.",
@@ -67,8 +74,16 @@ std::vector<std::string> RunLogLines(const ConversionCounts& counts,
           ""};
 }
 
+std::vector<std::string> UndoLogLines(const std::string& undone, const platform::DateTime& now) {
+  return {kCorner + "PBTAVO --undo at " + Moment(now) + ": " + undone, ""};
+}
+
 bool WriteRunLog(const std::string& logPath, const ConversionCounts& counts,
                  const platform::DateTime& now) {
+  return AppendToRunLog(logPath, RunLogLines(counts, now));
+}
+
+bool AppendToRunLog(const std::string& logPath, const std::vector<std::string>& lines) {
   platform::TextFile log;
   log.Assign(RunLogName(logPath));
   // The log grows only as the regular file it is: a link of its name is not
@@ -88,7 +103,7 @@ bool WriteRunLog(const std::string& logPath, const ConversionCounts& counts,
       return false;
     }
   }
-  for (const std::string& line : RunLogLines(counts, now)) log.WriteLine(line);
+  for (const std::string& line : lines) log.WriteLine(line);
   log.Close();
   return true;
 }

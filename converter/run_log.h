@@ -23,4 +23,10 @@ std::vector<std::string> RunLogLines(const ConversionCounts& counts, const platf
 bool WriteRunLog(const std::string& logPath, const ConversionCounts& counts,
                  const platform::DateTime& now);
 
+// The entry of an undo at `now`: one line that says what was undone, and the
+// empty line that ends every entry.
+std::vector<std::string> UndoLogLines(const std::string& undone, const platform::DateTime& now);
+// As WriteRunLog, for any entry.
+bool AppendToRunLog(const std::string& logPath, const std::vector<std::string>& lines);
+
 }  // namespace converter

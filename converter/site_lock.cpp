@@ -10,7 +10,7 @@ bool SiteLock::Hold(const std::string& fileInDirectory) {
     if (lock->Covers(fileInDirectory)) return true;
   }
   auto lock = std::make_unique<platform::FileNameLock>();
-  switch (lock->Lock(fileInDirectory, platform::LockMode::Exclusive, 0)) {
+  switch (lock->Lock(fileInDirectory, mode_, 0)) {
     case platform::LockResult::Busy:
       return false;
     case platform::LockResult::Unsupported:

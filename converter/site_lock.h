@@ -18,6 +18,10 @@ namespace converter {
 
 class SiteLock {
  public:
+  // A dry run holds the site shared: it never reads a base in the middle of
+  // a run, and several may look at once.
+  explicit SiteLock(platform::LockMode mode = platform::LockMode::Exclusive) : mode_(mode) {}
+
   // Holds the directory of the DOS name `fileInDirectory` for the rest of
   // the run, unless a lock already held stands for it. False when another
   // run holds it; a directory whose file system has no locks is taken as
@@ -25,6 +29,7 @@ class SiteLock {
   bool Hold(const std::string& fileInDirectory);
 
  private:
+  platform::LockMode mode_;
   std::vector<std::unique_ptr<platform::FileNameLock>> held_;
 };
 

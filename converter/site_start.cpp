@@ -3,6 +3,8 @@
 #include "converter/batch_journal.h"
 #include "converter/converter_run.h"
 #include "converter/dos_names.h"
+#include "converter/undo_file.h"
+#include "converter/undo_run.h"
 #include "kit/screen.h"
 #include "kit/text_dates.h"
 #include "kit/title_box.h"
@@ -29,7 +31,47 @@ void ShowTitle(const kit::BuildTexts& build) {
   platform::GotoXY(1, 7);
 }
 
-bool StartAtSite(SiteLock& lock, kit::BuildTexts& build) {
+namespace {
+
+// What a dry run finds left by a pass cut short, if anything.
+bool LeftByAPassCutShort() {
+  for (const char* name : {kJournalFileName, kUndoJournalName}) {
+    if (platform::GetEntryKind(platform::ProgramDirectory() + name) != platform::EntryKind::kNone) {
+      Say(std::string(kLeftForARealRun) + " (" + name + ")", kit::color::kLightRed);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool FinishUndoCutShort(SiteLock& lock) {
+  std::string userFiles;
+  auto holdUserFiles = [&](const std::string& directory) {
+    userFiles = directory;
+    return lock.Hold(InDirectory(directory, kUserFileNames[kUsersFile]));
+  };
+  std::string ranAt;
+  switch (FinishInterruptedUndo(holdUserFiles, ranAt)) {
+    case UndoFinish::kNone:
+      return true;
+    case UndoFinish::kFinished:
+      Say("The undo of the run of " + ranAt + " had been cut short; it is complete now (" +
+              kUndoJournalName + ")",
+          kit::color::kYellow);
+      return true;
+    case UndoFinish::kMismatch:
+      Say(kUndoJournalMismatch, kit::color::kLightRed);
+      return false;
+    case UndoFinish::kBusy:
+      Say(SiteBusyLine("user files", userFiles), kit::color::kLightRed);
+      return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool StartAtSite(SiteLock& lock, kit::BuildTexts& build, bool writes) {
   kit::KitInit();
   platform::DisableCtrlBreak();
   build = kit::UnpackBuildInfo(kit::BuildInfo());
@@ -40,6 +82,7 @@ bool StartAtSite(SiteLock& lock, kit::BuildTexts& build) {
     Say(SiteBusyLine("settings", platform::ProgramDirectory()), kit::color::kLightRed);
     return false;
   }
+  if (!writes) return !LeftByAPassCutShort();
   std::string journalFiles;
   auto holdUserFiles = [&](const std::string& directory) {
     journalFiles = directory;
@@ -47,11 +90,11 @@ bool StartAtSite(SiteLock& lock, kit::BuildTexts& build) {
   };
   switch (PlayBackJournal(journal, holdUserFiles)) {
     case Playback::kNone:
-      return true;
+      return FinishUndoCutShort(lock);
     case Playback::kRolledBack:
       // A warning: even a quiet run says that a run was cut short.
       Say(kRolledBackLine, kit::color::kYellow);
-      return true;
+      return FinishUndoCutShort(lock);
     case Playback::kMismatch:
       Say(kJournalMismatch, kit::color::kLightRed);
       return false;

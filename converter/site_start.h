@@ -20,7 +20,10 @@ void Say(const std::string& line, int fg = kit::color::kLightGrey);
 void ShowTitle(const kit::BuildTexts& build);
 
 // KitInit, Ctrl-Break off, the title, the site held and the journal played
-// back. False after the line that refuses the pass.
-bool StartAtSite(SiteLock& lock, kit::BuildTexts& build);
+// back, and an undo cut short finished. False after the line that refuses
+// the pass. A pass that writes nothing (`writes` false, the dry run) puts
+// nothing right: it refuses while a journal is left, since the files are
+// not then as any run left them.
+bool StartAtSite(SiteLock& lock, kit::BuildTexts& build, bool writes = true);
 
 }  // namespace converter

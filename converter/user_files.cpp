@@ -30,14 +30,18 @@ void AppendRecord(platform::RecordFile& file, std::span<const std::uint8_t> reco
 
 }  // namespace
 
-bool UserFiles::Open(const std::string& userFilesPath, const std::string& journalName) {
+bool UserFiles::Open(const std::string& userFilesPath, const std::string& journalName,
+                     bool writes) {
+  writes_ = writes;
+  const platform::FileAccess access =
+      writes ? platform::FileAccess::kReadWrite : platform::FileAccess::kReadOnly;
   // Every opening is tried, so that all of them are judged at once.
   bool ok = true;
   for (std::size_t i = 0; i < kUserFileCount; ++i) {
     files_[i].Assign(InDirectory(userFilesPath, kUserFileNames[i]));
-    ok = files_[i].Reset(kUserFileRecordSizes[i]) && ok;
+    ok = files_[i].Reset(kUserFileRecordSizes[i], access) && ok;
   }
-  if (ok) {
+  if (ok && writes) {
     usersAtOpen_ = files_[kUsersFile].FileSize();
     pbAtOpen_ = files_[kPbUsersFile].FileSize();
     journal_.Attach(journalName, userFilesPath, Files());
@@ -45,6 +49,9 @@ bool UserFiles::Open(const std::string& userFilesPath, const std::string& journa
     for (platform::RecordFile& file : files_) file.WriteBehind();
     usersPages_.Attach(&journal_, kUsersFile);
     pbPages_.Attach(&journal_, kPbUsersFile);
+  } else if (ok) {
+    usersAtOpen_ = files_[kUsersFile].FileSize();
+    pbAtOpen_ = files_[kPbUsersFile].FileSize();
   }
   return ok;
 }
@@ -69,6 +76,7 @@ void UserFiles::FlushPages() {
 }
 
 void UserFiles::Commit() {
+  if (!writes_) return;
   try {
     FlushPages();
     // Nothing was written since the last commit.
@@ -170,6 +178,7 @@ void UserFiles::ReadBbsUser(std::int32_t k, BbsUser& bbs) {
     throw platform::IoError(platform::kDiskReadError, files_[kUsersFile].Name());
   }
   usersPages_.Read(files_[kUsersFile], k, bbs.bytes);
+  if (!writes_) dryUsers_.Apply(k, bbs.bytes);
   WriteHeldWhenFull();
 }
 
@@ -179,15 +188,28 @@ void UserFiles::ReadPbUser(std::int32_t k, PbUser& pb) {
     throw platform::IoError(platform::kDiskReadError, files_[kPbUsersFile].Name());
   }
   pbPages_.Read(files_[kPbUsersFile], k, pb.bytes);
+  if (!writes_) dryPbUsers_.Apply(k, pb.bytes);
   WriteHeldWhenFull();
 }
 
 void UserFiles::WriteBbsUser(std::int32_t k, const BbsUser& bbs) {
+  if (!writes_) {
+    BbsUser onFile;
+    usersPages_.Read(files_[kUsersFile], k, onFile.bytes);
+    dryUsers_.Put(k, onFile.bytes, bbs.bytes);
+    return;
+  }
   usersPages_.Write(files_[kUsersFile], k, bbs.bytes);
   WriteHeldWhenFull();
 }
 
 void UserFiles::WritePbUser(std::int32_t k, const PbUser& pb) {
+  if (!writes_) {
+    PbUser onFile;
+    pbPages_.Read(files_[kPbUsersFile], k, onFile.bytes);
+    dryPbUsers_.Put(k, onFile.bytes, pb.bytes);
+    return;
+  }
   pbPages_.Write(files_[kPbUsersFile], k, pb.bytes);
   WriteHeldWhenFull();
 }
@@ -195,6 +217,8 @@ void UserFiles::WritePbUser(std::int32_t k, const PbUser& pb) {
 void UserFiles::AppendUser(BbsUser bbs, const PbUser& pb, const BbsIndexEntry& entry) {
   static const std::array<std::uint8_t, kBbsUserXiSize> kXi{};
   static const std::array<std::uint8_t, kBbsLastReadSize> kLastRead{};
+  // A dry run's new users are only counted: nobody reads them back.
+  if (!writes_) return;
   journal_.Begin();
   // Left 0, every user added would share the first user's extension record.
   bbs.SetXIrecord(std::uint32_t(files_[kUsersFile].FileSize()));

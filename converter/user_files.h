@@ -6,10 +6,13 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "converter/batch_journal.h"
+#include "converter/record_overlay.h"
 #include "converter/record_pages.h"
 #include "formats/bbs_user.h"
 #include "platform/record_file.h"
@@ -20,8 +23,11 @@ class UserFiles {
  public:
   // Names the five files in `userFilesPath` and opens each for reading and
   // writing; none is created. True when all of them opened. `journalName`
-  // is the DOS name of the journal of their batches.
-  bool Open(const std::string& userFilesPath, const std::string& journalName);
+  // is the DOS name of the journal of their batches. For a dry run
+  // (`writes` false) they are opened for reading only, and what the run
+  // would write stays in memory: the reads see it, the files never do, and
+  // there is no journal.
+  bool Open(const std::string& userFilesPath, const std::string& journalName, bool writes = true);
   // Commits what is still held and closes the five files.
   void Close();
   // After a failure: the files are closed and the batch since the last
@@ -33,6 +39,10 @@ class UserFiles {
   platform::RecordFile& Index() { return files_[formats::kIndexFile]; }
   // The five, in the journal's order (kUserFileNames).
   std::array<platform::RecordFile*, formats::kUserFileCount> Files();
+  // Each part of before-images the batches journal goes to `copy` as well.
+  void CopyNotesTo(std::function<void(std::span<const std::uint8_t>)> copy) {
+    journal_.CopyNotesTo(std::move(copy));
+  }
   std::int64_t IndexRecords() {
     return Index().FileSize() + std::int64_t(pendingIndex_.size() / formats::kBbsIndexEntrySize);
   }
@@ -84,6 +94,10 @@ class UserFiles {
   std::vector<std::uint8_t> pendingIndex_;
   std::int64_t usersAtOpen_ = 0, pbAtOpen_ = 0;
   bool missingRecord_ = false;
+  bool writes_ = true;
+  // A dry run's rewrites of known users.
+  RecordOverlay dryUsers_;
+  RecordOverlay dryPbUsers_;
   RecordPages usersPages_;
   RecordPages pbPages_;
 };

@@ -9,6 +9,7 @@
 #include "manager/manager_state.h"
 #include "manager/message_boxes.h"
 #include "manager/record_blocks.h"
+#include "platform/file_copy.h"
 #include "platform/io_error.h"
 #include "platform/paths.h"
 #include "platform/record_file.h"
@@ -44,9 +45,11 @@ void Reopen() {
 
 // The temporary file is complete and on the disk before it takes the place of
 // the database, and takes it only while the database is the file it was made
-// from.
+// from. The database it replaces is kept as USERS.BAK first.
 Outcome ReplaceUserFile(platform::FileReplacement& temp) {
   UserFile.Close();
+  if (!platform::IsStillTheFile(kUserDatabaseName, knownFile)) return Outcome::kChangedElsewhere;
+  platform::KeepPrivateCopy(kUserDatabaseName, kBackupName, kBackupTempName);
   if (!temp.CommitOver(knownFile)) return Outcome::kChangedElsewhere;
   Reopen();
   return Outcome::kWritten;

@@ -18,6 +18,11 @@ namespace manager {
 
 inline constexpr char kInsertTempName[] = "Users.Tmp";
 inline constexpr char kDeleteTempName[] = "~USERS.TMP";
+// The USERS.TDB that the last insert, group delete or group update replaced,
+// mode 600 (it holds every user's key): `mv USERS.BAK USERS.TDB` takes the
+// change back.
+inline constexpr char kBackupName[] = "USERS.BAK";
+inline constexpr char kBackupTempName[] = "~USERS.BAK";
 
 // Every replacement below, and a save in place, goes only into the USERS.TDB
 // that this run last opened or wrote; when another program has put a file of its own in its

@@ -5,6 +5,7 @@
 #include <exception>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "platform/console.h"
 #include "platform/io_error.h"
@@ -30,6 +31,20 @@ int LostScreen(int err) {
   return lost.Code();
 }
 
+std::vector<std::string>& LinesAfterScreen() {
+  static std::vector<std::string> lines;
+  return lines;
+}
+
+bool PrintLinesAfterScreen() {
+  std::string text;
+  for (const std::string& line : LinesAfterScreen()) text += line + "\n";
+  LinesAfterScreen().clear();
+  errno = 0;
+  return text.empty() || (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 &&
+                          !std::ferror(stdout));
+}
+
 bool AskedForQuiet(int argc, char** argv) {
   for (int i = 1; i < argc && argv[i] != nullptr; ++i) {
     const std::string_view argument = argv[i];
@@ -42,6 +57,10 @@ bool AskedForQuiet(int argc, char** argv) {
 }
 
 }  // namespace
+
+void PrintAfterScreen(std::string line) {
+  LinesAfterScreen().push_back(std::move(line));
+}
 
 int RunBatchMain(std::string_view name, int argc, char** argv, const std::function<int()>& run) {
   SetProgramPath(argc > 0 && argv[0] != nullptr ? argv[0] : "");
@@ -71,10 +90,11 @@ int RunBatchMain(std::string_view name, int argc, char** argv, const std::functi
   }
   if (quiet && code == 0) {
     EndConsole();
-    if (!PrintRowsInColour(kWarningColour)) return LostScreen(errno);
+    if (!PrintRowsInColour(kWarningColour) || !PrintLinesAfterScreen()) return LostScreen(errno);
     return code;
   }
   if (!LeaveScreen() && code == 0) return LostScreen(errno);
+  if (code == 0 && !PrintLinesAfterScreen()) return LostScreen(errno);
   return code;
 }
 

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -19,6 +20,12 @@ inline constexpr std::array<std::string_view, 2> kQuietOptions = {"-q", "--quiet
 // The colour (yellow) in which the batch programs draw a line the operator
 // must read even after a run that ended well.
 inline constexpr int kWarningColour = 14;
+
+// A line (UTF-8) that a batch program leaves on standard output after its
+// final screen once its run ends with exit code 0 - a listing, plain and
+// without colour, one line each, for a pager, grep or wc -l; a quiet run
+// prints them too.
+void PrintAfterScreen(std::string line);
 
 // `name` prefixes the line of an unexpected failure ("PBTAVO: ...").
 int RunBatchMain(std::string_view name, int argc, char** argv, const std::function<int()>& run);

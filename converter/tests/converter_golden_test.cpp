@@ -1,12 +1,13 @@
 // The converter's final screens, cell by cell: a complete run, a base
 // refused for its record counts or for its index, a run refused while
-// another holds the site, and an index rebuilt.
+// another holds the site, an index rebuilt, a dry run and a run undone.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include "converter/converter_run.h"
 #include "converter/index_rebuild.h"
+#include "converter/undo_run.h"
 #include "platform/console.h"
 #include "platform/file_name_lock.h"
 #include "platform/paths.h"
@@ -56,6 +57,30 @@ class ConverterGolden : public ::testing::Test {
 TEST_F(ConverterGolden, CompleteRun) {
   ASSERT_EQ(RunConverter(), 0) << console_.Screen();
   EXPECT_GOLDEN_SCREEN("converter/tests/golden/complete_run.screen");
+}
+
+TEST_F(ConverterGolden, DryRun) {
+  ASSERT_EQ(RunConverter(RunOptions{.dryRun = true, .list = true}), 0) << console_.Screen();
+  EXPECT_GOLDEN_SCREEN("converter/tests/golden/dry_run.screen");
+}
+
+// The undo names the run by its date and time: the run's clock is fixed, and
+// the users' dates are drawn from it.
+TEST_F(ConverterGolden, RunUndone) {
+  struct Christmas : platform::Clock {
+    platform::DateTime Now() override { return {2026, 12, 25, 3, 30, 0, 0}; }
+  } clock;
+  platform::SetClock(&clock);
+  WriteCompiledDatabase(dir_ / "work/USERS.TVO",
+                        {{"Known User", 1234567, 30, DaysFromToday(100), 1},
+                         {"Expired User", 1234568, 30, DaysFromToday(-1), 1},
+                         {"New User", 1234570, 40, DaysFromToday(0), 3}});
+  const int run = RunConverter();
+  const int undo = RunUndo();
+  platform::SetClock(nullptr);
+  ASSERT_EQ(run, 0) << console_.Screen();
+  ASSERT_EQ(undo, 0) << console_.Screen();
+  EXPECT_GOLDEN_SCREEN("converter/tests/golden/run_undone.screen");
 }
 
 TEST_F(ConverterGolden, DamagedBaseRefused) {

@@ -267,7 +267,8 @@ TEST_F(PbtavoRun, MissingLogPathIsReportedAfterACompleteConversion) {
 // A site may keep its settings, ProBoard's configuration and the database it
 // receives where the converter cannot write: it only reads them. On a
 // read-only mount any opening for writing fails, even for root. (The
-// program directory itself stays writable: the batch journal lives there.)
+// program directory itself stays writable: the batch journal and the undo
+// file live there.)
 TEST_F(PbtavoRun, ConvertsWithSettingsConfigAndDatabaseThatCannotBeWritten) {
   if (!testsupport::ReadOnlyMountsAvailable()) GTEST_SKIP() << "no read-only bind mounts here";
   readOnly_ = {(Prog() / "PBTAVO.CFG").string(), (Prog() / "SITEKEYS.CFG").string(),
@@ -277,6 +278,11 @@ TEST_F(PbtavoRun, ConvertsWithSettingsConfigAndDatabaseThatCannotBeWritten) {
   EXPECT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_TRUE(Contains(r.out, "\n1 New users were added to database.\n")) << r.out;
   EXPECT_EQ(ReadBbsUsers(Users()).size(), 4u);
+  // Beside what was there, only the run's undo file, for its owner alone.
+  ASSERT_TRUE(fs::exists(Prog() / "PBTAVO.UND"));
+  EXPECT_EQ(fs::status(Prog() / "PBTAVO.UND").permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  fs::remove(Prog() / "PBTAVO.UND");
   EXPECT_EQ(testsupport::DirectoryContents(Prog().string()), before);
 }
 

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 
 #include "converter/batch_journal.h"
+#include "formats/site_tag.h"
 #include "test-support/unusual_files.h"
 
 namespace converter::testing {
@@ -15,10 +17,16 @@ using formats::kUserFileNames;
 
 using testsupport::ShellQuoted;
 
-void SiteRun::Build(int siteUsers, int packets) {
+void SiteRun::Build(const std::vector<SiteUser>& callers, const std::vector<TvoUser>& users) {
   StartKit();
   LayOutSite(Prog(), Pb(), Users());
   for (const fs::path& d : {Original(), Work()}) fs::create_directories(d);
+  WriteProBoardFiles(Original(), callers);
+  WriteCompiledDatabase(Work() / "USERS.TVO", users);
+  Restore();
+}
+
+void SiteRun::Build(int siteUsers, int packets) {
   std::vector<SiteUser> callers;
   callers.reserve(std::size_t(std::max(siteUsers, 0)));
   for (int i = 0; i < siteUsers; ++i) {
@@ -31,8 +39,44 @@ void SiteRun::Build(int siteUsers, int packets) {
                                                        : "Newcomer " + std::to_string(i);
     users.push_back({name, 1000000 + i, 30, DaysFromToday(100), std::uint8_t(i % 6 == 0 ? 3 : 1)});
   }
-  WriteCompiledDatabase(Work() / "USERS.TVO", users);
-  Restore();
+  Build(callers, users);
+}
+
+RandomSite DrawSite(unsigned seed, int callers, int packets) {
+  StartKit();
+  std::mt19937 random(seed);
+  auto pick = [&](int n) { return int(random() % unsigned(n)); };
+  RandomSite site;
+  // Some callers already at the site's basic security (5), some deleted.
+  for (int i = 0; i < callers; ++i) {
+    SiteUser caller = MakeSiteUser("Caller " + std::to_string(i),
+                                   std::uint16_t(pick(3) == 0 ? 5 : 10 + pick(50)));
+    if (pick(5) == 0) caller.bbs.SetDeleted(true);
+    site.callers.push_back(caller);
+  }
+  const std::array<int, 6> days = {-400, -1, 0, 1, 100, 4000};
+  for (int i = 0; i < packets; ++i) {
+    TvoUser user;
+    const int kind = pick(10);
+    if (kind < 5 && callers > 0) {
+      user.name = "Caller " + std::to_string(pick(callers));  // now and then twice
+    } else if (kind == 5) {
+      user.name = "";
+    } else {
+      user.name = "Newcomer " + std::to_string(i);
+    }
+    user.key = 1000000 + pick(999999);
+    user.security = std::uint16_t(1 + pick(100));
+    user.subDate = pick(12) == 0 ? 0 : DaysFromToday(days[std::size_t(pick(int(days.size())))]);
+    user.mode = std::uint8_t(pick(7));
+    if (pick(12) == 0 && !user.name.empty()) {
+      // A site operator, of this site (12) or of another.
+      user.key += 1000000;
+      user.name = formats::WithSiteTag(user.name, pick(2) == 0 ? 12 : 13);
+    }
+    site.users.push_back(user);
+  }
+  return site;
 }
 
 fs::path SiteRun::Journal() const {

@@ -21,6 +21,8 @@ class SiteRun {
   // `siteUsers` callers at the site; `packets` users in USERS.TVO, every third
   // a known caller (at most one packet for each), the others newcomers.
   void Build(int siteUsers, int packets);
+  // The site with these callers and these users in USERS.TVO.
+  void Build(const std::vector<SiteUser>& callers, const std::vector<TvoUser>& users);
 
   fs::path Prog() const { return dir_.path() / "prog"; }
   fs::path Pb() const { return dir_.path() / "pb"; }
@@ -45,6 +47,17 @@ class SiteRun {
  private:
   TempDir dir_;
 };
+
+// A site drawn from `seed`: callers of every security and subscription
+// date, and in USERS.TVO known callers and newcomers of every update action,
+// subscriptions run out, ending today and to come, names given twice, site
+// operators of this site and of another, and users without a name - all
+// that a run decides between.
+struct RandomSite {
+  std::vector<SiteUser> callers;
+  std::vector<TvoUser> users;
+};
+RandomSite DrawSite(unsigned seed, int callers, int packets);
 
 // Whether the five user files of `a` and `b` hold the same bytes, read a piece
 // at a time (a large site's are hundreds of MiB).

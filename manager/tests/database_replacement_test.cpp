@@ -87,6 +87,28 @@ bool TemporaryFileLeft() {
 
 class DatabaseReplacementTest : public testing::ManagerTest {};
 
+// Each replacement keeps the database it replaces as USERS.BAK, for its
+// owner alone, so that `mv USERS.BAK USERS.TDB` takes the last change back;
+// the next change keeps the one before it.
+TEST_F(DatabaseReplacementTest, TheReplacedDatabaseIsKeptAsUsersBak) {
+  namespace fs = std::filesystem;
+  for (const Operation& op : Operations()) {
+    SCOPED_TRACE(op.name);
+    testing::MakeDatabase(ThirtyNine());
+    fs::remove(kBackupName);
+    const Bytes first = ReadBytes(kUserDatabaseName);
+    op.run();
+    const Bytes second = ReadBytes(kUserDatabaseName);
+    ASSERT_NE(second, first);
+    EXPECT_EQ(ReadBytes(kBackupName), first);
+    EXPECT_EQ(fs::status(kBackupName).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    ASSERT_TRUE(InsertUser(NewUser("Zoe", 1666666)));
+    EXPECT_EQ(ReadBytes(kBackupName), second);
+    EXPECT_FALSE(testing::Exists(kBackupTempName));
+  }
+}
+
 // The importer's last step, `mv USERS.NEW USERS.TDB`, while the manager
 // stands open; or another program writing to the file. The manager's own
 // file went nowhere: what the other program left stays as it is, and the

@@ -51,6 +51,25 @@ TEST(TavomgrBatch, CompileSwitchPrintsExactlyTwoLines) {
   }
 }
 
+// The compile only reads the database: the copy kept by the last change
+// stays as it was.
+TEST(TavomgrBatch, CompileLeavesUsersBakAsItIs) {
+  testing::TempDirectory dir;
+  testing::WriteBytes("USERS.TDB", testing::RecordBytes({testing::StoredUser("Ann")}));
+  const std::vector<std::uint8_t> kept = testing::RecordBytes({testing::StoredUser("Bob")});
+  testing::WriteBytes("USERS.BAK", kept);
+  ASSERT_EQ(chmod("USERS.BAK", 0600), 0);
+  struct stat before {};
+  ASSERT_EQ(stat("USERS.BAK", &before), 0);
+  EXPECT_EQ(Shell(Quote(kProgram) + " /C").exitCode, 0);
+  struct stat after {};
+  ASSERT_EQ(stat("USERS.BAK", &after), 0);
+  EXPECT_EQ(testing::ReadBytes("USERS.BAK"), kept);
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+}
+
 TEST(TavomgrBatch, FailingFileOperationEndsWithTheRunTimeReport) {
   testing::TempDirectory dir;
   testing::WriteBytes("USERS.TDB", testing::RecordBytes({testing::StoredUser("Ann")}));

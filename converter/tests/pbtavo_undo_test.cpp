@@ -1,0 +1,233 @@
+// pbtavo --undo: a run taken back leaves the five user files byte for byte
+// as they were before it; a site whose files changed after the run is
+// refused and left as it is; an undo ended at any of its writes leaves the
+// state after the run or (once the next pass has finished it) the state
+// before it; and an undo is not undone again.
+
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "converter/converter_run.h"
+#include "converter/undo_file.h"
+#include "converter/undo_run.h"
+#include "platform/record_file.h"
+#include "site_fixture.h"
+#include "site_run.h"
+#include "test-support/unusual_files.h"
+
+namespace converter::testing {
+
+using formats::kBbsUserSize;
+
+namespace {
+
+std::string SiteContents(const SiteRun& site) {
+  return testsupport::DirectoryContents(site.Prog().string()) + "\n" +
+         testsupport::DirectoryContents(site.Pb().string()) + "\n" +
+         testsupport::DirectoryContents(site.Work().string());
+}
+
+// Known records (of USERS.BBS or USERSPB.BBS) the run changed.
+long RecordsChanged(const fs::path& before, const fs::path& after) {
+  const auto was = ReadBbsUsers(before), is = ReadBbsUsers(after);
+  const auto pbWas = ReadPbUsers(before), pbIs = ReadPbUsers(after);
+  long n = 0;
+  for (std::size_t k = 0; k < was.size(); ++k) {
+    n += was[k].bytes != is[k].bytes || pbWas[k].bytes != pbIs[k].bytes;
+  }
+  return n;
+}
+
+std::string UndoneLine(long removed, long restored) {
+  return " was undone: " + std::to_string(removed) + " users removed, " + std::to_string(restored) +
+         " restored";
+}
+
+// Callers refreshed, renewed and deleted, newcomers added, as `adds` and
+// `rewrites` ask; every third packet a caller.
+std::vector<TvoUser> Packets(int callers, int n, bool adds, bool rewrites) {
+  std::vector<TvoUser> users;
+  for (int i = 0; i < n; ++i) {
+    const bool caller = rewrites && (!adds || i % 3 == 0);
+    if (!caller && !adds) continue;
+    std::string name =
+        caller ? "Caller " + std::to_string(i % callers) : "Newcomer " + std::to_string(i);
+    users.push_back({name, 1000000 + i, std::uint16_t(20 + i % 7), DaysFromToday(100 + i % 5),
+                     std::uint8_t(std::array{1, 3, 5, 1}[std::size_t(i % 4)])});
+  }
+  return users;
+}
+
+std::vector<SiteUser> Callers(int n) {
+  std::vector<SiteUser> users;
+  for (int i = 0; i < n; ++i) users.push_back(MakeSiteUser("Caller " + std::to_string(i), 10));
+  return users;
+}
+
+struct UndoneRun {
+  const char* name;
+  int callers;
+  int packets;
+  bool adds, rewrites;
+};
+
+void PrintTo(const UndoneRun& run, std::ostream* out) {
+  *out << run.name;
+}
+
+class PbtavoUndo : public ::testing::TestWithParam<UndoneRun> {
+ protected:
+  SiteRun site_;
+};
+
+TEST_P(PbtavoUndo, PutsTheFilesBackAsTheRunFoundThem) {
+  const UndoneRun& run = GetParam();
+  site_.Build(Callers(run.callers), Packets(run.callers, run.packets, run.adds, run.rewrites));
+  ASSERT_EQ(site_.Pbtavo().code, 0);
+  const fs::path undo = site_.Prog() / kUndoFileName;
+  ASSERT_TRUE(fs::exists(undo));
+  EXPECT_EQ(fs::status(undo).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write);
+  const long added = long(ReadBbsUsers(site_.Users()).size()) - run.callers;
+  const long changed = RecordsChanged(site_.Original(), site_.Users());
+  EXPECT_EQ(added > 0, run.adds);
+  EXPECT_EQ(changed > 0, run.rewrites);
+  const std::string log = ReadText(site_.Work() / "PBTAVO.LOG");
+
+  SiteRunResult undone = site_.Pbtavo("--undo");
+  ASSERT_EQ(undone.code, 0) << undone.out << undone.err;
+  EXPECT_TRUE(SameUserFiles(site_.Users(), site_.Original()));
+  static const std::regex kUndone("The run of [0-9]{2}-[0-9]{2}-[0-9]{4} [0-9]{2}:[0-9]{2}");
+  EXPECT_TRUE(std::regex_search(undone.out, kUndone)) << undone.out;
+  EXPECT_NE(undone.out.find(UndoneLine(added, changed)), std::string::npos) << undone.out;
+  const std::string logged = ReadText(site_.Work() / "PBTAVO.LOG");
+  ASSERT_EQ(logged.substr(0, log.size()), log);
+  EXPECT_NE(logged.find(UndoneLine(added, changed), log.size()), std::string::npos) << logged;
+  for (const char* left : {kUndoFileName, kUndoJournalName, kUndoTempName}) {
+    EXPECT_FALSE(fs::exists(site_.Prog() / left)) << left;
+  }
+
+  // No undo of the undo.
+  const std::string before = SiteContents(site_);
+  SiteRunResult again = site_.Pbtavo("--undo");
+  EXPECT_EQ(again.code, 1);
+  EXPECT_NE(again.out.find(kNothingToUndo), std::string::npos) << again.out;
+  EXPECT_EQ(SiteContents(site_), before);
+}
+
+// The last across a batch boundary: its callers' records are rewritten in
+// both batches.
+INSTANTIATE_TEST_SUITE_P(
+    Runs, PbtavoUndo,
+    ::testing::Values(UndoneRun{"AddsOnly", 20, 60, true, false},
+                      UndoneRun{"RewritesOnly", 50, 200, false, true},
+                      UndoneRun{"BothAcrossABatchBoundary", 300, 70000, true, true}),
+    [](const ::testing::TestParamInfo<UndoneRun>& test) { return std::string(test.param.name); });
+
+class PbtavoUndoAt : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    site_.Build(Callers(30), Packets(30, 120, true, true));
+    ASSERT_EQ(site_.Pbtavo().code, 0);
+  }
+  SiteRun site_;
+};
+
+// A user who logged on since, a record appended, the index or an extension
+// record touched: whatever changed would be lost, so nothing is undone.
+TEST_F(PbtavoUndoAt, FilesChangedAfterTheRunAreRefusedAndLeftAsTheyAre) {
+  struct Change {
+    const char* what;
+    const char* file;
+    std::uintmax_t at;  // the byte changed; past the end: a record appended
+  };
+  const Change changes[] = {{"a caller logged on", "USERS.BBS", kBbsUserSize * 3 + 460},
+                            {"a user appended", "LASTREAD.BBS", ~std::uintmax_t(0)},
+                            {"the index", "USERSIDX.BBS", 5},
+                            {"an extension record", "USERSXI.BBS", 17}};
+  const fs::path after = site_.Root() / "users.after";
+  fs::copy(site_.Users(), after);
+  for (const Change& change : changes) {
+    SCOPED_TRACE(change.what);
+    fs::remove_all(site_.Users());
+    fs::copy(after, site_.Users());
+    std::vector<std::uint8_t> bytes = ReadBytes(site_.Users() / change.file);
+    if (change.at < bytes.size()) {
+      bytes[change.at] ^= 0x01;
+    } else {
+      bytes.resize(bytes.size() + 400);
+    }
+    WriteBytes(site_.Users() / change.file, bytes);
+    const std::string before = SiteContents(site_);
+    SiteRunResult r = site_.Pbtavo("--undo");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.out.find(kUndoChanged), std::string::npos) << r.out;
+    EXPECT_EQ(SiteContents(site_), before);
+  }
+}
+
+// A run that found nothing to change keeps an undo that changes nothing: the
+// run before it is not taken back by mistake.
+TEST_F(PbtavoUndoAt, AfterARunThatChangedNothingNothingIsTakenBack) {
+  const fs::path after = site_.Root() / "users.after";
+  fs::copy(site_.Users(), after);
+  WriteCompiledDatabase(site_.Work() / "USERS.TVO", {{"Caller 1", 1234567, 20, 0, 0}});
+  ASSERT_EQ(site_.Pbtavo().code, 0);
+  ASSERT_TRUE(SameUserFiles(site_.Users(), after)) << "the second run changed the files";
+  SiteRunResult r = site_.Pbtavo("--undo");
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_NE(r.out.find(UndoneLine(0, 0)), std::string::npos) << r.out;
+  EXPECT_TRUE(SameUserFiles(site_.Users(), after));
+}
+
+// Ended at each of its writes in turn, the undo leaves the files as the run
+// left them (its undo still to be had) or its own journal, which the next
+// pass - another undo, or a run that then stops for want of USERS.TVO -
+// plays through to the files as they were before the run.
+TEST_F(PbtavoUndoAt, EndedAtEveryWriteTheNextPassSortsItOut) {
+  const fs::path after = site_.Root() / "users.after";
+  fs::copy(site_.Users(), after);
+  const std::vector<std::uint8_t> undo = ReadBytes(site_.Prog() / kUndoFileName);
+  bool completed = false, finishedByTheNextPass = false;
+  for (long n = 1; !completed && n < 500; ++n) {
+    SCOPED_TRACE("ended at write " + std::to_string(n));
+    fs::remove_all(site_.Users());
+    fs::copy(after, site_.Users());
+    WriteBytes(site_.Prog() / kUndoFileName, undo);
+    fs::permissions(site_.Prog() / kUndoFileName, fs::perms::owner_read | fs::perms::owner_write);
+    SiteRunResult cut = site_.Pbtavo("--undo", "TAVO_EXIT_AT_WRITE=" + std::to_string(n) + " exec");
+    completed = cut.code == 0;
+    ASSERT_TRUE(completed || cut.code == platform::kExitAtWriteStatus) << cut.code << cut.out;
+    if (completed) break;
+    // Under way, still to be had, or done (and cut while it was logged).
+    const bool underWay = fs::exists(site_.Prog() / kUndoJournalName);
+    const bool toBeHad = !underWay && fs::exists(site_.Prog() / kUndoFileName);
+    if (!underWay) {
+      EXPECT_TRUE(SameUserFiles(site_.Users(), toBeHad ? after : site_.Original()));
+    }
+    if (n % 2 == 0) {
+      const fs::path away = site_.Work() / "USERS.TVO.away";
+      fs::rename(site_.Work() / "USERS.TVO", away);
+      SiteRunResult run = site_.Pbtavo();
+      fs::rename(away, site_.Work() / "USERS.TVO");
+      EXPECT_EQ(run.code, 1) << run.out;
+      EXPECT_TRUE(SameUserFiles(site_.Users(), toBeHad ? after : site_.Original()));
+    }
+    finishedByTheNextPass = finishedByTheNextPass || underWay;
+    SiteRunResult next = site_.Pbtavo("--undo");
+    EXPECT_EQ(next.code, toBeHad ? 0 : 1) << next.out;
+    if (!toBeHad) {
+      EXPECT_NE(next.out.find(kNothingToUndo), std::string::npos) << next.out;
+    }
+    EXPECT_TRUE(SameUserFiles(site_.Users(), site_.Original()));
+    for (const char* left : {kUndoFileName, kUndoJournalName}) {
+      EXPECT_FALSE(fs::exists(site_.Prog() / left)) << left;
+    }
+  }
+  EXPECT_TRUE(completed);
+  EXPECT_TRUE(finishedByTheNextPass);
+}
+
+}  // namespace
+}  // namespace converter::testing

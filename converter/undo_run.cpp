@@ -1,0 +1,127 @@
+#include "converter/undo_run.h"
+
+#include "converter/converter_run.h"
+#include "converter/dos_names.h"
+#include "converter/run_log.h"
+#include "converter/site_start.h"
+#include "converter/undo_file.h"
+#include "formats/converter_settings.h"
+#include "kit/colors.h"
+#include "platform/paths.h"
+#include "platform/record_file.h"
+#include "platform/system.h"
+
+namespace converter {
+
+using formats::kUserFileNames;
+using formats::kUsersFile;
+using kit::color::kLightRed;
+
+namespace {
+
+std::string InProgramDirectory(const char* name) {
+  return platform::ProgramDirectory() + name;
+}
+
+void RemoveUndoJournal() {
+  platform::RecordFile journal;
+  journal.Assign(InProgramDirectory(kUndoJournalName));
+  journal.Erase();
+  platform::SyncDirectoryOf(journal.Name());
+}
+
+// From here on the undo is under way: whatever stops it, the next pass
+// finishes it.
+void BeginUndo() {
+  platform::RecordFile undo;
+  undo.Assign(InProgramDirectory(kUndoFileName));
+  undo.Rename(InProgramDirectory(kUndoJournalName));
+  platform::SyncDirectoryOf(undo.Name());
+}
+
+std::string Undone(const UndoRecord& record) {
+  return "The run of " + RanAtText(record.ranAt) +
+         " was undone: " + std::to_string(UsersRemoved(record)) + " users removed, " +
+         std::to_string(UsersRestored(record)) + " restored";
+}
+
+bool ReadSettings(formats::ConverterSettings& settings) {
+  platform::RecordFile file;
+  file.Assign(InProgramDirectory(formats::kSettingsFileName));
+  if (!file.Reset(formats::kConverterSettingsSize, platform::FileAccess::kReadOnly)) return false;
+  file.Seek(0);
+  file.Read(settings.bytes);
+  file.Close();
+  return true;
+}
+
+// The run's record, refused in one line when there is none to undo.
+bool ReadRecordToUndo(UndoRecord& record) {
+  const std::string name = InProgramDirectory(kUndoFileName);
+  if (platform::GetEntryKind(name) == platform::EntryKind::kNone) {
+    Say(kNothingToUndo);
+    return false;
+  }
+  if (!ReadUndoFile(name, record)) {
+    Say(kUndoDamaged, kLightRed);
+    return false;
+  }
+  return true;
+}
+
+int Undo(SiteLock& lock) {
+  kit::BuildTexts build;
+  if (!StartAtSite(lock, build)) return 1;
+  formats::ConverterSettings settings;
+  if (!ReadSettings(settings)) {
+    Say(kNoSettings);
+    return 1;
+  }
+  UndoRecord record;
+  if (!ReadRecordToUndo(record)) return 1;
+  const std::string& userFiles = record.before.directory;
+  if (!lock.Hold(InDirectory(userFiles, kUserFileNames[kUsersFile]))) {
+    Say(SiteBusyLine("user files", userFiles), kLightRed);
+    return 1;
+  }
+  if (platform::DigestOfFiles(DigestedFiles(userFiles, ExtraNames(record))) != record.digest) {
+    Say(kUndoChanged, kLightRed);
+    return 1;
+  }
+  BeginUndo();
+  if (PutBackRun(record) == journal::PutBack::kMismatch) {
+    Say(kUndoJournalMismatch, kLightRed);
+    return 1;
+  }
+  RemoveUndoJournal();
+  const std::string undone = Undone(record);
+  Say(undone);
+  if (!AppendToRunLog(settings.LogPath(), UndoLogLines(undone, platform::Now()))) {
+    Say(kNoLogPath, kLightRed);
+    return 1;
+  }
+  return 0;
+}
+
+}  // namespace
+
+int RunUndo() {
+  SiteLock lock;
+  return Undo(lock);
+}
+
+UndoFinish FinishInterruptedUndo(const std::function<bool(const std::string&)>& holdUserFiles,
+                                 std::string& ranAt) {
+  const std::string name = InProgramDirectory(kUndoJournalName);
+  if (platform::GetEntryKind(name) == platform::EntryKind::kNone) return UndoFinish::kNone;
+  UndoRecord record;
+  // Renamed whole from PBTAVO.UND, it is whole or it is not ours.
+  if (!ReadUndoFile(name, record)) return UndoFinish::kMismatch;
+  if (holdUserFiles && !holdUserFiles(record.before.directory)) return UndoFinish::kBusy;
+  if (PutBackRun(record) == journal::PutBack::kMismatch) return UndoFinish::kMismatch;
+  RemoveUndoJournal();
+  ranAt = RanAtText(record.ranAt);
+  return UndoFinish::kFinished;
+}
+
+}  // namespace converter

@@ -1,0 +1,35 @@
+#pragma once
+// pbtavo --undo: the last complete run at this site taken back, from its
+// PBTAVO.UND, under the site lock, once the five user files are found exactly
+// as that run left them.
+//
+// The undo begins to change the files only after PBTAVO.UND has been renamed
+// to PBTAVO.UNJ: a kill before that leaves the state after the run, with its
+// undo still to be had; a kill after it leaves the undo's journal, which
+// the next pass at the site (a run, an undo, an index rebuild) plays through
+// to the state before the run.
+
+#include <functional>
+#include <string>
+
+namespace converter {
+
+inline constexpr const char* kNothingToUndo = "There is nothing to undo";
+inline constexpr const char* kUndoChanged =
+    "ERROR: the user files changed after the last run; it can no longer be undone";
+inline constexpr const char* kUndoDamaged =
+    "ERROR: PBTAVO.UND is damaged; the last run cannot be undone";
+
+// The whole pass: exit code 0 once the run is undone, 1 when refused.
+int RunUndo();
+
+enum class UndoFinish { kNone, kFinished, kMismatch, kBusy };
+
+// PBTAVO.UNJ, when an undo left it, played through and removed; `ranAt` says
+// which run was undone. `holdUserFiles` is called with the directory of the
+// user files before they are touched; when it gives false nothing is, and
+// the result is kBusy.
+UndoFinish FinishInterruptedUndo(const std::function<bool(const std::string&)>& holdUserFiles,
+                                 std::string& ranAt);
+
+}  // namespace converter
