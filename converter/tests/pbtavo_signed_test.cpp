@@ -127,10 +127,11 @@ class SignedSite : public ::testing::Test {
     if (pair.sig) WriteBytes(Work() / "USERS.SIG", *pair.sig);
   }
 
-  testsupport::ShellOutcome Pbtavo() const {
+  testsupport::ShellOutcome Pbtavo(const std::string& options = "") const {
     return testsupport::Shell("cd " + ShellQuoted(Work().string()) +
                               " && env -u TAVO_SITEKEYS PB=" + ShellQuoted(Pb().string()) +
-                              " timeout -s KILL 60 " + ShellQuoted((Prog() / "pbtavo").string()));
+                              " timeout -s KILL 60 " + ShellQuoted((Prog() / "pbtavo").string()) +
+                              " " + options);
   }
 
   std::string SequenceText() const {
@@ -230,6 +231,54 @@ TEST_F(SignedSite, ConvertsTheAdministratorsCompilesAndRefusesEveryOtherPairUnto
   EXPECT_TRUE(Contains(run.output, "1 New users were added to database.")) << run.output;
   EXPECT_EQ(ReadBbsUsers(Users()).size(), 3u);
   EXPECT_EQ(SequenceText(), std::to_string(SignatureOf(next).sequence) + "\r\n");
+}
+
+// A dry run checks the pair as a run does but records no sequence; an undo
+// puts back the sequence the undone run replaced, so that the same pair
+// converts again, and a second pair after it is still refused as stale.
+TEST_F(SignedSite, DryRunRecordsNoSequenceAndAnUndoPutsTheLastOneBack) {
+  const Pair first = Compile(Admin(), {"Ann Able", "Known User"});
+  Deliver(first);
+  ASSERT_EQ(Pbtavo().exitCode, 0);
+  const std::string afterFirst = SequenceText();
+  const std::vector<std::vector<std::uint8_t>> siteAfterFirst = ProBoardFileBytes(Users());
+
+  const Pair next = Compile(Admin(), {"Ann Able", "Bob Baker", "Known User"});
+  Deliver(next);
+  testsupport::ShellOutcome run = Pbtavo("--dry-run");
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(Contains(run.output, "1 New users would be added")) << run.output;
+  EXPECT_EQ(SequenceText(), afterFirst);
+  Deliver(first);
+  run = Pbtavo("--dry-run");
+  EXPECT_EQ(run.exitCode, 1) << run.output;
+  EXPECT_EQ(Count(run.output, kSignatureNotNewer), 1u) << run.output;
+
+  Deliver(next);
+  ASSERT_EQ(Pbtavo().exitCode, 0);
+  EXPECT_EQ(SequenceText(), std::to_string(SignatureOf(next).sequence) + "\r\n");
+  run = Pbtavo("--undo");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(SequenceText(), afterFirst);
+  EXPECT_EQ(ProBoardFileBytes(Users()), siteAfterFirst);
+  run = Pbtavo();
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_EQ(ReadBbsUsers(Users()).size(), 3u);
+  Deliver(first);
+  run = Pbtavo();
+  EXPECT_EQ(run.exitCode, 1) << run.output;
+  EXPECT_EQ(Count(run.output, kSignatureNotNewer), 1u) << run.output;
+}
+
+// The undo of the first signed run at a site takes PBTAVO.SEQ away again.
+TEST_F(SignedSite, UndoOfTheFirstSignedRunLeavesNoSequence) {
+  Deliver(Compile(Admin(), {"Ann Able", "Known User"}));
+  ASSERT_EQ(Pbtavo().exitCode, 0);
+  ASSERT_TRUE(fs::exists(Sequence()));
+  const testsupport::ShellOutcome run = Pbtavo("--undo");
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_FALSE(fs::exists(Sequence()));
+  EXPECT_EQ(Pbtavo().exitCode, 0);
 }
 
 // Without a SIGNER line a site converts as it always did: USERS.SIG is not
