@@ -58,7 +58,7 @@ void UndoRecorder::Finish(const platform::DateTime& ranAt) {
     file.Assign(names[i]);
     if (file.Reset(1, platform::FileAccess::kReadOnly)) sizes[i] = file.ByteSize();
   }
-  temp_.WriteBlock(UndoDoneBytes(ranAt, sizes, platform::DigestOfFiles(names), extras_));
+  temp_.WriteBlock(UndoDoneBytes(ranAt, sizes, platform::StampedDigestOfFiles(names), extras_));
   temp_.Close();
   started_ = false;
   // Mode 600 as made: it holds every converted user's password.

@@ -1,6 +1,8 @@
 #include "platform/file_digest.h"
 
+#include <fcntl.h>
 #include <sodium.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -33,13 +35,27 @@ void AddNumber(crypto_generichash_state& state, std::uint64_t n) {
   crypto_generichash_update(&state, bytes.data(), bytes.size());
 }
 
-// -1 for a file that is not there.
-std::int64_t SizeOf(const std::string& dosName) {
-  if (!FileExists(dosName)) return -1;
-  RecordFile file;
-  file.Assign(dosName);
-  if (!file.Reset(1, FileAccess::kReadOnly)) throw IoError(kAccessDenied, HostPath(dosName));
-  return file.ByteSize();
+// The nanoseconds of a stamped modification time. A write sets the clock's
+// time, which lands on this very nanosecond of the second once in a billion
+// chances at most, and never again within the same second.
+constexpr long kStampNanoseconds = 999999937;
+
+// How a file is taken into the digest.
+struct FileState {
+  bool exists = false;
+  bool stamped = false;
+  struct stat status {};
+};
+
+FileState StateOf(const std::string& dosName) {
+  FileState state;
+  if (!FileExists(dosName)) return state;
+  if (stat(HostPath(dosName).c_str(), &state.status) != 0) {
+    throw IoError(kAccessDenied, HostPath(dosName));
+  }
+  state.exists = true;
+  state.stamped = state.status.st_mtim.tv_nsec == kStampNanoseconds;
+  return state;
 }
 
 void HashPiece(const std::string& dosName, Piece& piece, std::vector<std::uint8_t>& buffer) {
@@ -86,28 +102,52 @@ void HashPieces(const std::vector<std::string>& dosNames, std::vector<Piece>& pi
 
 FileDigest DigestOfFiles(const std::vector<std::string>& dosNames) {
   if (sodium_init() < 0) throw IoError(kDiskReadError, "libsodium");
-  std::vector<std::int64_t> sizes;
+  std::vector<FileState> states;
   std::vector<Piece> pieces;
   for (std::size_t f = 0; f < dosNames.size(); ++f) {
-    sizes.push_back(SizeOf(dosNames[f]));
-    for (std::int64_t at = 0; at < sizes.back(); at += kPieceBytes) {
-      pieces.push_back({f, at, std::min(kPieceBytes, sizes.back() - at)});
+    states.push_back(StateOf(dosNames[f]));
+    if (!states.back().exists || states.back().stamped) continue;
+    const std::int64_t size = states.back().status.st_size;
+    for (std::int64_t at = 0; at < size; at += kPieceBytes) {
+      pieces.push_back({f, at, std::min(kPieceBytes, size - at)});
     }
   }
   if (!pieces.empty()) HashPieces(dosNames, pieces);
-  // The whole: each file's size (or its absence), then its pieces' digests.
+  // The whole: for each file whether it is there and how it is taken, its
+  // size, then where it is and its time, or its pieces' digests.
   crypto_generichash_state state;
   FileDigest digest{};
   crypto_generichash_init(&state, nullptr, 0, digest.size());
   std::size_t piece = 0;
   for (std::size_t f = 0; f < dosNames.size(); ++f) {
-    AddNumber(state, std::uint64_t(sizes[f]));
+    const FileState& file = states[f];
+    AddNumber(state, !file.exists ? 0 : file.stamped ? 1 : 2);
+    if (!file.exists) continue;
+    AddNumber(state, std::uint64_t(file.status.st_size));
+    if (file.stamped) {
+      AddNumber(state, std::uint64_t(file.status.st_dev));
+      AddNumber(state, std::uint64_t(file.status.st_ino));
+      AddNumber(state, std::uint64_t(file.status.st_mtim.tv_sec));
+      continue;
+    }
     for (; piece < pieces.size() && pieces[piece].file == f; ++piece) {
       crypto_generichash_update(&state, pieces[piece].digest.data(), pieces[piece].digest.size());
     }
   }
   crypto_generichash_final(&state, digest.data(), digest.size());
   return digest;
+}
+
+FileDigest StampedDigestOfFiles(const std::vector<std::string>& dosNames) {
+  for (const std::string& dosName : dosNames) {
+    const FileState file = StateOf(dosName);
+    if (!file.exists) continue;
+    // Where the mark cannot be set or is not kept, the file is hashed whole.
+    const struct timespec times[2] = {{0, UTIME_OMIT},
+                                      {file.status.st_mtim.tv_sec, kStampNanoseconds}};
+    (void)utimensat(AT_FDCWD, HostPath(dosName).c_str(), times, 0);
+  }
+  return DigestOfFiles(dosNames);
 }
 
 }  // namespace platform

@@ -39,6 +39,26 @@ long RecordsChanged(const fs::path& before, const fs::path& after) {
   return n;
 }
 
+// The user files copied with their modification times, and put back into
+// the very files they came from: as far as the undo can tell, files that
+// nobody touched since.
+void KeepWithTimes(const fs::path& users, const fs::path& kept) {
+  fs::copy(users, kept);
+  for (const fs::directory_entry& file : fs::directory_iterator(users)) {
+    fs::last_write_time(kept / file.path().filename(), fs::last_write_time(file.path()));
+  }
+}
+void PutBackInPlace(const fs::path& kept, const fs::path& users) {
+  for (const fs::directory_entry& file : fs::directory_iterator(users)) {
+    if (!fs::exists(kept / file.path().filename())) fs::remove(file.path());
+  }
+  for (const fs::directory_entry& file : fs::directory_iterator(kept)) {
+    const fs::path into = users / file.path().filename();
+    fs::copy_file(file.path(), into, fs::copy_options::overwrite_existing);
+    fs::last_write_time(into, fs::last_write_time(file.path()));
+  }
+}
+
 std::string UndoneLine(long removed, long restored) {
   return " was undone: " + std::to_string(removed) + " users removed, " + std::to_string(restored) +
          " restored";
@@ -147,11 +167,10 @@ TEST_F(PbtavoUndoAt, FilesChangedAfterTheRunAreRefusedAndLeftAsTheyAre) {
                             {"the index", "USERSIDX.BBS", 5},
                             {"an extension record", "USERSXI.BBS", 17}};
   const fs::path after = site_.Root() / "users.after";
-  fs::copy(site_.Users(), after);
+  KeepWithTimes(site_.Users(), after);
   for (const Change& change : changes) {
     SCOPED_TRACE(change.what);
-    fs::remove_all(site_.Users());
-    fs::copy(after, site_.Users());
+    PutBackInPlace(after, site_.Users());
     std::vector<std::uint8_t> bytes = ReadBytes(site_.Users() / change.file);
     if (change.at < bytes.size()) {
       bytes[change.at] ^= 0x01;
@@ -165,6 +184,11 @@ TEST_F(PbtavoUndoAt, FilesChangedAfterTheRunAreRefusedAndLeftAsTheyAre) {
     EXPECT_NE(r.out.find(kUndoChanged), std::string::npos) << r.out;
     EXPECT_EQ(SiteContents(site_), before);
   }
+  // Put back as the run left them, the files are undone: what refused the
+  // undo above was each change.
+  PutBackInPlace(after, site_.Users());
+  EXPECT_EQ(site_.Pbtavo("--undo").code, 0);
+  EXPECT_TRUE(SameUserFiles(site_.Users(), site_.Original()));
 }
 
 // A run that found nothing to change keeps an undo that changes nothing: the
@@ -187,13 +211,12 @@ TEST_F(PbtavoUndoAt, AfterARunThatChangedNothingNothingIsTakenBack) {
 // plays through to the files as they were before the run.
 TEST_F(PbtavoUndoAt, EndedAtEveryWriteTheNextPassSortsItOut) {
   const fs::path after = site_.Root() / "users.after";
-  fs::copy(site_.Users(), after);
+  KeepWithTimes(site_.Users(), after);
   const std::vector<std::uint8_t> undo = ReadBytes(site_.Prog() / kUndoFileName);
   bool completed = false, finishedByTheNextPass = false;
   for (long n = 1; !completed && n < 500; ++n) {
     SCOPED_TRACE("ended at write " + std::to_string(n));
-    fs::remove_all(site_.Users());
-    fs::copy(after, site_.Users());
+    PutBackInPlace(after, site_.Users());
     WriteBytes(site_.Prog() / kUndoFileName, undo);
     fs::permissions(site_.Prog() / kUndoFileName, fs::perms::owner_read | fs::perms::owner_write);
     SiteRunResult cut = site_.Pbtavo("--undo", "TAVO_EXIT_AT_WRITE=" + std::to_string(n) + " exec");
