@@ -49,8 +49,9 @@ void Reopen() {
 Outcome ReplaceUserFile(platform::FileReplacement& temp) {
   UserFile.Close();
   if (!platform::IsStillTheFile(kUserDatabaseName, knownFile)) return Outcome::kChangedElsewhere;
-  platform::KeepPrivateCopy(kUserDatabaseName, kBackupName, kBackupTempName);
+  platform::KeptPrevious previous(kUserDatabaseName, kBackupName, kBackupTempName);
   if (!temp.CommitOver(knownFile)) return Outcome::kChangedElsewhere;
+  previous.Keep();
   Reopen();
   return Outcome::kWritten;
 }
