@@ -56,7 +56,12 @@ UserRow RowOf(const formats::UserRecord& stored) {
 }
 
 void AppendCsvField(std::string& out, std::string_view field) {
-  if (field.find_first_of(",\"\r\n") == std::string_view::npos) {
+  // A loop of its own: find_first_of looks each byte up in the set with a
+  // call, which was the most of a million-user list.
+  const bool plain = std::none_of(field.begin(), field.end(), [](char c) {
+    return c == ',' || c == '"' || c == '\r' || c == '\n';
+  });
+  if (plain) {
     out += field;
     return;
   }
@@ -186,6 +191,7 @@ std::string_view ActionName(std::uint8_t action) {
 }
 
 using JsonValue = nlohmann::ordered_json;
+using Serializer = nlohmann::detail::serializer<JsonValue>;
 
 // The places of kFieldNames.
 enum Field : std::size_t {
@@ -198,36 +204,37 @@ enum Field : std::size_t {
   kSite,
   kLastUpdate
 };
-using Serializer = nlohmann::detail::serializer<JsonValue>;
+
+// The library's text of a value, made once.
+std::string Dumped(const JsonValue& value) {
+  return value.dump();
+}
 
 }  // namespace
 
-// One object reused for every row, its values changed in place, so that a
-// row costs the serializer's work and not a new object.
+// What is the same in every row (each key with what stands before it, the
+// action names) is the library's own text, made once; what differs is put
+// in between: the name through the library's serializer, which escapes it,
+// and numbers, dates, true, false and null, which have no characters to
+// escape.
 struct RowWriter::Fields {
   explicit Fields(std::string& out)
       : serializer(nlohmann::detail::output_adapter<char, std::string>(out), ' ') {
-    for (const char* name : kFieldNames) row[name] = nullptr;
-    // The object takes no key after this: its values stay where they are.
-    for (std::size_t i = 0; i < values.size(); ++i) values[i] = &row[kFieldNames[i]];
-  }
-  JsonValue& operator[](std::size_t field) { return *values[field]; }
-  void Text(JsonValue& value, std::string_view text) {
-    if (!value.is_string()) value = std::string();
-    value.get_ref<std::string&>().assign(text);
-  }
-  void Date(JsonValue& value, kit::PackedDate date) {
-    if (date == 0) {
-      value = nullptr;
-      return;
+    for (std::size_t i = 0; i < std::size(kFieldNames); ++i) {
+      keys[i] = (i == 0 ? "{" : ",") + Dumped(kFieldNames[i]) + ":";
     }
-    scratch.clear();
-    AppendIsoDate(scratch, date);
-    Text(value, scratch);
+    for (std::size_t i = 0; i < ActionNames().size(); ++i)
+      actionNames[i] = Dumped(ActionNames()[i]);
+    unknownAction = Dumped("");
+    nullText = Dumped(nullptr);
+    trueText = Dumped(true);
+    falseText = Dumped(false);
   }
 
-  JsonValue row;
-  std::array<JsonValue*, std::size(kFieldNames)> values{};
+  std::array<std::string, std::size(kFieldNames)> keys;
+  std::array<std::string, 6> actionNames;
+  std::string unknownAction, nullText, trueText, falseText;
+  JsonValue name = std::string();
   Serializer serializer;
   std::string scratch;
   formats::SiteOperatorView view;
@@ -265,19 +272,38 @@ void RowWriter::Json(const UserRecord& stored) {
   Fields& f = *fields_;
   f.scratch.clear();
   AppendShownName(f.scratch, stored, f.view);
-  f.Text(f[kName], f.scratch);
-  f.Date(f[kSubDate], stored.SubDate());
-  f[kSecurity] = stored.Security();
-  f[kAction] = stored.Attribute();
-  f.Text(f[kActionName], ActionName(stored.Attribute()));
-  f[kSysop] = f.view.siteOperator;
+  f.name.get_ref<std::string&>().assign(f.scratch);
+  const auto date = [&](kit::PackedDate value) {
+    if (value == 0) {
+      out_ += f.nullText;
+      return;
+    }
+    out_ += '"';
+    AppendIsoDate(out_, value);
+    out_ += '"';
+  };
+  out_ += f.keys[kName];
+  f.serializer.dump(f.name, false, false, 0);
+  out_ += f.keys[kSubDate];
+  date(stored.SubDate());
+  out_ += f.keys[kSecurity];
+  AppendNumber(out_, stored.Security());
+  out_ += f.keys[kAction];
+  AppendNumber(out_, stored.Attribute());
+  out_ += f.keys[kActionName];
+  out_ += stored.Attribute() < f.actionNames.size() ? f.actionNames[stored.Attribute()]
+                                                    : f.unknownAction;
+  out_ += f.keys[kSysop];
+  out_ += f.view.siteOperator ? f.trueText : f.falseText;
+  out_ += f.keys[kSite];
   if (f.view.siteOperator) {
-    f[kSite] = f.view.site;
+    AppendNumber(out_, static_cast<unsigned>(f.view.site));
   } else {
-    f[kSite] = nullptr;
+    out_ += f.nullText;
   }
-  f.Date(f[kLastUpdate], stored.LastUpdate());
-  f.serializer.dump(f.row, false, false, 0);
+  out_ += f.keys[kLastUpdate];
+  date(stored.LastUpdate());
+  out_ += '}';
 }
 
 }  // namespace manager::commands

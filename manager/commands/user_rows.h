@@ -57,7 +57,8 @@ class RowWriter {
   RowWriter& operator=(const RowWriter&) = delete;
 
   void Csv(const formats::UserRecord& stored);
-  // One JSON object, written by the JSON library's own serializer.
+  // One JSON object: its constant parts and the name are the JSON
+  // library's text (see Fields).
   void Json(const formats::UserRecord& stored);
 
  private:
