@@ -132,10 +132,12 @@ using formats::UserRecord;
 
 // The ten characters of IsoDate, from the digits as DateToText has them.
 void AppendIsoDate(std::string& out, kit::PackedDate date) {
+  // All eight digits, without a test per digit: a list has two per row.
   std::array<char, 8> t;
-  t.fill('0');
-  for (std::size_t i = 0; date > 0 && i < t.size(); ++i, date /= 10) {
-    t[i] = static_cast<char>('0' + date % 10);
+  auto digits = static_cast<std::uint32_t>(std::max<kit::PackedDate>(date, 0));
+  for (char& digit : t) {
+    digit = static_cast<char>('0' + digits % 10);
+    digits /= 10;
   }
   const std::array<char, 10> iso = {t[4], t[5], t[6], t[7], '-', t[0], t[1], '-', t[2], t[3]};
   out.append(iso.data(), iso.size());
