@@ -22,7 +22,7 @@
 namespace {
 
 int Fail(const std::string& what) {
-  std::fprintf(stderr, "signed_file: %s\n", what.c_str());
+  (void)std::fprintf(stderr, "signed_file: %s\n", what.c_str());
   return 1;
 }
 

@@ -113,6 +113,7 @@ bool ReadUndoFile(const std::string& dosName, UndoRecord& record) {
 std::vector<std::string> DigestedFiles(const std::string& userFilesPath,
                                        const std::vector<std::string>& extraNames) {
   std::vector<std::string> names;
+  names.reserve(std::size(kUserFileNames) + extraNames.size());
   for (const char* name : kUserFileNames) names.push_back(InDirectory(userFilesPath, name));
   for (const std::string& name : extraNames) names.push_back(platform::ProgramDirectory() + name);
   return names;

@@ -207,8 +207,8 @@ TEST_F(SignedSite, ConvertsTheAdministratorsCompilesAndRefusesEveryOtherPairUnto
          return pair;
        },
        kSignatureDamaged},
-      {"the previous genuine pair again", [&] { return first; }, kSignatureNotNewer},
-      {"a pair of another network", [&] { return foreign; }, kSignatureDoesNotVerify},
+      {"the previous genuine pair again", [&] { return Pair(first); }, kSignatureNotNewer},
+      {"a pair of another network", [&] { return Pair(foreign); }, kSignatureDoesNotVerify},
   };
   const std::vector<std::vector<std::uint8_t>> site = ProBoardFileBytes(Users());
   const std::string sequence = SequenceText();

@@ -81,6 +81,7 @@ std::vector<TvoUser> Packets(int callers, int n, bool adds, bool rewrites) {
 
 std::vector<SiteUser> Callers(int n) {
   std::vector<SiteUser> users;
+  users.reserve(std::size_t(n));
   for (int i = 0; i < n; ++i) users.push_back(MakeSiteUser("Caller " + std::to_string(i), 10));
   return users;
 }

@@ -49,6 +49,7 @@ int RunVerb(int argc, char** argv) {
   app.require_subcommand(1, 1);
   std::vector<std::unique_ptr<Verb>> verbs = AllVerbs();
   std::vector<std::pair<CLI::App*, Verb*>> defined;
+  defined.reserve(verbs.size());
   for (const std::unique_ptr<Verb>& each : verbs)
     defined.emplace_back(each->Define(app), each.get());
   try {
