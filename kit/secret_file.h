@@ -6,6 +6,7 @@
 // root. Someone else who could write it could put his own secret there.
 
 #include <string>
+#include <string_view>
 
 namespace kit {
 
@@ -16,5 +17,15 @@ enum class SecretFileCheck { kUsable, kMissing, kRefused };
 // regular file.
 SecretFileCheck CheckSecretFile(const std::string& path, const std::string& notRegularFix,
                                 std::string& problem);
+
+// How the readers of these files word a refusal: "PATH line N: problem",
+// without the line when it is 0.
+std::string Refusal(const std::string& path, int lineNumber, const std::string& problem);
+
+// The refusal of a file that failed while it was read, for a DOS error code.
+std::string ReadFailure(const std::string& path, int dosCode);
+
+// Without blanks and tabs at either end, as the key lines are read.
+std::string_view Trim(std::string_view s);
 
 }  // namespace kit

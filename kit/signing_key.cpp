@@ -14,16 +14,6 @@ constexpr char kKeyName[] = "TAVOSIGN=";
 constexpr char kRemake[] =
     "make a new one with \"tavokeys signing-key new\" and hand its SIGNER line to every site";
 
-std::string Refusal(const std::string& path, int line, const std::string& problem) {
-  return path + (line > 0 ? " line " + std::to_string(line) : "") + ": " + problem;
-}
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 bool CheckFile(const std::string& path, std::string& error) {
   std::string problem;
   switch (CheckSecretFile(path, "point TAVO_SIGNING_KEY at the signing key itself", problem)) {
@@ -104,9 +94,7 @@ std::optional<platform::SecretKey> LoadSigningKey(const std::string& path, std::
     }
     return key;
   } catch (const platform::IoError& e) {
-    error = Refusal(path, 0,
-                    "cannot be read (" + platform::DosErrorDescription(e.Code()) +
-                        "); check the disk and the file");
+    error = ReadFailure(path, e.Code());
     return std::nullopt;
   }
 }

@@ -18,12 +18,6 @@ namespace {
 constexpr char kFileName[] = "SITEKEYS.CFG";
 constexpr char kLineFix[] = "write SITE<n>=<key> or SITE<n>=<key>,<second key>";
 
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 bool IsDigits(std::string_view s) {
   if (s.empty()) return false;
   for (char c : s) {
@@ -138,12 +132,6 @@ bool ParseSigner(std::string_view text, platform::PublicKey& key, std::string& p
     return false;
   }
   return true;
-}
-
-std::string Refusal(const std::string& path, int lineNumber, const std::string& problem) {
-  std::string where = path;
-  if (lineNumber > 0) where += " line " + std::to_string(lineNumber);
-  return where + ": " + problem;
 }
 
 std::string MissingTableFix(int site) {
@@ -264,9 +252,7 @@ std::optional<SiteKeys> LoadSiteKeys(const std::string& path, std::string& error
     }
     return keys;
   } catch (const platform::IoError& e) {
-    error = Refusal(path, 0,
-                    "cannot be read (" + platform::DosErrorDescription(e.Code()) +
-                        "); check the disk and the file");
+    error = ReadFailure(path, e.Code());
     return std::nullopt;
   }
 }

@@ -16,11 +16,15 @@
 #include <thread>
 
 #include "kit/keys.h"
+#include "site_files.h"
 #include "test-support/temp_directory.h"
 #include "test-support/unusual_files.h"
 
 namespace manager {
 namespace {
+
+using testing::ProBoardConfig;
+using testing::SiteSettings;
 
 namespace fs = std::filesystem;
 
@@ -48,27 +52,6 @@ std::uint32_t U32At(const std::string& bytes, std::size_t at) {
   return std::uint32_t(std::uint8_t(bytes[at])) | std::uint32_t(std::uint8_t(bytes[at + 1])) << 8 |
          std::uint32_t(std::uint8_t(bytes[at + 2])) << 16 |
          std::uint32_t(std::uint8_t(bytes[at + 3])) << 24;
-}
-
-// The converter's settings for site 12, as its settings editor would write
-// them: site number at 114, the network's scrambled tag at 125, the paths
-// empty (the current directory).
-std::string SiteSettings() {
-  std::string bytes(135, '\0');
-  bytes[104] = 5;  // basic security
-  bytes[113] = '@';
-  bytes[114] = 12;
-  bytes[125] = static_cast<char>(kit::ProductTag.size());
-  bytes.replace(126, kit::ProductTag.size(), kit::ProductTag);
-  bytes[134] = 1;
-  return bytes;
-}
-
-// CONFIG.PRO naming the directory of the ProBoard user files.
-std::string ProBoardConfig(const std::string& userFiles) {
-  std::string bytes(300, '\0');
-  bytes.replace(239, userFiles.size(), userFiles);
-  return bytes;
 }
 
 class AddUserRoad : public ::testing::Test {

@@ -23,11 +23,15 @@
 #include "manager/users_list.h"
 #include "manager_fixture.h"
 #include "screens_fixture.h"
+#include "site_files.h"
 #include "test-support/temp_directory.h"
 #include "test-support/unusual_files.h"
 
 namespace manager {
 namespace {
+
+using testing::ProBoardConfig;
+using testing::SiteSettings;
 
 namespace fs = std::filesystem;
 namespace key = platform::key;
@@ -159,26 +163,6 @@ TEST_F(VerbRoundTest, VerbsStoreWhatTheScreensStoreButTheKey) {
   EXPECT_EQ(UserRecord(verbRecord).DecodedKey() / 1000000, 2);
   byVerbs.replace(kKey, 4, screens.substr(kKey, 4));
   EXPECT_EQ(byVerbs, screens);
-}
-
-// The converter's settings for site 12: site number at 114, the network's
-// scrambled tag at 125, the paths empty (the current directory).
-std::string SiteSettings() {
-  std::string bytes(135, '\0');
-  bytes[104] = 5;  // basic security
-  bytes[113] = '@';
-  bytes[114] = 12;
-  bytes[125] = static_cast<char>(kit::ProductTag.size());
-  bytes.replace(126, kit::ProductTag.size(), kit::ProductTag);
-  bytes[134] = 1;
-  return bytes;
-}
-
-// CONFIG.PRO naming the directory of the ProBoard user files.
-std::string ProBoardConfig(const std::string& userFiles) {
-  std::string bytes(300, '\0');
-  bytes.replace(239, userFiles.size(), userFiles);
-  return bytes;
 }
 
 // The password pbtavo stored for the user at site 12, in USERSPB.BBS.
