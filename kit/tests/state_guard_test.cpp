@@ -115,6 +115,40 @@ TEST(StateGuardTest, ScreenGuardGivesThePictureBackWhenTheScreenCloses) {
   EXPECT_EQ(console.Row(10).find("the caller's text"), std::string::npos) << console.Screen();
 }
 
+// The screens that keep the screen in OffScreen, as the DOS ones did: what
+// comes back is OffScreen as it stands when the scope ends.
+TEST(StateGuardTest, ScreenGuardInOffScreenGivesBackWhatOffScreenHolds) {
+  platform::ScriptedConsole console;
+  platform::GotoXY(12, 10);
+  platform::Write("the caller's text");
+  ScreenBuffer before;
+  SaveScreen(before);
+  {
+    const ScreenGuard screen(OffScreen);
+    EXPECT_EQ(OffScreen, before) << "the screen kept where the caller named";
+    DrawBox({.left = 10, .top = 5, .right = 60, .bottom = 15});
+  }
+  ScreenBuffer after;
+  SaveScreen(after);
+  EXPECT_EQ(after, before);
+
+  {
+    const ScreenGuard screen(OffScreen);
+    PutText(1, 1, "composed meanwhile");
+  }
+  EXPECT_EQ(console.Row(1).find("composed meanwhile"), 0U) << console.Screen();
+  EXPECT_NE(console.Row(10).find("the caller's text"), std::string::npos);
+
+  // An error ends the run with the picture it stopped, OffScreen or not.
+  try {
+    const ScreenGuard screen(OffScreen);
+    DrawBox({.left = 10, .top = 5, .right = 60, .bottom = 15});
+    throw std::runtime_error("the box's key read failed");
+  } catch (const std::runtime_error&) {
+  }
+  EXPECT_EQ(console.Row(10).find("the caller's text"), std::string::npos) << console.Screen();
+}
+
 TEST(StateGuardTest, AttributeGuardLeavesTheWindowAndCursorAlone) {
   platform::ScriptedConsole console;
   platform::Window(5, 6, 60, 20);
