@@ -129,8 +129,8 @@ bool AskYesNo(std::string_view question) {
   WriteAt(37, 8, "Yes");
   WriteAt(37, 9, "No");
   platform::TextColor(color::kBlack);
-  WriteAt(bar.left, 7,
-          glyph::Text(static_cast<std::size_t>(bar.right - bar.left + 1), glyph::kHorizontal));
+  const int ruleWidth = bar.right - bar.left + 1;
+  WriteAt(bar.left, 7, glyph::Text(static_cast<std::size_t>(ruleWidth), glyph::kHorizontal));
 
   MenuRun(menu);
   const bool result = !(menu.chosen == 2 || menu.escaped);
