@@ -54,16 +54,17 @@ struct BoxLook {
   bool shadow = false;
 };
 
+// How far each edge of a box moves towards its middle; a negative amount
+// moves it out.
+struct Edges {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
 // A box on the screen: the corners its frame lies on, absolute and 1-based,
 // and its look. Screens give them by name:
 //   kit::Box{.left = 14, .top = 5, .right = 67, .bottom = 17, .look = kUserScreenLook}
 // Boxes also serve as console windows, whose look nothing reads: a screen's
 // window is worked out from the box it writes into, so the two never part.
-// How far each edge moves towards the middle; a negative amount moves it out.
-struct Edges {
-  int left = 0, top = 0, right = 0, bottom = 0;
-};
-
 struct Box {
   int left = 1, top = 1, right = platform::kScreenColumns, bottom = platform::kScreenRows;
   BoxLook look{};
@@ -82,6 +83,7 @@ struct Box {
   constexpr Box Grown(int cells) const { return Shrunk(-cells); }
   // The cells inside the frame.
   constexpr Box Inner() const { return Shrunk(1); }
+  // The same corners, whatever the looks.
   constexpr bool operator==(const Box& other) const {
     return left == other.left && top == other.top && right == other.right && bottom == other.bottom;
   }
