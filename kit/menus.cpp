@@ -1,6 +1,5 @@
 #include "kit/menus.h"
 
-#include <algorithm>
 #include <string>
 
 #include "kit/colors.h"
@@ -12,18 +11,21 @@
 namespace kit {
 namespace {
 
-MenuItem* FirstItem(MenuItem* any) {
-  MenuItem* item = any;
-  for (MenuItem* walk = any->next; walk != any; walk = walk->next) {
-    if (walk->number < item->number) item = walk;
-  }
-  return item;
+std::size_t Next(const Menu& menu, std::size_t at) {
+  return at + 1 == menu.items.size() ? 0 : at + 1;
 }
 
-std::size_t RingSize(const MenuItem* any) {
-  std::size_t n = 1;
-  for (const MenuItem* walk = any->next; walk != any; walk = walk->next) ++n;
-  return n;
+std::size_t Previous(const Menu& menu, std::size_t at) {
+  return at == 0 ? menu.items.size() - 1 : at - 1;
+}
+
+// The item of the lowest number, the first of them met going on from `from`.
+std::size_t LowestItem(const Menu& menu, std::size_t from) {
+  std::size_t lowest = from;
+  for (std::size_t at = Next(menu, from); at != from; at = Next(menu, at)) {
+    if (menu.items[at].number < menu.items[lowest].number) lowest = at;
+  }
+  return lowest;
 }
 
 void Highlight(const MenuItem& item, std::uint8_t attr) {
@@ -33,22 +35,17 @@ void Highlight(const MenuItem& item, std::uint8_t attr) {
 
 // Starts where the caller wants: from current forward to the first item whose
 // number is not below chosen. A chosen above every number would circle for
-// ever, so after one full round the run starts on the first item.
+// ever, so after one full round the run starts on the lowest item.
 void FindStartItem(Menu& menu) {
-  const std::size_t size = RingSize(menu.current);
-  std::size_t steps = 0;
-  while (menu.current->number < menu.chosen && steps < size) {
-    menu.current = menu.current->next;
-    ++steps;
+  const std::size_t start = menu.current;
+  for (std::size_t steps = 0;
+       menu.items[menu.current].number < menu.chosen && steps < menu.items.size(); ++steps) {
+    menu.current = Next(menu, menu.current);
   }
-  if (menu.current->number < menu.chosen) menu.current = FirstItem(menu.current);
+  if (menu.items[menu.current].number < menu.chosen) menu.current = LowestItem(menu, start);
 }
 
 }  // namespace
-
-Menu::~Menu() {
-  MenuDone(*this);
-}
 
 void MenuInit(Menu& menu) {
   MenuDone(menu);
@@ -56,47 +53,43 @@ void MenuInit(Menu& menu) {
   menu.escaped = false;
 }
 
+// After the run of ascending numbers that starts at the first item: the end
+// of the menu while the numbers ascend, as every caller adds them.
 void MenuAddItem(const MenuItemDescription& description, int number, Menu& menu) {
-  auto* item = new MenuItem;
-  item->left = description.left;
-  item->row = description.row;
-  item->right = description.right;
-  item->highlight = description.highlight;
-  item->normal = description.normal;
-  if (menu.current == nullptr) {
-    item->next = item->prev = item;
-    item->number = static_cast<std::uint8_t>(number == kAutoNumber ? 1 : number);
-    menu.current = item;
-    return;
+  MenuItem item{.left = description.left,
+                .row = description.row,
+                .right = description.right,
+                .highlight = description.highlight,
+                .normal = description.normal};
+  std::size_t last = 0;
+  while (last + 1 < menu.items.size() && menu.items[last + 1].number > menu.items[last].number) {
+    ++last;
   }
-  MenuItem* first = menu.current;
-  MenuItem* last = first;
-  while (last->next != first && last->next->number > last->number) last = last->next;
-  item->next = last->next;
-  item->prev = last;
-  item->number = static_cast<std::uint8_t>(number == kAutoNumber ? last->number + 1 : number);
-  item->next->prev = item;
-  last->next = item;
-  menu.current = first;
+  const int automatic = menu.items.empty() ? 1 : menu.items[last].number + 1;
+  item.number = static_cast<std::uint8_t>(number == kAutoNumber ? automatic : number);
+  const std::size_t at = menu.items.empty() ? 0 : last + 1;
+  menu.items.insert(menu.items.begin() + static_cast<std::ptrdiff_t>(at), item);
+  menu.current = 0;
 }
 
 void MenuRun(Menu& menu) {
-  if (menu.current == nullptr) return;
+  if (menu.items.empty()) return;
   const AttributeGuard attribute;
   FindStartItem(menu);
   menu.escaped = false;
-  Highlight(*menu.current, menu.current->highlight);
+  Highlight(menu.items[menu.current], menu.items[menu.current].highlight);
   for (;;) {
     const int ch = platform::ReadKey();
     if (ch == 0) {
       const int code = platform::ReadKey();
       if (code == platform::key::kUp || code == platform::key::kDown) {
-        Highlight(*menu.current, menu.current->normal);
-        menu.current = code == platform::key::kUp ? menu.current->prev : menu.current->next;
-        Highlight(*menu.current, menu.current->highlight);
+        Highlight(menu.items[menu.current], menu.items[menu.current].normal);
+        menu.current =
+            code == platform::key::kUp ? Previous(menu, menu.current) : Next(menu, menu.current);
+        Highlight(menu.items[menu.current], menu.items[menu.current].highlight);
       }
     } else if (ch == platform::key::kEnter) {
-      menu.chosen = menu.current->number;
+      menu.chosen = menu.items[menu.current].number;
       break;
     } else if (ch == platform::key::kEsc) {
       menu.escaped = true;
@@ -106,48 +99,42 @@ void MenuRun(Menu& menu) {
 }
 
 void MenuDone(Menu& menu) {
-  if (menu.current == nullptr) return;
-  MenuItem* first = FirstItem(menu.current);
-  first->prev->next = nullptr;
-  for (MenuItem* item = first; item != nullptr;) {
-    MenuItem* next = item->next;
-    delete item;
-    item = next;
-  }
-  menu.current = nullptr;
+  menu.items.clear();
+  menu.current = 0;
 }
 
 bool AskYesNo(std::string_view question) {
-  bool result = true;
-  SaveScreen(OffScreen);
+  // The question's box keeps the screen in OffScreen, so nothing composed
+  // there may be wanted across a question.
   const WindowGuard window;
-  platform::Window(1, 1, platform::kScreenColumns, platform::kScreenRows);
+  const ScreenGuard screen(OffScreen);
+  SetWindow(kWholeScreen);
   constexpr BoxLook kQuestionLook{.frame = color::kLightRed, .fill = color::kRed, .margin = true};
-  DrawBox({.left = 20, .top = 5, .right = 60, .bottom = 10, .look = kQuestionLook});
+  constexpr Box kQuestionBox{
+      .left = 20, .top = 5, .right = 60, .bottom = 10, .look = kQuestionLook};
+  DrawBox(kQuestionBox);
 
   Menu menu;
   MenuInit(menu);
   constexpr std::uint8_t kBar = color::Attribute(color::kWhite, color::kBlue);
   constexpr std::uint8_t kItem = color::Attribute(color::kWhite, color::kRed);
-  MenuAddItem({21, 8, 59, kBar, kItem}, kAutoNumber, menu);
-  MenuAddItem({21, 9, 59, kBar, kItem}, kAutoNumber, menu);
+  const Box bar = kQuestionBox.Inner();
+  for (const int row : {8, 9}) MenuAddItem(MenuBar(bar, row, kBar, kItem), kAutoNumber, menu);
 
   platform::TextBackground(color::kRed);
   platform::TextColor(color::kYellow);
-  const int length = static_cast<int>(question.size());
-  const int offset = (38 - length) >= 0 ? (38 - length) / 2 : -((length - 38 + 1) / 2);
-  // A question too long for the box still starts on the screen.
-  WriteAt(std::max(1, 20 + offset), 6, question);
+  // Centred in 38 columns from the frame, as the DOS box centred it.
+  WriteAt(CentredColumn(kQuestionBox.left, 38, question.size()), 6, question);
   platform::TextColor(color::kWhite);
   WriteAt(37, 8, "Yes");
   WriteAt(37, 9, "No");
   platform::TextColor(color::kBlack);
-  WriteAt(21, 7, glyph::Text(39, glyph::kHorizontal));
+  const int ruleWidth = bar.right - bar.left + 1;
+  WriteAt(bar.left, 7, glyph::Text(static_cast<std::size_t>(ruleWidth), glyph::kHorizontal));
 
   MenuRun(menu);
-  if (menu.chosen == 2 || menu.escaped) result = false;
+  const bool result = !(menu.chosen == 2 || menu.escaped);
   MenuDone(menu);
-  RestoreScreen(OffScreen);
   return result;
 }
 

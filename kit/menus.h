@@ -2,9 +2,12 @@
 // Menus: rows the caller has written, one of them highlighted, moved with Up
 // and Down around a ring, taken with Enter, left with Esc.
 
+#include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string_view>
+#include <vector>
+
+#include "kit/screen.h"
 
 namespace kit {
 
@@ -12,22 +15,29 @@ struct MenuItemDescription {
   std::uint8_t left = 0, row = 0, right = 0, highlight = 0, normal = 0;
 };
 
+// The bar on `row` across the columns of `across` (a box's inner area, for
+// the menus that fill their box), in window-relative terms like every item.
+constexpr MenuItemDescription MenuBar(const Box& across, int row, std::uint8_t highlight,
+                                      std::uint8_t normal) {
+  return {.left = static_cast<std::uint8_t>(across.left),
+          .row = static_cast<std::uint8_t>(row),
+          .right = static_cast<std::uint8_t>(across.right),
+          .highlight = highlight,
+          .normal = normal};
+}
+
 struct MenuItem {
-  MenuItem* next = nullptr;
-  MenuItem* prev = nullptr;
   std::uint8_t left = 0, row = 0, right = 0, highlight = 0, normal = 0;
   std::uint8_t number = 0;
 };
 
-// The items are owned by the menu (MenuDone, or the destructor, frees them).
+// The items in the order Down meets them; Down on the last goes to the first
+// and Up on the first to the last, so the vector is read as a ring.
 struct Menu {
-  MenuItem* current = nullptr;
+  std::vector<MenuItem> items;
+  std::size_t current = 0;  // into items, while there are any
   std::uint8_t chosen = 1;
   bool escaped = false;
-  Menu() = default;
-  ~Menu();
-  Menu(const Menu&) = delete;
-  Menu& operator=(const Menu&) = delete;
 };
 
 // Number argument that asks for automatic numbering.

@@ -157,15 +157,15 @@ void DrawBox(const Box& box) {
 }
 
 void DrawBoxTitle(const Box& box, int x, std::string_view title, int titleColor) {
-  const platform::WindowCorners w = platform::CurrentWindow();
-  platform::Window(1, 1, platform::kScreenColumns, platform::kScreenRows);
+  const Box back = CurrentWindowBox();
+  SetWindow(kWholeScreen);
   SetColors(box.look.frame, box.look.fill);
   WriteAt(x, box.top, glyph::Text({glyph::kVerticalLeft, ' '}));
   platform::TextColor(titleColor);
   platform::Write(title);
   platform::TextColor(box.look.frame);
   platform::Write(glyph::Text({glyph::kVerticalRight}));
-  platform::Window(w.left + 1, w.top + 1, w.right + 1, w.bottom + 1);
+  SetWindow(back);
 }
 
 void DrawPanel(const Box& box) {
@@ -235,6 +235,15 @@ void PutText(int x, int y, std::string_view text) {
       x = 1;
     }
   }
+}
+
+void SetWindow(const Box& area) {
+  platform::Window(area.left, area.top, area.right, area.bottom);
+}
+
+Box CurrentWindowBox() {
+  const platform::WindowCorners w = platform::CurrentWindow();
+  return {.left = w.left + 1, .top = w.top + 1, .right = w.right + 1, .bottom = w.bottom + 1};
 }
 
 void SetColors(int foreground, int background) {
@@ -341,11 +350,11 @@ void WriteColorText(std::string_view text) {
 }
 
 void WriteColorTextAt(int x, int y, std::string_view text) {
-  const platform::WindowCorners w = platform::CurrentWindow();
-  platform::Window(1, 1, platform::kScreenColumns, platform::kScreenRows);
+  const Box back = CurrentWindowBox();
+  SetWindow(kWholeScreen);
   platform::GotoXY(x, y);
   WriteColorText(text);
-  platform::Window(w.left + 1, w.top + 1, w.right + 1, w.bottom + 1);
+  SetWindow(back);
 }
 
 void PutColorText(int x, int y, std::string_view text) {

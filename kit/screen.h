@@ -3,6 +3,7 @@
 // OffScreen (or a private copy) and shown in one 4000-byte copy.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -53,13 +54,61 @@ struct BoxLook {
   bool shadow = false;
 };
 
+// How far each edge of a box moves towards its middle; a negative amount
+// moves it out.
+struct Edges {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+
 // A box on the screen: the corners its frame lies on, absolute and 1-based,
 // and its look. Screens give them by name:
 //   kit::Box{.left = 14, .top = 5, .right = 67, .bottom = 17, .look = kUserScreenLook}
+// Boxes also serve as console windows, whose look nothing reads: a screen's
+// window is worked out from the box it writes into, so the two never part.
 struct Box {
   int left = 1, top = 1, right = platform::kScreenColumns, bottom = platform::kScreenRows;
   BoxLook look{};
+
+  constexpr Box Shrunk(Edges by) const {
+    return {.left = left + by.left,
+            .top = top + by.top,
+            .right = right - by.right,
+            .bottom = bottom - by.bottom,
+            .look = look};
+  }
+  constexpr Box Shrunk(int cells) const { return Shrunk({cells, cells, cells, cells}); }
+  constexpr Box Grown(Edges by) const {
+    return Shrunk({.left = -by.left, .top = -by.top, .right = -by.right, .bottom = -by.bottom});
+  }
+  constexpr Box Grown(int cells) const { return Shrunk(-cells); }
+  // The cells inside the frame.
+  constexpr Box Inner() const { return Shrunk(1); }
+  // The same corners, whatever the looks.
+  constexpr bool operator==(const Box& other) const {
+    return left == other.left && top == other.top && right == other.right && bottom == other.bottom;
+  }
 };
+
+// The whole 80 x 25 screen, as a window.
+inline constexpr Box kWholeScreen{};
+
+// The first column of a text `width` cells wide, centred in the `span`
+// columns that follow column `after`; the division rounds down, as the DOS
+// screens rounded, and a text too wide still starts on the screen.
+constexpr int CentredColumn(int after, int span, std::size_t width) {
+  const int room = span - static_cast<int>(width);
+  const int column = after + (room >= 0 ? room / 2 : (room - 1) / 2);
+  return column < 1 ? 1 : column;
+}
+// The same across the screen's 80 columns.
+constexpr int ScreenCentredColumn(std::size_t width) {
+  return CentredColumn(0, platform::kScreenColumns, width);
+}
+
+// The console window set to the box's corners, the cursor at its top left.
+void SetWindow(const Box& area);
+// The console window now set, as a box.
+Box CurrentWindowBox();
 
 // The box framed and filled with spaces, composed on a private copy of the
 // screen and shown at once; the window and the cursor are left alone.

@@ -84,18 +84,25 @@ class ExitKeysGuard : public ValueGuard<CharSet> {
 // the scope ends normally. An error that ends the scope ends the run as well:
 // the picture it interrupted is left in video memory, the last thing the run
 // showed, for a batch program's report and for the scripted tests.
+//
+// Given a buffer, the screen is kept there instead of in the guard: the DOS
+// screens that keep it in OffScreen (the menus, the levels window, the
+// compile box) pass it, and whatever is composed in OffScreen meanwhile is
+// what comes back, as it came back there.
 class ScreenGuard {
  public:
-  ScreenGuard() : errorsInFlight_(std::uncaught_exceptions()) { SaveScreen(saved_); }
+  ScreenGuard() : kept_(own_) { SaveScreen(kept_); }
+  explicit ScreenGuard(ScreenBuffer& keep) : kept_(keep) { SaveScreen(kept_); }
   ~ScreenGuard() {
-    if (std::uncaught_exceptions() == errorsInFlight_) RestoreScreen(saved_);
+    if (std::uncaught_exceptions() == errorsInFlight_) RestoreScreen(kept_);
   }
   ScreenGuard(const ScreenGuard&) = delete;
   ScreenGuard& operator=(const ScreenGuard&) = delete;
 
  private:
-  ScreenBuffer saved_;
-  int errorsInFlight_;
+  ScreenBuffer own_;  // before kept_, which may refer to it
+  ScreenBuffer& kept_;
+  int errorsInFlight_ = std::uncaught_exceptions();
 };
 
 // All that a dialog over another screen borrows: the window with the

@@ -32,16 +32,19 @@ constexpr int kNameField = 1;
 
 constexpr kit::Box kScreenBox{
     .left = 14, .top = 5, .right = 67, .bottom = 17, .look = kUserScreenLook};
-// In the window (16, 7)-(66, 17).
+// The form's window, (16, 7)-(66, 17): a column and a row of margin inside
+// the frame, down to the bottom frame's row.
+constexpr kit::Box kFormWindow = kScreenBox.Shrunk({.left = 2, .top = 2, .right = 1});
+// In kFormWindow.
 constexpr UserFormLayout kLayout{
     .subDateRow = 3, .securityRow = 5, .siteRow = 9, .bannerColumn = 17, .bannerRow = 10};
 
 void DrawScreen(const UserRecord& user) {
   kit::DrawBox(kScreenBox);
-  platform::Window(1, 1, 80, 25);
+  kit::SetWindow(kit::kWholeScreen);
   kit::DrawBoxTitle(kScreenBox, 41, "Adding a new user ", kYellow);
 
-  platform::Window(16, 7, 66, 17);
+  kit::SetWindow(kFormWindow);
   platform::TextColor(kBlack);
   kit::WriteAt(1, 1, "User Name: ");
   kit::WriteAt(1, 3, "Sub Date: " + kit::DisplayDate(user.SubDate()));
@@ -104,7 +107,7 @@ class AddUserForm : public UserForm {
 void AddUserScreen() {
   kit::SetCursorShape(0, 0);
   const kit::OnScopeEnd wholeScreenAfter([] {
-    platform::Window(1, 1, 80, 25);
+    kit::SetWindow(kit::kWholeScreen);
     DropStatusNotice();
   });
   const kit::ScreenGuard screen;

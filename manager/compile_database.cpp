@@ -129,20 +129,19 @@ std::string CompileDatabase(bool interactive) {
     if (interactive) ShowMessageBox(kNotCompiled, key.refusal);
     return key.refusal;
   }
-  if (interactive) {
-    kit::CaptureScreen();
-    constexpr kit::BoxLook kCompileLook{
-        .frame = kit::color::kLightRed, .fill = kit::color::kRed, .margin = true, .shadow = true};
-    kit::DrawBox({.left = 17, .top = 8, .right = 60, .bottom = 12, .look = kCompileLook});
-    ShowBoxText(24, "Compiling File, Please Wait...", kit::color::kWhite + kit::color::kBlink);
-    platform::PresentScreen();
+  if (!interactive) {
+    if (UserCount() > 0) WriteCompiledFile(key);
+    return {};
   }
+  const kit::ScreenGuard screen(kit::OffScreen);
+  constexpr kit::BoxLook kCompileLook{
+      .frame = kit::color::kLightRed, .fill = kit::color::kRed, .margin = true, .shadow = true};
+  kit::DrawBox({.left = 17, .top = 8, .right = 60, .bottom = 12, .look = kCompileLook});
+  ShowBoxText(24, "Compiling File, Please Wait...", kit::color::kWhite + kit::color::kBlink);
+  platform::PresentScreen();
   if (UserCount() > 0) WriteCompiledFile(key);
-  if (interactive) {
-    ShowBoxText(23, "File Compiled, Press Any Key...", kit::color::kWhite);
-    WaitForKey();
-    kit::RestoreScreen(kit::OffScreen);
-  }
+  ShowBoxText(23, "File Compiled, Press Any Key...", kit::color::kWhite);
+  WaitForKey();
   return {};
 }
 

@@ -1,6 +1,5 @@
 #include "manager/desktop.h"
 
-#include <algorithm>
 #include <array>
 #include <string>
 
@@ -45,7 +44,7 @@ void DrawBottomBar() {
   kit::WriteAt(25, 24, " Last Compiled: " + kit::UnscrambleText(Build.buildDate) + " ");
   platform::TextBackground(kLightGrey);
   const std::string title = TitleText();
-  kit::WriteAt(std::max<int>(1, (80 - static_cast<int>(title.size())) / 2), 1, title);
+  kit::WriteAt(kit::ScreenCentredColumn(title.size()), 1, title);
   kit::WriteAt(2, 25, "DATE: ");
   platform::TextColor(kYellow);
   platform::Write(kit::DisplayDate(StartDate));
@@ -63,7 +62,7 @@ std::string TitleText() {
 }
 
 void Desktop() {
-  platform::Window(1, 1, 80, 25);
+  kit::SetWindow(kit::kWholeScreen);
   platform::SetTextAttr(Attribute(kLightGrey, kBlack));
   platform::ClrScr();
   DrawBackground();

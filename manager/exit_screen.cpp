@@ -120,9 +120,9 @@ void ExitScreen() {
   platform::TextColor(kLightGreen);
   platform::TextBackground(kBlue);
   kit::PutText(3, 14, kit::UnscrambleText(Build.thirdLine));
-  kit::ExplodeBox({.left = 1, .top = 1, .right = 80, .bottom = 25}, 2, 5);
+  kit::ExplodeBox(kit::kWholeScreen, 2, 5);
   kit::SetCursorShape(8, 9);
-  platform::Window(1, 1, 80, 25);
+  kit::SetWindow(kit::kWholeScreen);
   platform::GotoXY(1, 17);
   platform::TextColor(kLightGrey);
   platform::TextBackground(kBlack);

@@ -158,28 +158,35 @@ kit::PackedDate TypedDate(const std::string& text) {
 // The form's box on the whole screen, the cursor hidden.
 void DrawFormBox(const kit::Box& box, int titleColumn, std::string_view title) {
   kit::SetCursorShape(0, 0);
-  platform::Window(1, 1, 80, 25);
+  kit::SetWindow(kit::kWholeScreen);
   kit::DrawBox(box);
   kit::DrawBoxTitle(box, titleColumn, title, kYellow);
 }
 
 constexpr kit::BoxLook kMarkLook{.frame = kWhite, .fill = kMagenta, .shadow = true};
 constexpr kit::BoxLook kUpdateLook{.frame = kWhite, .fill = kLightGrey, .shadow = true};
+constexpr kit::Box kMarkBox{.left = 3, .top = 5, .right = 76, .bottom = 15, .look = kMarkLook};
+constexpr kit::Box kUpdateBox{
+    .left = 20, .top = 11, .right = 75, .bottom = 21, .look = kUpdateLook};
+// The windows the forms' fields are placed in, (6, 7)-(75, 15) and
+// (22, 12)-(74, 20).
+constexpr kit::Box kMarkWindow = kMarkBox.Shrunk({.left = 3, .top = 2, .right = 1});
+constexpr kit::Box kUpdateWindow =
+    kUpdateBox.Shrunk({.left = 2, .top = 1, .right = 1, .bottom = 1});
 
 }  // namespace
 
 bool MarkRecords(MarkedSet& marked) {
   const kit::DialogGuard dialog;
-  DrawFormBox({.left = 3, .top = 5, .right = 76, .bottom = 15, .look = kMarkLook}, 55,
-              "Mark Records ");
+  DrawFormBox(kMarkBox, 55, "Mark Records ");
   kit::WriteAt(6, 6, "From");
   kit::WriteAt(47, 6, "Until");
   kit::WriteAt(20, 14, "F10 to mark records, ESC to return");
   kit::SetColors(kWhite, kBlue);
-  kit::ColorRow(4, 75, 14, 1);
+  kit::ColorRow(kMarkBox.Inner().left, kMarkBox.Inner().right, 14, 1);
 
   const std::string lastDate = kit::SwapDateOrder("12-31-3000");
-  platform::Window(6, 7, 75, 15);
+  kit::SetWindow(kMarkWindow);
   kit::SetColors(kYellow, kMagenta);
   kit::WriteAt(1, 1, "User Name: A");
   kit::WriteAt(1, 3, "Sub Date:  01-01-1980");
@@ -225,14 +232,13 @@ bool MarkRecords(MarkedSet& marked) {
 
 bool UpdateFields(const MarkedSet& marked) {
   const kit::DialogGuard dialog;
-  DrawFormBox({.left = 20, .top = 11, .right = 75, .bottom = 21, .look = kUpdateLook}, 54,
-              "Update Fields ");
+  DrawFormBox(kUpdateBox, 54, "Update Fields ");
   kit::WriteAt(41, 12, "Selected Users");
   kit::WriteAt(25, 20, "F10 to update selected records, ESC to return");
   kit::SetColors(kWhite, kRed);
-  kit::ColorRow(21, 74, 20, 1);
+  kit::ColorRow(kUpdateBox.Inner().left, kUpdateBox.Inner().right, 20, 1);
 
-  platform::Window(22, 12, 74, 20);
+  kit::SetWindow(kUpdateWindow);
   kit::SetColors(kBlack, kLightGrey);
   kit::WriteAt(1, 3, "Sub Date: ");
   kit::WriteAt(1, 5, "Security: ");

@@ -45,7 +45,7 @@ void LevelSelect(UserRecord& record) {
       .left = 38, .top = 11, .right = 65, .bottom = 13, .look = kLevelSelectLook};
   kit::DrawBox(box);
   StatusLine("Press ENTER for a list with the first 39 levels");
-  platform::Window(1, 1, 80, 25);
+  kit::SetWindow(kit::kWholeScreen);
   kit::DrawBoxTitle(box, 47, "Level Select ", kLightBlue);
   platform::TextColor(kWhite);
   kit::WriteAt(40, 12, "Level: 0");

@@ -21,8 +21,12 @@ using namespace kit::color;
 constexpr std::uint8_t kLevelBar = Attribute(kBlack, kLightGrey);
 constexpr std::uint8_t kLevelText = Attribute(kYellow, kMagenta);
 
-constexpr int kFirstRow = 4;
-constexpr int kEndRow = 23;  // the first row below the window's entries
+constexpr kit::BoxLook kLevelsLook{
+    .frame = kWhite, .fill = kMagenta, .margin = true, .shadow = true};
+constexpr kit::Box kLevelsBox{.left = 3, .top = 3, .right = 77, .bottom = 23, .look = kLevelsLook};
+// The two columns of entries side by side inside the frame, 19 rows each.
+constexpr kit::Box kLeftColumn = kLevelsBox.Inner().Shrunk({.right = 37});
+constexpr kit::Box kRightColumn = kLevelsBox.Inner().Shrunk({.left = 37});
 constexpr std::size_t kEntryMax = 34;
 
 std::string EntryText(const LevelLine& line) {
@@ -37,20 +41,18 @@ void AddLevelItems(kit::Menu& menu) {
   platform::TextFile file;
   file.Assign(kSettingsFileName);
   if (!file.Reset()) return;
-  int row = kFirstRow;
+  int row = kLeftColumn.top;
   bool secondColumn = false;
   std::string line;
   while (file.ReadLine(line)) {
     if (!IsLevelLine(line)) continue;
-    if (row >= kEndRow) continue;  // read, but beyond the window's 38 entries
-    const auto left = static_cast<std::uint8_t>(secondColumn ? 41 : 4);
-    const auto right = static_cast<std::uint8_t>(secondColumn ? 76 : 39);
-    kit::MenuAddItem({left, static_cast<std::uint8_t>(row), right, kLevelBar, kLevelText},
-                     kit::kAutoNumber, menu);
-    kit::WriteAt(secondColumn ? 42 : 5, row, EntryText(DescribeLevelLine(line)));
+    if (row > kRightColumn.bottom) continue;  // read, but beyond the window's 38 entries
+    const kit::Box& column = secondColumn ? kRightColumn : kLeftColumn;
+    kit::MenuAddItem(kit::MenuBar(column, row, kLevelBar, kLevelText), kit::kAutoNumber, menu);
+    kit::WriteAt(column.left + 1, row, EntryText(DescribeLevelLine(line)));
     ++row;
-    if (row == kEndRow && !secondColumn) {
-      row = kFirstRow;
+    if (row > kLeftColumn.bottom && !secondColumn) {
+      row = kRightColumn.top;
       secondColumn = true;
     }
   }
@@ -60,19 +62,16 @@ void AddLevelItems(kit::Menu& menu) {
 
 void LevelsList(std::string& text) {
   const kit::WindowGuard window;
-  platform::Window(1, 1, 80, 25);
-  kit::CaptureScreen();
-  constexpr kit::BoxLook kLevelsLook{
-      .frame = kWhite, .fill = kMagenta, .margin = true, .shadow = true};
-  constexpr kit::Box box{.left = 3, .top = 3, .right = 77, .bottom = 23, .look = kLevelsLook};
-  kit::DrawBox(box);
-  kit::DrawBoxTitle(box, 57, "Levels ", kLightMagenta);
+  kit::SetWindow(kit::kWholeScreen);
+  const kit::ScreenGuard screen(kit::OffScreen);
+  kit::DrawBox(kLevelsBox);
+  kit::DrawBoxTitle(kLevelsBox, 57, "Levels ", kLightMagenta);
 
   kit::Menu menu;
   kit::MenuInit(menu);
   platform::SetTextAttr(kLevelText);
   AddLevelItems(menu);
-  if (menu.current != nullptr) {
+  if (!menu.items.empty()) {
     kit::MenuRun(menu);
     if (!menu.escaped) LevelNumberAt(menu.chosen, text);
   } else {
@@ -80,7 +79,6 @@ void LevelsList(std::string& text) {
     WaitForKey();
   }
   kit::MenuDone(menu);
-  kit::RestoreScreen(kit::OffScreen);
 }
 
 }  // namespace manager

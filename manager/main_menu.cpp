@@ -68,10 +68,11 @@ void DrawMainMenu(kit::Menu& menu) {
   kit::MenuInit(menu);
   platform::TextColor(kWhite);
   for (int k = 1; k <= static_cast<int>(texts.size()); ++k) {
-    const auto row = static_cast<std::uint8_t>(7 + 2 * k);
-    kit::MenuAddItem({16, row, 64, Attribute(kYellow, kBlue), Attribute(kWhite, kCyan)},
-                     kit::kAutoNumber, menu);
-    kit::WriteAt(17, row, texts[k - 1]);
+    const int row = box.top + 2 * k;
+    kit::MenuAddItem(
+        kit::MenuBar(box.Inner(), row, Attribute(kYellow, kBlue), Attribute(kWhite, kCyan)),
+        kit::kAutoNumber, menu);
+    kit::WriteAt(box.Inner().left + 1, row, texts[k - 1]);
   }
 }
 

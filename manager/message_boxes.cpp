@@ -1,6 +1,5 @@
 #include "manager/message_boxes.h"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -16,6 +15,8 @@ using namespace kit::color;
 
 // The red boxes that wait for a key, and the passing panel.
 constexpr kit::BoxLook kMessageLook{.frame = kLightRed, .fill = kRed, .shadow = true};
+constexpr kit::Box kMessageBox{
+    .left = 17, .top = 8, .right = 60, .bottom = 12, .look = kMessageLook};
 
 constexpr int kStatusFirstColumn = 21;
 constexpr int kStatusLastColumn = 79;
@@ -41,7 +42,7 @@ void WaitForKey() {
 void ShowRecordUpdated() {
   const kit::ScreenGuard screen;
   kit::CaptureScreen();
-  kit::DrawPanel({.left = 17, .top = 8, .right = 60, .bottom = 12, .look = kMessageLook});
+  kit::DrawPanel(kMessageBox);
   platform::TextColor(kWhite);
   platform::TextBackground(kRed);
   kit::PutText(21, 10, "Record was updated, Press Any Key...");
@@ -85,10 +86,9 @@ std::vector<std::string> WrapDetail(std::string_view detail) {
   return rows;
 }
 
+// A text wider than the box starts left of it, never left of the screen.
 int CentredColumn(std::size_t width) {
-  // A text wider than the box starts left of it, never left of the screen.
-  const int room = 43 - static_cast<int>(width);
-  return std::max(1, 17 + (room >= 0 ? room / 2 : (room - 1) / 2));
+  return kit::CentredColumn(kMessageBox.left, kMessageBox.right - kMessageBox.left, width);
 }
 
 }  // namespace
@@ -97,8 +97,9 @@ void ShowMessageBox(std::string_view text, std::string_view detail) {
   const kit::ScreenGuard screen;
   const kit::AttributeGuard attribute;
   const std::vector<std::string> rows = WrapDetail(detail);
-  const int bottom = rows.empty() ? 12 : 13 + static_cast<int>(rows.size());
-  kit::DrawBox({.left = 17, .top = 8, .right = 60, .bottom = bottom, .look = kMessageLook});
+  // The detail's rows below the text, past a blank row, grow the box down.
+  const int extra = rows.empty() ? 0 : 1 + static_cast<int>(rows.size());
+  kit::DrawBox(kMessageBox.Grown({.bottom = extra}));
   platform::TextColor(kWhite);
   platform::TextBackground(kRed);
   kit::WriteColorTextAt(CentredColumn(text.size()), 10, text.substr(0, 80));
@@ -114,7 +115,7 @@ namespace {
 // A box of one line of white on red over the whole screen, until a key.
 void WaitOnOneLine(const kit::Box& box, int column, std::string_view text) {
   kit::DrawBox(box);
-  platform::Window(1, 1, 80, 25);
+  kit::SetWindow(kit::kWholeScreen);
   kit::SetColors(kWhite, kRed);
   kit::WriteAt(column, box.top + 1, text);
   WaitForKey();
@@ -122,13 +123,13 @@ void WaitOnOneLine(const kit::Box& box, int column, std::string_view text) {
 
 }  // namespace
 
-void ShowDuplicateName(const platform::WindowCorners& back) {
+void ShowDuplicateName(const kit::Box& back) {
   const kit::ScreenGuard screen;
   WaitOnOneLine({.left = 18, .top = 7, .right = 58, .bottom = 9, .look = kMessageLook}, 23,
                 "Duplicate name, nothing to do");
   platform::TextColor(kBlack);
   platform::TextBackground(kLightGrey);
-  platform::Window(back.left + 1, back.top + 1, back.right + 1, back.bottom + 1);
+  kit::SetWindow(back);
 }
 
 void ShowDatabaseChanged() {

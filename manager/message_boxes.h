@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "platform/console.h"
+#include "kit/screen.h"
 
 namespace manager {
 
@@ -18,7 +18,7 @@ void ShowRecordUpdated();
 // InsertUser's refusal, over the whole screen until a key; the screen comes
 // back and the console window becomes `back`, the caller's own, in black on
 // light grey.
-void ShowDuplicateName(const platform::WindowCorners& back);
+void ShowDuplicateName(const kit::Box& back);
 
 // "USERS.TDB was changed by another program; nothing written" over the whole
 // screen until a key; the screen comes back.

@@ -52,7 +52,7 @@ void PasswordsList(kit::UserKey baseKey) {
   kit::DrawBoxTitle(box, 50, "Passwords List ", kLightBlue);
   kit::ScreenBuffer emptyBox;
   kit::SaveScreen(emptyBox);
-  platform::Window(3, 9, 77, 19);
+  kit::SetWindow(box.Inner());
   platform::TextBackground(kCyan);
   platform::TextColor(kBlack);
 

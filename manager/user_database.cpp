@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/screen.h"
 #include "kit/text_dates.h"
 #include "manager/manager_state.h"
 #include "manager/message_boxes.h"
@@ -245,7 +246,7 @@ WriteOutcome PlaceNewUser(UserRecord user) {
 }
 
 bool InsertUser(UserRecord user) {
-  const platform::WindowCorners window = platform::CurrentWindow();
+  const kit::Box window = kit::CurrentWindowBox();
   const Outcome outcome = PlaceNewUser(user);
   StopIfChangedElsewhere(outcome);
   if (outcome == Outcome::kDuplicate) {
@@ -304,7 +305,7 @@ SaveResult WriteUserRecord(UserRecord& record) {
 }
 
 std::optional<std::int64_t> SaveUserRecord(UserRecord& record) {
-  const platform::WindowCorners window = platform::CurrentWindow();
+  const kit::Box window = kit::CurrentWindowBox();
   const SaveResult saved = WriteUserRecord(record);
   StopIfChangedElsewhere(saved.outcome);
   if (saved.outcome == Outcome::kDuplicate) {

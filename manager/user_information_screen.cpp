@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <optional>
 #include <string>
-#include <utility>
 
 #include "formats/site_tag.h"
 #include "kit/colors.h"
@@ -44,13 +43,18 @@ constexpr int kAttributeField = 2;
 
 constexpr kit::Box kScreenBox{
     .left = 15, .top = 4, .right = 70, .bottom = 19, .look = kUserScreenLook};
-// In the window (19, 5)-(69, 18).
+// The name header spans the frame's columns, between its top and bottom.
+constexpr kit::Box kHeaderWindow = kScreenBox.Shrunk({.top = 1, .bottom = 1});
+// The form's window, (19, 5)-(69, 18): a margin of three columns inside the
+// frame on the left, none on the right.
+constexpr kit::Box kFormWindow = kHeaderWindow.Shrunk({.left = 4, .right = 1});
+// In kFormWindow.
 constexpr UserFormLayout kLayout{
     .subDateRow = 7, .securityRow = 11, .siteRow = 13, .bannerColumn = 33, .bannerRow = 1};
 
 void DrawFrame() {
   kit::DrawBox(kScreenBox);
-  platform::Window(1, 1, 80, 25);
+  kit::SetWindow(kit::kWholeScreen);
   kit::DrawBoxTitle(kScreenBox, 43, "User Information ", kYellow);
 }
 
@@ -73,7 +77,7 @@ void ExpiryMark(kit::PackedDate subDate, bool clear) {
 }
 
 void DrawNameHeader(const std::string& name) {
-  platform::Window(15, 5, 70, 18);
+  kit::SetWindow(kHeaderWindow);
   platform::TextColor(kWhite);
   const int n = static_cast<int>(name.size());
   const int c = (51 - n) / 2;
@@ -178,7 +182,7 @@ class UserInformationForm : public UserForm {
     // A tag put on or taken off moves the user in the file; a name another
     // user has is refused now, before "Record was updated" promises a save.
     if (toSave.Name() != nameOnFile && NameTakenByAnother(toSave.Name(), recordNumber)) {
-      ShowDuplicateName(platform::CurrentWindow());
+      ShowDuplicateName(kit::CurrentWindowBox());
       return;
     }
     savedRecord = toSave;
@@ -189,21 +193,26 @@ class UserInformationForm : public UserForm {
 
   void UserOptions() {
     const kit::WindowGuard window;
-    platform::Window(1, 1, 80, 25);
-    kit::CaptureScreen();
+    kit::SetWindow(kit::kWholeScreen);
+    const kit::ScreenGuard screen(kit::OffScreen);
     constexpr kit::BoxLook kOptionsLook{.frame = kWhite, .fill = kMagenta};
-    kit::DrawBox({.left = 26, .top = 11, .right = 56, .bottom = 18, .look = kOptionsLook});
+    constexpr kit::Box kOptionsBox{
+        .left = 26, .top = 11, .right = 56, .bottom = 18, .look = kOptionsLook};
+    kit::DrawBox(kOptionsBox);
+    // One row per update action, from the frame down; the offered ones are
+    // the menu's items, numbered as the action.
+    const kit::Box rows = kOptionsBox.Inner();
     kit::Menu menu;
     kit::MenuInit(menu);
-    for (const auto& [number, row] : {std::pair{0, 12}, {1, 13}, {3, 15}, {5, 17}}) {
-      kit::MenuAddItem({27, static_cast<std::uint8_t>(row), 55, kOptionBar, kOptionText}, number,
+    for (const int number : {0, 1, 3, 5}) {
+      kit::MenuAddItem(kit::MenuBar(rows, rows.top + number, kOptionBar, kOptionText), number,
                        menu);
     }
     platform::SetTextAttr(kOptionText);
     for (int value = 0; value <= kDeleteUser; ++value) {
       const bool offered = value != kRegisteredNormalUpdate && value != kRegisteredRenewUser;
       platform::SetTextAttr(offered ? kOptionText : kOptionNotOffered);
-      kit::WriteAt(28, 12 + value, UpdateActionText(value));
+      kit::WriteAt(rows.left + 1, rows.top + value, UpdateActionText(value));
     }
     menu.chosen = static_cast<std::uint8_t>(kit::TextToNumber(FieldText(*this, kAttributeField)));
     kit::MenuRun(menu);
@@ -212,7 +221,6 @@ class UserInformationForm : public UserForm {
     field.text = kit::NumberText(menu.chosen);
     kit::FormSetField(kAttributeField, field, *this);
     kit::MenuDone(menu);
-    kit::RestoreScreen(kit::OffScreen);
   }
 };
 
@@ -220,7 +228,7 @@ class UserInformationForm : public UserForm {
 
 std::int64_t UserInformationScreen(UserRecord& record) {
   const kit::OnScopeEnd leaveAsTheListWants([] {
-    platform::Window(3, 4, 76, 21);
+    kit::SetWindow(kUsersListBox.Inner());
     platform::TextColor(kWhite);
     kit::InputChars = kit::CharRange(32, 255);
     DropStatusNotice();
@@ -235,7 +243,7 @@ std::int64_t UserInformationScreen(UserRecord& record) {
   const UserEdit edit = OpenUserEdit(record);
   form.user = edit.user;
   kit::InputChars = kit::CharsOf("0123456789");
-  platform::Window(19, 5, 69, 18);
+  kit::SetWindow(kFormWindow);
   ExpiryMark(record.SubDate(), false);
 
   if (edit.marked) {
@@ -262,7 +270,7 @@ std::int64_t UserInformationScreen(UserRecord& record) {
   if (form.sysop) form.AddSiteField(form.site);
 
   DrawNameHeader(form.user.Name());
-  platform::Window(19, 5, 69, 18);
+  kit::SetWindow(kFormWindow);
   DrawLabels(form);
 
   for (;;) {

@@ -137,10 +137,9 @@ class List {
 
 void List::DrawFrame() {
   kit::SetCursorShape(0, 0);
-  constexpr kit::BoxLook kListLook{.frame = kLightBlue, .fill = kBlue, .shadow = true};
-  constexpr kit::Box box{.left = 2, .top = 3, .right = 77, .bottom = 22, .look = kListLook};
+  constexpr kit::Box box = kUsersListBox;
   kit::DrawBox(box);
-  platform::Window(1, 1, 80, 25);
+  kit::SetWindow(kit::kWholeScreen);
   platform::SetTextAttr(kScrollBarAttr);
   kit::WriteAt(kScrollColumn, 4, "\x1E");
   for (int y = 5; y <= 20; ++y) kit::WriteAt(kScrollColumn, y, {&kMediumShade, 1});
@@ -150,7 +149,7 @@ void List::DrawFrame() {
   kit::WriteAt(8, kSearchRow, "\xB4  \xC3");
   StatusLine(kKeysHint);
   kit::SaveScreen(background_);
-  platform::Window(3, 4, 76, 21);
+  kit::SetWindow(box.Inner());
   platform::SetTextAttr(Attribute(kWhite, kBlue));
 }
 
@@ -397,7 +396,7 @@ void List::Run() {
 void UsersList() {
   const kit::ScreenGuard screen;
   const kit::OnScopeEnd close([] {
-    platform::Window(1, 1, 80, 25);
+    kit::SetWindow(kit::kWholeScreen);
     kit::SetCursorShape(8, 9);
   });
   List list;

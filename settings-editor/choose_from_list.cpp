@@ -38,18 +38,20 @@ void ChooseFromList(kit::Form& form, int fieldNumber, PickList list) {
   const int count = static_cast<int>(entries.size());
 
   const kit::WindowGuard window;
-  platform::Window(1, 1, 80, 25);
-  kit::CaptureScreen();
+  kit::SetWindow(kit::kWholeScreen);
+  // Shown again from OffScreen, the screen as it was before the list.
+  const kit::ScreenGuard screen(kit::OffScreen);
   constexpr kit::BoxLook kListLook{.frame = kWhite, .fill = kMagenta};
-  kit::DrawBox(
-      {.left = 30, .top = 16, .right = 45, .bottom = kFirstRow + count, .look = kListLook});
+  const kit::Box box{
+      .left = 30, .top = 16, .right = 45, .bottom = kFirstRow + count, .look = kListLook};
+  kit::DrawBox(box);
 
   kit::Menu menu;
   kit::MenuInit(menu);
   platform::SetTextAttr(kNormal);
   for (int k = 0; k < count; ++k) {
     const auto row = static_cast<std::uint8_t>(kFirstRow + k);
-    kit::MenuAddItem({31, row, 44, kHighlight, kNormal}, k, menu);
+    kit::MenuAddItem(kit::MenuBar(box.Inner(), row, kHighlight, kNormal), k, menu);
     kit::WriteAt(32, row, entries[k]);
   }
   const std::int32_t value = kit::TextToNumber(field.text);
@@ -60,7 +62,6 @@ void ChooseFromList(kit::Form& form, int fieldNumber, PickList list) {
   kit::FormSetField(fieldNumber, field, form);
 
   kit::MenuDone(menu);
-  kit::RestoreScreen(kit::OffScreen);
 }
 
 }  // namespace settings

@@ -49,8 +49,12 @@ void EditAttributes(ConverterSettings& settings) {
   const kit::ScreenGuard screen;
 
   constexpr kit::BoxLook kAttributesLook{.frame = kLightCyan, .fill = kCyan, .shadow = true};
-  kit::DrawBox({.left = 5, .top = 2, .right = 75, .bottom = 24, .look = kAttributesLook});
-  platform::Window(7, 3, 78, 23);
+  constexpr kit::Box kAttributesBox{
+      .left = 5, .top = 2, .right = 75, .bottom = 24, .look = kAttributesLook};
+  kit::DrawBox(kAttributesBox);
+  // (7, 3)-(78, 23): the window runs on over the shadow to column 78, as the
+  // DOS window did; nothing is written past the frame.
+  kit::SetWindow(kAttributesBox.Shrunk({.left = 2, .top = 1, .right = -3, .bottom = 1}));
   platform::TextColor(kWhite);
   platform::TextBackground(kCyan);
   for (int n = 1; n <= kCount; ++n) {

@@ -89,13 +89,13 @@ kit::CharSet AllowedChars(Allowed allowed) {
 // Centred as the DOS screen centred it, kept on the screen whatever the
 // length of the build texts.
 void PutCentred(int row, std::string text) {
-  const int column = std::max(1, (80 - static_cast<int>(text.size())) / 2);
+  const int column = kit::ScreenCentredColumn(text.size());
   text.resize(std::min<std::size_t>(text.size(), std::size_t(81 - column)));
   kit::PutText(column, row, text);
 }
 
 void DrawScreen(const ConverterSettings& s, const kit::BuildTexts& build) {
-  platform::Window(1, 1, 80, 25);
+  kit::SetWindow(kit::kWholeScreen);
   platform::SetTextAttr(kBackground);
   kit::ClearOffScreen();
   kit::PutText(1, 1, std::string(80, kFullBlock));

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <vector>
+
 #include "kit/screen.h"
 #include "platform/console.h"
 
@@ -33,16 +36,36 @@ struct MenuTest : ::testing::Test {
   }
 };
 
-TEST_F(MenuTest, AutomaticNumbersFormARingInOrderOfAdding) {
+TEST_F(MenuTest, AutomaticNumbersAscendInOrderOfAdding) {
   MenuInit(menu);
   AddRows({kAutoNumber, kAutoNumber, kAutoNumber});
-  ASSERT_NE(menu.current, nullptr);
-  EXPECT_EQ(menu.current->number, 1);
-  EXPECT_EQ(menu.current->next->number, 2);
-  EXPECT_EQ(menu.current->next->next->number, 3);
-  EXPECT_EQ(menu.current->next->next->next, menu.current);
-  EXPECT_EQ(menu.current->prev->number, 3);
-  EXPECT_EQ(menu.current->prev->row, 4);
+  ASSERT_EQ(menu.items.size(), 3U);
+  EXPECT_EQ(menu.current, 0U);
+  for (std::size_t i = 0; i < menu.items.size(); ++i) {
+    EXPECT_EQ(menu.items[i].number, i + 1);
+    EXPECT_EQ(menu.items[i].row, i + 2);
+  }
+}
+
+// Explicit numbers go after the run of ascending numbers that starts at the
+// first item, as they went into the ring; automatic ones follow the last of
+// that run.
+TEST_F(MenuTest, ExplicitNumbersGoAfterTheAscendingRun) {
+  const struct {
+    std::vector<int> added;
+    std::vector<int> numbers;  // in the order Down meets them
+  } cases[] = {
+      {{0, 1, 3, 5}, {0, 1, 3, 5}}, {{4, kAutoNumber, kAutoNumber}, {4, 5, 6}}, {{5, 3}, {5, 3}},
+      {{5, 3, 7}, {5, 7, 3}},       {{5, 3, kAutoNumber}, {5, 6, 3}},
+  };
+  for (const auto& c : cases) {
+    MenuInit(menu);
+    std::uint8_t row = 2;
+    for (int n : c.added) MenuAddItem({5, row++, 20, kHigh, kNormal}, n, menu);
+    std::vector<int> numbers;
+    for (const MenuItem& item : menu.items) numbers.push_back(item.number);
+    EXPECT_EQ(numbers, c.numbers) << ::testing::PrintToString(c.added);
+  }
 }
 
 TEST_F(MenuTest, UpAndDownGoAroundTheRing) {
@@ -125,12 +148,14 @@ TEST_F(MenuTest, EmptyMenuReturnsAtOnce) {
 TEST_F(MenuTest, MenuDoneThenAFreshRingFromOne) {
   MenuInit(menu);
   AddRows({4, 9});
-  menu.current = menu.current->next;
+  menu.current = 1;
   MenuDone(menu);
-  EXPECT_EQ(menu.current, nullptr);
+  EXPECT_TRUE(menu.items.empty());
   AddRows({kAutoNumber, kAutoNumber});
-  EXPECT_EQ(menu.current->number, 1);
-  EXPECT_EQ(menu.current->next->number, 2);
+  ASSERT_EQ(menu.items.size(), 2U);
+  EXPECT_EQ(menu.current, 0U);
+  EXPECT_EQ(menu.items[0].number, 1);
+  EXPECT_EQ(menu.items[1].number, 2);
 }
 
 struct AskYesNoTest : MenuTest {

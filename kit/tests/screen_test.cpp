@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 
 #include "kit/colors.h"
@@ -399,6 +400,69 @@ TEST_F(ScreenTest, SaveAndRestoreWindow) {
   EXPECT_EQ(platform::CurrentWindow().left, 2);
   EXPECT_EQ(platform::CurrentWindow().bottom, 19);
   EXPECT_EQ(platform::TextAttr(), 0x4E);
+}
+
+// The windows of the screens are worked out from their boxes; these are the
+// ones they come to.
+TEST(BoxTest, EdgesMoveInwardsAndOutwards) {
+  constexpr Box box{.left = 14, .top = 5, .right = 67, .bottom = 17, .look = {.fill = 3}};
+  const struct {
+    const char* name;
+    Box got;
+    Box want;
+  } cases[] = {
+      {"inner", box.Inner(), {.left = 15, .top = 6, .right = 66, .bottom = 16}},
+      {"shrunk by two", box.Shrunk(2), {.left = 16, .top = 7, .right = 65, .bottom = 15}},
+      {"grown by one", box.Grown(1), {.left = 13, .top = 4, .right = 68, .bottom = 18}},
+      {"one edge each way",
+       box.Shrunk({.left = 2, .top = 2, .right = 1}),
+       {.left = 16, .top = 7, .right = 66, .bottom = 17}},
+      {"an edge moved out",
+       box.Shrunk({.right = -3}),
+       {.left = 14, .top = 5, .right = 70, .bottom = 17}},
+      {"grown downwards",
+       box.Grown({.bottom = 4}),
+       {.left = 14, .top = 5, .right = 67, .bottom = 21}},
+      {"grown then shrunk", box.Grown(3).Shrunk(3), box},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.got, c.want) << c.name << ": " << c.got.left << "," << c.got.top << "-"
+                             << c.got.right << "," << c.got.bottom;
+    EXPECT_EQ(c.got.look.fill, 3) << c.name << " keeps the look";
+  }
+  EXPECT_EQ(kWholeScreen, (Box{.left = 1, .top = 1, .right = 80, .bottom = 25}));
+}
+
+TEST_F(ScreenTest, SetWindowTakesTheBoxCornersAndCurrentWindowBoxGivesThemBack) {
+  constexpr Box area{.left = 19, .top = 5, .right = 69, .bottom = 18};
+  SetWindow(area);
+  EXPECT_EQ(platform::CurrentWindow().left, 18);
+  EXPECT_EQ(platform::CurrentWindow().bottom, 17);
+  EXPECT_EQ(platform::WhereX(), 1) << "the cursor at the window's top left";
+  EXPECT_EQ(platform::WhereY(), 1);
+  EXPECT_EQ(CurrentWindowBox(), area);
+  SetWindow(kWholeScreen);
+  EXPECT_EQ(CurrentWindowBox(), kWholeScreen);
+}
+
+TEST(CentredColumnTest, RoundsDownAndStaysOnTheScreen) {
+  const struct {
+    int after, span;
+    std::size_t width;
+    int column;
+  } cases[] = {
+      {17, 43, 29, 24},  // "Record was updated"-sized text in the message box
+      {17, 43, 30, 23},  // an odd room rounds down
+      {17, 43, 44, 16},  // one wider than the box: a column left of it
+      {17, 43, 45, 16}, {17, 43, 46, 15}, {20, 38, 19, 29}, {20, 38, 80, 1},  // never left of the
+                                                                              // screen
+      {0, 80, 60, 10},  {0, 80, 61, 9},   {0, 80, 80, 1},   {0, 80, 81, 1},  {0, 80, 0, 40},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CentredColumn(c.after, c.span, c.width), c.column)
+        << c.after << " + " << c.span << " for " << c.width;
+  }
+  EXPECT_EQ(ScreenCentredColumn(61), CentredColumn(0, 80, 61));
 }
 
 TEST_F(ScreenTest, SetCursorShapeZeroZeroHides) {

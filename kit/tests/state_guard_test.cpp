@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 
 #include "kit/colors.h"
@@ -86,9 +87,15 @@ TEST(StateGuardTest, AScreenLeftByAnErrorGivesBackWhatItBorrowed) {
   ExitKeys = exit;
 }
 
-// A box drawn over the caller's text, closed normally or by an error.
-void BoxOverTheText(bool fails) {
-  const ScreenGuard screen;
+// A box drawn over the caller's text, closed normally or by an error; the
+// screen kept in the guard, or in `keep` where one is given.
+void BoxOverTheText(bool fails, ScreenBuffer* keep) {
+  std::optional<ScreenGuard> screen;
+  if (keep != nullptr) {
+    screen.emplace(*keep);
+  } else {
+    screen.emplace();
+  }
   DrawBox({.left = 10,
            .top = 5,
            .right = 60,
@@ -98,21 +105,36 @@ void BoxOverTheText(bool fails) {
 }
 
 TEST(StateGuardTest, ScreenGuardGivesThePictureBackWhenTheScreenCloses) {
-  platform::ScriptedConsole console;
-  platform::GotoXY(12, 10);
-  platform::Write("the caller's text");
-  ScreenBuffer before;
-  SaveScreen(before);
-  BoxOverTheText(false);
-  ScreenBuffer after;
-  SaveScreen(after);
-  EXPECT_EQ(after, before);
+  for (ScreenBuffer* keep : {static_cast<ScreenBuffer*>(nullptr), &OffScreen}) {
+    SCOPED_TRACE(keep == nullptr ? "kept in the guard" : "kept in OffScreen");
+    platform::ScriptedConsole console;
+    platform::GotoXY(12, 10);
+    platform::Write("the caller's text");
+    ScreenBuffer before;
+    SaveScreen(before);
+    BoxOverTheText(false, keep);
+    ScreenBuffer after;
+    SaveScreen(after);
+    EXPECT_EQ(after, before);
 
-  // An error ends the run: the picture it stopped is the one left to show.
-  EXPECT_THROW(BoxOverTheText(true), std::runtime_error);
-  SaveScreen(after);
-  EXPECT_NE(after, before);
-  EXPECT_EQ(console.Row(10).find("the caller's text"), std::string::npos) << console.Screen();
+    // An error ends the run: the picture it stopped is the one left to show.
+    EXPECT_THROW(BoxOverTheText(true, keep), std::runtime_error);
+    SaveScreen(after);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(console.Row(10).find("the caller's text"), std::string::npos) << console.Screen();
+  }
+}
+
+// The screens that keep the screen in OffScreen, as the DOS ones did: what
+// comes back is OffScreen as it stands when the scope ends.
+TEST(StateGuardTest, ScreenGuardInOffScreenGivesBackWhatIsComposedThere) {
+  platform::ScriptedConsole console;
+  {
+    const ScreenGuard screen(OffScreen);
+    PutText(1, 1, "composed meanwhile");
+    EXPECT_EQ(console.Row(1).find("composed meanwhile"), std::string::npos);
+  }
+  EXPECT_EQ(console.Row(1).find("composed meanwhile"), 0U) << console.Screen();
 }
 
 TEST(StateGuardTest, AttributeGuardLeavesTheWindowAndCursorAlone) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "kit/screen.h"
 #include "manager/compile_database.h"
 #include "manager/desktop.h"
 #include "manager/manager_run.h"
@@ -92,8 +93,7 @@ TEST_F(GoldenScreensTest, EveryScreenMatchesItsGoldenFile) {
       {"manager/tests/golden/duplicate_name.screen",
        [](platform::ScriptedConsole&) {
          Desktop();
-         EXPECT_THROW(ShowDuplicateName(platform::CurrentWindow()),
-                      platform::ScriptedKeysExhausted);
+         EXPECT_THROW(ShowDuplicateName(kit::CurrentWindowBox()), platform::ScriptedKeysExhausted);
        }},
       // A replacement refused because another program changed USERS.TDB.
       {"manager/tests/golden/database_changed.screen",

@@ -240,7 +240,7 @@ TEST_F(ManagerRunTest, DuplicateNameBoxGivesBackTheCallersWindow) {
     const std::string before = console.Screen();
     platform::Window(c.x1, c.y1, c.x2, c.y2);
     console.Key('a');
-    ShowDuplicateName(platform::CurrentWindow());
+    ShowDuplicateName(kit::CurrentWindowBox());
     EXPECT_EQ(console.Screen(), before) << c.what;
     const platform::WindowCorners w = platform::CurrentWindow();
     EXPECT_EQ(w.left + 1, c.x1) << c.what;

@@ -286,6 +286,26 @@ TEST_F(UserInformationTest, GoldenScreen) {
        });
 }
 
+// Enter in Attribute: the update actions over the screen, the bar on the
+// record's own.
+TEST_F(UserInformationTest, OptionsGoldenScreen) {
+  Desktop();
+  console_.Key(kTab);
+  console_.Key(kEnter);
+  bool listed = false;
+  Open(testing::StoredRecord("Ann", 2345678, 100, 3, kNextYear, kit::TextToDate("01-15-2000")),
+       [&] {
+         if (listed) {
+           console_.Key(kEsc);
+           return;
+         }
+         listed = true;
+         EXPECT_GOLDEN_SCREEN("manager/tests/golden/user_options.screen");
+         console_.Key(kEsc);
+         console_.Key(kEsc);
+       });
+}
+
 class AddUserTest : public testing::ScreensTest {
  protected:
   void SetUp() override {
