@@ -35,7 +35,7 @@ class ConversionList {
 std::string_view ActionName(ListedAction action);
 
 // One line, plain CP437 text in columns: the name (35 wide), the record
-// number or "new", the action, security and subscription date as
+// number (counted from 0) or "new", the action, security and subscription date as
 // "old -> new" ("-" for what a new user did not have).
 std::string ListLine(const ListedUser& user);
 

@@ -48,6 +48,7 @@ bool Expired(ConversionContext& context, kit::PackedDate subDate) {
 // farthest the BBS reads right. Whether he has expired is judged on the real
 // date, which is never before today when it is written.
 std::string_view WrittenSubDate(ConversionContext& context, kit::PackedDate subDate) {
+  if (context.subDateUnchecked) return kUncheckedSubDate;
   if (context.subDates.SortKey(subDate) > context.farthestKey) subDate = context.farthestSubDate;
   return context.subDates.Short(subDate);
 }

@@ -7,6 +7,7 @@
 #include "manager/message_boxes.h"
 #include "manager/site_passwords.h"
 #include "manager/typed_values.h"
+#include "platform/console_cp437.h"
 #include "platform/io_error.h"
 #include "platform/record_file.h"
 #include "platform/system.h"
@@ -124,6 +125,36 @@ void WriteReport(const std::string& fileName, const std::vector<std::string>& li
 
 }  // namespace
 
+namespace {
+
+// A letter of the name in the file name, upper-cased; a CP437 letter such as
+// "ö" stays a letter ("Ö", in UTF-8), as a sysop reads the name. Anything
+// else - a slash, a dot, a control byte, a sign - becomes "_".
+void AppendFileNameLetter(std::string& out, std::uint8_t byte) {
+  if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+      (byte >= '0' && byte <= '9')) {
+    out += kit::UpperText(std::string(1, char(byte)));
+    return;
+  }
+  if (byte < 0x80) {
+    out += '_';
+    return;
+  }
+  char32_t letter = platform::cp437::ToUnicode(byte);
+  // The code page's accented letters all lie in Latin-1's letters; its
+  // Greek and its signs are no letters of a name.
+  const bool latin = letter >= 0xC0 && letter <= 0xFF && letter != 0xD7 && letter != 0xF7;
+  if (!latin) {
+    out += '_';
+    return;
+  }
+  // Small letters lie 0x20 above their capitals; "ß" and "ÿ" have none here.
+  if (letter >= 0xE0 && letter != 0xF7 && letter != 0xFF) letter -= 0x20;
+  platform::cp437::AppendUtf8(out, letter);
+}
+
+}  // namespace
+
 bool PrintLetter(const std::string& fileName) {
   platform::TextFile report;
   report.Assign(fileName);
@@ -142,12 +173,9 @@ std::string ReportFileName(std::string_view name) {
   if (const std::size_t space = rest.find(' '); space != std::string_view::npos) {
     rest = rest.substr(space + 1);
   }
-  std::string base = first + CutBeforeSpace(rest.substr(0, 3));
-  for (char& c : base) {
-    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    const bool digit = c >= '0' && c <= '9';
-    c = letter || digit ? kit::UpperText(std::string(1, c))[0] : '_';
-  }
+  const std::string picked = first + CutBeforeSpace(rest.substr(0, 3));
+  std::string base;
+  for (const char c : picked) AppendFileNameLetter(base, std::uint8_t(c));
   if (base.empty()) base = "_";
   return base + ".TXT";
 }

@@ -16,9 +16,10 @@ inline constexpr char kReportTempName[] = "~REPORT.TMP";
 
 // The first word of the name (at most 5 characters) and the first 3 of the
 // second, upper-cased, then ".TXT": JOHN SMITH gives JOHNSMI.TXT. The name
-// comes from a user, so only ASCII letters and digits are kept and every
-// other byte becomes "_" (an empty result is "_"): the report never leaves
-// the current directory and is never a hidden file.
+// comes from a user, so only letters (those of code page 437 too, written in
+// UTF-8: "Jörg Müller" gives JÖRGMÜL.TXT) and digits are kept and every other
+// byte becomes "_" (an empty result is "_"): the report never leaves the
+// current directory and is never a hidden file.
 std::string ReportFileName(std::string_view name);
 
 // The report lines for a template's lines: "{NAME}", "{SUBDATE}" or

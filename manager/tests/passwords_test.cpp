@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -212,25 +213,30 @@ TEST_F(PasswordsTest, ReportFileNames) {
       {"   ", "_.TXT"},
       {"", "_.TXT"},
       {"a/b c", "A_B.TXT"},
-      {"\x9Anal X", "_NALX.TXT"},
+      {"\x9Anal X", "\xC3\x9CNALX.TXT"},
+      {"J\x94rg M\x81ller", "J\xC3\x96RGM\xC3\x9CL.TXT"},
+      {"\x87\xA4\xE1\x98", "\xC3\x87\xC3\x91\xC3\x9F\xC3\xBF.TXT"},
+      {"\xE0\xCD\xFB", "___.TXT"},
       {"..", "__.TXT"},
       {"\x1B[2J", "__2J.TXT"},
   };
   testsupport::WriteFileBytes(kReportTemplateName, "{NAME}\r\n");
   const fs::path outside = directory_.path().parent_path() / "x";
   const bool existedOutside = fs::exists(outside);
+  std::set<std::string> files;
   for (const auto& c : cases) {
     EXPECT_EQ(ReportFileName(c.name), c.file) << c.name;
     Report(c.name);
     EXPECT_TRUE(fs::is_regular_file(c.file)) << c.name;
+    files.insert(c.file);
   }
   // Nothing but the reports, the template and the keys.
-  int entries = 0;
+  std::size_t entries = 0;
   for (const auto& entry : fs::directory_iterator(directory_.path())) {
     (void)entry;
     ++entries;
   }
-  EXPECT_EQ(entries, 13 + 3);  // two names share "_.TXT"; bin directory, template, keys
+  EXPECT_EQ(entries, files.size() + 3);  // and the bin directory, the template, the keys
   EXPECT_EQ(fs::exists(outside), existedOutside);
 }
 
