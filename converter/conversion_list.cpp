@@ -5,8 +5,8 @@
 namespace converter {
 
 std::string_view ActionName(ListedAction action) {
-  static constexpr std::array<std::string_view, 5> kNames = {"add", "refresh", "renew", "demote",
-                                                             "delete"};
+  static constexpr std::array<std::string_view, 6> kNames = {"add",    "refresh", "renew",
+                                                             "demote", "delete",  "mend"};
   return kNames[std::size_t(action)];
 }
 

@@ -26,6 +26,7 @@ struct ConversionCounts {
   std::int32_t demoted = 0;
   std::int32_t deleted = 0;
   std::int32_t nameless = 0;  // users without a name, left out
+  std::int32_t mended = 0;    // records rid of the BBS's year overflow
 };
 
 // DateSortKey and ShortDate of the subscription ends met last: the users of
