@@ -17,6 +17,8 @@
 #include "platform/paths.h"
 #include "platform/system.h"
 #include "site_fixture.h"
+#include "site_run.h"
+#include "test-support/unusual_files.h"
 
 namespace converter::testing {
 
@@ -310,6 +312,85 @@ TEST_F(YearOverflowSite, CallersOnlineAreLeftForTheNextRun) {
   EXPECT_EQ(mended[0].bytes, before[0].bytes);
   EXPECT_EQ(mended[1].bytes, before[1].bytes);
   EXPECT_NE(mended[2].bytes, before[2].bytes);
+}
+
+// The built pbtavo on a base where every other caller carries the spill of
+// a call in 2026 (before today, whatever the machine's clock says now).
+class MendOnlyProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::vector<SiteUser> callers;
+    for (int i = 0; i < 400; ++i) {
+      callers.push_back(MakeSiteUser("Caller " + std::to_string(i), 10));
+      if (i % 2 == 0) PutLastDate(callers.back().bbs, i % 4 == 0 ? "03-02-126" : "11-30-125");
+    }
+    site_.Build(callers, {{"Caller 0", 1234567, 30, DaysFromToday(100), 1}});
+    ASSERT_EQ(site_.Pbtavo("--mend-only").code, 0);
+    mended_ = ProBoardFileBytes(site_.Users());
+    site_.Restore();
+  }
+  SiteRun site_;
+  std::vector<std::vector<std::uint8_t>> mended_;
+};
+
+// Ended at each of its writes as a power loss would end it, the files are
+// never left for a later pass to misread: the next pass ends as one that was
+// never stopped.
+TEST_F(MendOnlyProgram, EndedAtEveryWriteTheNextPassFinishesIt) {
+  bool completed = false;
+  for (int n = 1; !completed && n < 200; ++n) {
+    SCOPED_TRACE("ended at write " + std::to_string(n));
+    site_.Restore();
+    SiteRunResult r =
+        site_.Pbtavo("--mend-only -q", "TAVO_EXIT_AT_WRITE=" + std::to_string(n) + " exec");
+    completed = r.code == 0;
+    ASSERT_TRUE(completed || r.code == platform::kExitAtWriteStatus) << r.code << r.out << r.err;
+    EXPECT_TRUE(FilesInStep(site_.Users(), true));
+    ASSERT_EQ(site_.Pbtavo("--mend-only -q").code, 0);
+    EXPECT_EQ(ProBoardFileBytes(site_.Users()), mended_);
+  }
+  EXPECT_TRUE(completed);
+}
+
+// Quiet, a pass says only what it mended; with nothing to mend it says
+// nothing at all.
+TEST_F(MendOnlyProgram, QuietUnlessItMended) {
+  SiteRunResult first = site_.Pbtavo("--mend-only -q");
+  ASSERT_EQ(first.code, 0) << first.out << first.err;
+  EXPECT_EQ(first.out, "200 users mended from the BBS's year overflow\n");
+  SiteRunResult again = site_.Pbtavo("--mend-only -q");
+  ASSERT_EQ(again.code, 0) << again.out << again.err;
+  EXPECT_EQ(again.out, "");
+  EXPECT_EQ(ProBoardFileBytes(site_.Users()), mended_);
+}
+
+// Passes started together, a conversion among them: each takes the site in
+// turn or is refused at once, and the files end mended and converted as by
+// one pass after the other.
+TEST_F(MendOnlyProgram, PassesStartedTogetherLoseNothing) {
+  ASSERT_EQ(site_.Pbtavo().code, 0);
+  const auto converted = ProBoardFileBytes(site_.Users());
+  site_.Restore();
+  std::string script;
+  const char* arguments[] = {"--mend-only", "", "--mend-only"};
+  for (int i = 0; i < 3; ++i) {
+    const std::string n = std::to_string(i);
+    script += site_.Command(arguments[i], "exec", site_.Root() / ("out" + n),
+                            site_.Root() / ("err" + n)) +
+              "; echo $? > " + testsupport::ShellQuoted((site_.Root() / ("code" + n)).string()) +
+              " & ";
+  }
+  testsupport::Shell(script + "wait");
+  bool convertRefused = false;
+  for (int i = 0; i < 3; ++i) {
+    const std::string n = std::to_string(i);
+    const int code = std::atoi(ReadText(site_.Root() / ("code" + n)).c_str());
+    ASSERT_TRUE(code == 0 || code == 1) << code << ReadText(site_.Root() / ("out" + n));
+    if (i == 1) convertRefused = code == 1;
+  }
+  EXPECT_TRUE(FilesInStep(site_.Users(), true));
+  if (convertRefused) ASSERT_EQ(site_.Pbtavo().code, 0);
+  EXPECT_EQ(ProBoardFileBytes(site_.Users()), converted);
 }
 
 TEST(OnlineCallers, NamesOfTheNodesInUse) {
