@@ -209,9 +209,7 @@ void ConvertAt(ConversionContext& context, const PacketUser& user, std::int32_t 
 }  // namespace
 
 std::string ModePassword(const ConversionContext& context, std::int32_t key, std::uint8_t mode) {
-  bool registered = mode == kRegisteredNormalUpdate || mode == kRegisteredRenewUser;
-  std::uint32_t site = std::uint32_t(registered ? context.secondSiteKey : context.siteKey);
-  return kit::DerivePassword(std::uint32_t(kit::BaseUserKey(key)) + site);
+  return kit::ActionPassword(kit::BaseUserKey(key), context.siteKey, context.secondSiteKey, mode);
 }
 
 std::string ShortDate(kit::PackedDate d) {

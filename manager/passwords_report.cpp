@@ -50,6 +50,7 @@ struct Filler {
   const std::vector<std::string>& lines;
   std::string_view name, subDate;
   kit::UserKey key;
+  int updateAction;
   bool european;
   std::vector<std::string> out;
 
@@ -64,7 +65,7 @@ struct Filler {
     std::string row(frame.substr(0, p0));
     std::size_t written = p0;
     for (int i = 1; i <= sites; ++i) {
-      row += PasswordEntry(key, i);
+      row += PasswordEntry(key, i, updateAction);
       written += kEntryWidth;
       if (i % kPerRow != 0 && i != sites) continue;
       row += From(frame, written);
@@ -182,8 +183,8 @@ std::string ReportFileName(std::string_view name) {
 
 std::vector<std::string> FillReport(const std::vector<std::string>& templateLines,
                                     std::string_view name, std::string_view subDate,
-                                    kit::UserKey baseKey, bool europeanOrder) {
-  Filler filler{templateLines, name, subDate, baseKey, europeanOrder, {}};
+                                    kit::UserKey baseKey, int updateAction, bool europeanOrder) {
+  Filler filler{templateLines, name, subDate, baseKey, updateAction, europeanOrder, {}};
   for (std::size_t at = 0; at < templateLines.size(); ++at) filler.Line(at);
   return std::move(filler.out);
 }
@@ -198,7 +199,7 @@ LetterResult LetterReady() {
 }
 
 LetterResult WritePasswordsLetter(std::string_view name, std::string_view subDate,
-                                  kit::UserKey baseKey, bool europeanOrder) {
+                                  kit::UserKey baseKey, int updateAction, bool europeanOrder) {
   LetterResult result;
   result.fileName = ReportFileName(name);
   platform::TextFile source;
@@ -213,13 +214,15 @@ LetterResult WritePasswordsLetter(std::string_view name, std::string_view subDat
   }
   const std::vector<std::string> lines = ReadTemplate(source);
   source.Close();
-  WriteReport(result.fileName, FillReport(lines, name, subDate, baseKey, europeanOrder));
+  WriteReport(result.fileName,
+              FillReport(lines, name, subDate, baseKey, updateAction, europeanOrder));
   return result;
 }
 
 void PasswordsReport(std::string_view name, std::string_view subDate, kit::UserKey baseKey,
-                     bool europeanOrder) {
-  const LetterResult letter = WritePasswordsLetter(name, subDate, baseKey, europeanOrder);
+                     int updateAction, bool europeanOrder) {
+  const LetterResult letter =
+      WritePasswordsLetter(name, subDate, baseKey, updateAction, europeanOrder);
   if (letter.kind == LetterResult::kNoTemplate) {
     ShowMessageBox("Can't find the file REPORT.TXT");
     return;

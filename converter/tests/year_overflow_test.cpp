@@ -389,7 +389,9 @@ TEST_F(MendOnlyProgram, PassesStartedTogetherLoseNothing) {
     if (i == 1) convertRefused = code == 1;
   }
   EXPECT_TRUE(FilesInStep(site_.Users(), true));
-  if (convertRefused) ASSERT_EQ(site_.Pbtavo().code, 0);
+  if (convertRefused) {
+    ASSERT_EQ(site_.Pbtavo().code, 0);
+  }
   EXPECT_EQ(ProBoardFileBytes(site_.Users()), converted);
 }
 

@@ -77,7 +77,7 @@ class PasswordsTest : public testing::ScreensTest {
   // Runs the report; `box` is what its message box says, `detail` the rows
   // below it joined by single blanks.
   void Report(const std::string& name, std::string* box = nullptr, std::string* detail = nullptr) {
-    Run([&] { PasswordsReport(name, "01-15-2000", kKey, true); },
+    Run([&] { PasswordsReport(name, "01-15-2000", kKey, 1, true); },
         [&] {
           if (box) *box = console_.Row(10).substr(17, 42);
           if (detail) *detail = DetailText();
@@ -120,7 +120,7 @@ TEST_F(PasswordsTest, WindowScrollsWithinItsLimits) {
   for (const ListCase& c : cases) {
     kit::SiteCount = static_cast<std::uint16_t>(c.sites);
     for (int code : c.keys) console_.Extended(code);
-    Run([&] { PasswordsList(kKey); },
+    Run([&] { PasswordsList(kKey, 1); },
         [&] {
           EXPECT_EQ(console_.Row(9).substr(3, 3), Entry(c.firstShown).substr(0, 3)) << c.sites;
           console_.Key(kEsc);
@@ -130,7 +130,7 @@ TEST_F(PasswordsTest, WindowScrollsWithinItsLimits) {
 
 TEST_F(PasswordsTest, WindowShowsTwelveSitesInThreeRows) {
   kit::SiteCount = 12;
-  Run([&] { PasswordsList(kKey); },
+  Run([&] { PasswordsList(kKey, 1); },
       [&] {
         EXPECT_EQ(console_.Row(9).substr(3, 72), Entries(1, 4) + Entry(5).substr(0, 12));
         EXPECT_EQ(console_.Row(10).substr(3, 72), Entries(6, 9) + Entry(10).substr(0, 12));
@@ -146,7 +146,7 @@ TEST_F(PasswordsTest, WindowGoldenScreen) {
   kit::SiteCount = 80;
   Desktop();
   console_.Extended(kDown);
-  Run([&] { PasswordsList(kKey); },
+  Run([&] { PasswordsList(kKey, 1); },
       [&] {
         EXPECT_GOLDEN_SCREEN("manager/tests/golden/passwords_list.screen");
         console_.Key(kEsc);
@@ -174,7 +174,7 @@ TEST_F(PasswordsTest, ReportFramesTheBlockWithTheTemplateLines) {
 TEST_F(PasswordsTest, ReportOfEightySitesPastTheTemplatesEnd) {
   kit::SiteCount = 80;
   testsupport::WriteFileBytes(kReportTemplateName, "Sub {subdate}\r\n  {PASSWORDS}");
-  Run([&] { PasswordsReport("Bob", "01-15-2000", kKey, false); }, [&] { console_.Key(' '); });
+  Run([&] { PasswordsReport("Bob", "01-15-2000", kKey, 1, false); }, [&] { console_.Key(' '); });
   std::vector<std::string> lines = {"Sub 01-15-2000"};
   for (int row = 0; row < 16; ++row) lines.push_back("  " + Entries(row * 5 + 1, row * 5 + 5));
   EXPECT_EQ(testsupport::ReadFileBytes("BOB.TXT"), Crlf(lines));
@@ -317,7 +317,7 @@ TEST_F(PasswordsTest, WithoutSiteKeysNothingIsWrittenAndTheBoxSaysWhyAndHow) {
 TEST_F(PasswordsTest, RefusedSiteKeysBoxGoldenScreen) {
   fs::remove("SITEKEYS.CFG");
   testsupport::WriteFileBytes(kReportTemplateName, "{PASSWORDS}\r\n");
-  Run([&] { PasswordsReport("Ann", "01-15-2000", kKey, true); },
+  Run([&] { PasswordsReport("Ann", "01-15-2000", kKey, 1, true); },
       [&] {
         EXPECT_GOLDEN_SCREEN("manager/tests/golden/site_keys_refused.screen");
         console_.Key(' ');
