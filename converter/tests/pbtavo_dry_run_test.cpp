@@ -59,7 +59,7 @@ struct Listed {
 // number (counted from 0) or "new", the action and "old -> new" twice.
 std::vector<Listed> ListedUsers(const std::string& out) {
   static const std::regex line(
-      "(.{35}) +([0-9]+|new)  (add|refresh|renew|demote|delete) +(\\S+) -> (\\S+) +(\\S+) -> "
+      "(.{35}) +([0-9]+|new)  (add|refresh|renew|demote|delete|mend) +(\\S+) -> (\\S+) +(\\S+) -> "
       "(\\S+)");
   std::vector<Listed> listed;
   std::istringstream lines(out);

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -362,6 +363,29 @@ TEST_F(MendOnlyProgram, QuietUnlessItMended) {
   ASSERT_EQ(again.code, 0) << again.out << again.err;
   EXPECT_EQ(again.out, "");
   EXPECT_EQ(ProBoardFileBytes(site_.Users()), mended_);
+}
+
+// The dry run lists each user it would mend, his record counted from 0 as
+// XIrecord counts them, before what it would convert, and writes nothing.
+TEST_F(MendOnlyProgram, DryRunListsTheMendsByRecordFromZero) {
+  SiteRunResult dry = site_.Pbtavo("--dry-run --list");
+  ASSERT_EQ(dry.code, 0) << dry.out << dry.err;
+  EXPECT_NE(dry.out.find("200 users would be mended from the BBS's year overflow"),
+            std::string::npos)
+      << dry.out;
+  std::vector<std::string> mends;
+  std::istringstream lines(dry.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.size() > 49 && line.substr(45, 4) == "mend") mends.push_back(line);
+  }
+  ASSERT_EQ(mends.size(), 200u) << dry.out;
+  EXPECT_EQ(mends[0].substr(0, 49), "Caller 0                                  0  mend");
+  EXPECT_EQ(mends[1].substr(0, 49), "Caller 2                                  2  mend");
+  EXPECT_EQ(mends[199].substr(0, 49), "Caller 398                              398  mend");
+  const std::size_t refresh = dry.out.find("refresh");
+  ASSERT_NE(refresh, std::string::npos);
+  EXPECT_GT(refresh, dry.out.find(mends.back())) << "the mends come first";
+  EXPECT_TRUE(SameUserFiles(site_.Users(), site_.Original()));
 }
 
 // Passes started together, a conversion among them: each takes the site in
