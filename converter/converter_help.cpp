@@ -48,9 +48,10 @@ Options:
                    shared (a run under way makes it wait for nothing and
                    refuse); the counts say what would happen
   --list           with --dry-run: after the counts, one plain line per user
-                   the run would touch - name, record number (or "new"),
-                   action (add, refresh, renew, demote, delete), security and
-                   subscription date old -> new - for grep, wc -l or less
+                   the run would touch - name, record number from 0 (or
+                   "new"), action (mend, add, refresh, renew, demote,
+                   delete), security and subscription date old -> new - for
+                   grep, wc -l or less
   --undo           undo the last complete run at this site: its before-images
                    (PBTAVO.UND beside PBTAVO.CFG) are put back, under the same
                    lock and through a journal, once the five user files are
