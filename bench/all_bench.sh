@@ -159,7 +159,9 @@ converter_run 300000 300000 signed
 # --- pbtavo --mend-only, the BBS's year overflow in 1 user of 100 ---------------
 # The pass a site runs after every call: the scan of USERS.BBS and the spilled
 # records rewritten through the journal. The floor reads USERS.BBS and copies
-# the spilled records' bytes durably.
+# the spilled records' bytes durably; it has no part for what makes the pass
+# undoable (the before-images kept and the digest of the five files), so no
+# target.
 mend_run() {  # mend_run SITE-USERS
   local site="$work/mend"
   mkdir -p "$site/prog" "$site/pb/users" "$site/work" "$site/floor"
@@ -178,7 +180,7 @@ mend_run() {  # mend_run SITE-USERS
   }
   floor_read() { measure cat "$work/mend/pb/users/USERS.BBS"; }
   floor_copy() { measure "$bench/durable_copy" "$work/mend/floor/FROM" "$work/mend/floor/TO"; }
-  bench_run "pbtavo --mend-only, 1% of $(thousands "$1") spilled" 1.5x
+  bench_run "pbtavo --mend-only, 1% of $(thousands "$1") spilled" -
   rm -rf "$site"
 }
 mend_run 300000

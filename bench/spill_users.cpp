@@ -14,7 +14,7 @@
 
 int main(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: spill_users USERS.BBS EVERY\n");
+    (void)std::fprintf(stderr, "usage: spill_users USERS.BBS EVERY\n");
     return 2;
   }
   const long every = std::atol(argv[2]);
@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
   platform::RecordFile users;
   users.Assign(argv[1]);
   if (!users.Reset(formats::kBbsUserSize)) {
-    std::fprintf(stderr, "spill_users: cannot open %s\n", argv[1]);
+    (void)std::fprintf(stderr, "spill_users: cannot open %s\n", argv[1]);
     return 1;
   }
   std::vector<std::uint8_t> record(formats::kBbsUserSize);
@@ -41,6 +41,6 @@ int main(int argc, char** argv) {
     ++spilled;
   }
   users.Close();
-  std::printf("%ld records spilled of %lld\n", spilled, static_cast<long long>(count));
+  (void)std::printf("%ld records spilled of %lld\n", spilled, static_cast<long long>(count));
   return 0;
 }
