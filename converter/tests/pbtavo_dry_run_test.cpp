@@ -221,8 +221,9 @@ TEST_F(PbtavoDryRunAt, RefusesWhileAJournalIsLeft) {
 // Which option goes with which: a slip of the fingers does nothing.
 TEST_F(PbtavoDryRunAt, OptionsThatDoNotGoTogetherAreRefused) {
   const std::string before = SiteContents(site_);
-  for (const char* options :
-       {"--list", "--dry-run --undo", "-n --rebuild-index", "--undo --rebuild-index"}) {
+  for (const char* options : {"--list", "--dry-run --undo", "-n --rebuild-index",
+                              "--undo --rebuild-index", "--mend-only -n", "--mend-only --undo",
+                              "--rebuild-index --mend-only", "--mend-only --list"}) {
     SiteRunResult r = site_.Pbtavo(options);
     EXPECT_EQ(r.code, 2) << options;
     EXPECT_NE(r.err.find("usage: pbtavo"), std::string::npos) << options << r.err;
