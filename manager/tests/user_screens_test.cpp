@@ -301,16 +301,18 @@ TEST_F(UserInformationTest, F5AndF4ShowTheRegisteredUsersPasswords) {
         1345678u + std::uint32_t(registered ? second(1) : testing::TestSiteKey(1)));
     const std::string site2 =
         kit::DerivePassword(1345678u + std::uint32_t(testing::TestSiteKey(2)));
+    std::string row = "  1: ";
+    row.append(site1).append("     2: ").append(site2).append("   ");
     console_.Extended(kF5);
     Open(testing::StoredRecord("Reg User", 1345678, 10, action, kNextYear), [&] {
-      EXPECT_EQ(console_.Row(9).substr(3, 30), "  1: " + site1 + "     2: " + site2 + "   ");
+      EXPECT_EQ(console_.Row(9).substr(3, 30), row);
       console_.Key(kEsc);
       console_.Extended(kF4);
       console_.Key(' ');
       console_.Key(kEsc);
     });
     const std::string letter = testsupport::ReadFileBytes("REGSER.TXT");
-    EXPECT_EQ(letter.substr(0, 30), "  1: " + site1 + "     2: " + site2 + "   ");
+    EXPECT_EQ(letter.substr(0, 30), row);
   }
 }
 
