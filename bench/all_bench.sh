@@ -20,7 +20,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
 rounds=${ROUNDS:-5}
 cmake --build "$build" --target tavomgr pbtavo ra2tavo tavokeys gen_users insert_users \
-  delete_users importer_inputs converter_inputs measure durable_copy changed_bytes signed_file >/dev/null
+  delete_users importer_inputs converter_inputs measure durable_copy changed_bytes signed_file \
+  spill_users >/dev/null
 bench="$build/bench"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
@@ -154,6 +155,36 @@ converter_run() {  # converter_run SITE-USERS TVO-USERS [signed]
 converter_run 30000 30000
 converter_run 300000 300000
 converter_run 300000 300000 signed
+
+# --- pbtavo --mend-only, the BBS's year overflow in 1 user of 100 ---------------
+# The pass a site runs after every call: the scan of USERS.BBS and the spilled
+# records rewritten through the journal. The floor reads USERS.BBS and copies
+# the spilled records' bytes durably; it has no part for what makes the pass
+# undoable (the before-images kept and the digest of the five files), so no
+# target.
+mend_run() {  # mend_run SITE-USERS
+  local site="$work/mend"
+  mkdir -p "$site/prog" "$site/pb/users" "$site/work" "$site/floor"
+  "$bench/converter_inputs" "$site" "$1" 2 >/dev/null
+  chmod 600 "$site/prog/SITEKEYS.CFG"
+  ln -s "$build/bin/pbtavo" "$site/prog/pbtavo"
+  "$bench/spill_users" "$site/pb/users/USERS.BBS" 100 >/dev/null
+  cp "$site/pb/users/USERS.BBS" "$site/spilled.bbs"
+  head -c $((($1 + 99) / 100 * 1016)) /dev/urandom >"$site/floor/FROM"
+  prepare() {
+    cp "$work/mend/spilled.bbs" "$work/mend/pb/users/USERS.BBS"
+    rm -f "$work/mend/prog/PBTAVO.UND" "$work/mend/floor/TO"
+  }
+  program() {
+    (cd "$work/mend/work" && PB="$work/mend/pb" measure "$work/mend/prog/pbtavo" --mend-only -q)
+  }
+  floor_read() { measure cat "$work/mend/pb/users/USERS.BBS"; }
+  floor_copy() { measure "$bench/durable_copy" "$work/mend/floor/FROM" "$work/mend/floor/TO"; }
+  bench_run "pbtavo --mend-only, 1% of $(thousands "$1") spilled" -
+  rm -rf "$site"
+}
+mend_run 300000
+mend_run 1000000
 
 # --- ra2tavo, 30,000 BBS users into 30,000 -------------------------------------
 mkdir "$work/import"

@@ -76,7 +76,9 @@ BbsIndexEntry IndexEntryOf(const BbsUser& user) {
   const std::string name = user.Name();
   const std::string alias = user.Alias();
   entry.SetNameCrc(BbsNameCrc(name));
-  entry.SetAliasCrc(BbsNameCrc(alias.empty() ? name : alias));
+  // The BBS's own re-index and its logins give a user without an alias 0,
+  // not his name's checksum: a rebuild must leave its index as it is.
+  entry.SetAliasCrc(alias.empty() ? 0 : BbsNameCrc(alias));
   return entry;
 }
 

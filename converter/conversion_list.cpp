@@ -5,8 +5,8 @@
 namespace converter {
 
 std::string_view ActionName(ListedAction action) {
-  static constexpr std::array<std::string_view, 5> kNames = {"add", "refresh", "renew", "demote",
-                                                             "delete"};
+  static constexpr std::array<std::string_view, 6> kNames = {"add",    "refresh", "renew",
+                                                             "demote", "delete",  "mend"};
   return kNames[std::size_t(action)];
 }
 
@@ -25,7 +25,9 @@ std::string RightAligned(const std::string& text, std::size_t width) {
 
 std::string ListLine(const ListedUser& user) {
   const bool added = user.record == 0;
-  const std::string record = added ? "new" : std::to_string(user.record);
+  // Shown counted from 0, as XIrecord and the file's description count
+  // records: the number a sysop looks up in his BBS's tools.
+  const std::string record = added ? "new" : std::to_string(user.record - 1);
   const std::string securityBefore = added ? "-" : std::to_string(user.securityBefore);
   const std::string dateBefore = added ? "-" : user.subDateBefore;
   return Padded(user.name, 35) + " " + RightAligned(record, 7) + "  " +

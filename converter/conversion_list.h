@@ -1,7 +1,7 @@
 #pragma once
 // What a dry run lists: one line per thing the run would do to a user, in the
-// order the run does them - added, refreshed, renewed, moved to basic
-// security, marked deleted - so that the lines of each action are as many as
+// order the run does them - mended, then added, refreshed, renewed, moved to
+// basic security, marked deleted - so that the lines of each action are as many as
 // its count says.
 
 #include <cstdint>
@@ -11,7 +11,8 @@
 
 namespace converter {
 
-enum class ListedAction { kAdd, kRefresh, kRenew, kDemote, kDelete };
+// kMend: the BBS's year overflow taken out of his record, before the rest.
+enum class ListedAction { kAdd, kRefresh, kRenew, kDemote, kDelete, kMend };
 
 struct ListedUser {
   std::string name;
@@ -35,7 +36,7 @@ class ConversionList {
 std::string_view ActionName(ListedAction action);
 
 // One line, plain CP437 text in columns: the name (35 wide), the record
-// number or "new", the action, security and subscription date as
+// number (counted from 0) or "new", the action, security and subscription date as
 // "old -> new" ("-" for what a new user did not have).
 std::string ListLine(const ListedUser& user);
 

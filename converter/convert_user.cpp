@@ -48,6 +48,7 @@ bool Expired(ConversionContext& context, kit::PackedDate subDate) {
 // farthest the BBS reads right. Whether he has expired is judged on the real
 // date, which is never before today when it is written.
 std::string_view WrittenSubDate(ConversionContext& context, kit::PackedDate subDate) {
+  if (context.subDateUnchecked) return kUncheckedSubDate;
   if (context.subDates.SortKey(subDate) > context.farthestKey) subDate = context.farthestSubDate;
   return context.subDates.Short(subDate);
 }
@@ -208,9 +209,7 @@ void ConvertAt(ConversionContext& context, const PacketUser& user, std::int32_t 
 }  // namespace
 
 std::string ModePassword(const ConversionContext& context, std::int32_t key, std::uint8_t mode) {
-  bool registered = mode == kRegisteredNormalUpdate || mode == kRegisteredRenewUser;
-  std::uint32_t site = std::uint32_t(registered ? context.secondSiteKey : context.siteKey);
-  return kit::DerivePassword(std::uint32_t(kit::BaseUserKey(key)) + site);
+  return kit::ActionPassword(kit::BaseUserKey(key), context.siteKey, context.secondSiteKey, mode);
 }
 
 std::string ShortDate(kit::PackedDate d) {

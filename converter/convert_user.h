@@ -26,6 +26,7 @@ struct ConversionCounts {
   std::int32_t demoted = 0;
   std::int32_t deleted = 0;
   std::int32_t nameless = 0;  // users without a name, left out
+  std::int32_t mended = 0;    // records rid of the BBS's year overflow
 };
 
 // DateSortKey and ShortDate of the subscription ends met last: the users of
@@ -59,6 +60,14 @@ class SubDateForms {
 // as long as the converter runs.
 inline constexpr std::int16_t kFarthestSubDays = 3650;
 
+// From this day on the BBS's own expiry check counts every user as expired
+// (its year byte turns negative) and drops him to level 0 at each login,
+// whatever his subscription end says; a day of 0 makes it skip the check.
+// Expiry is then the converter's alone, as every run already demotes the
+// users whose real date has run out.
+inline constexpr const char* kFirstUncheckedDay = "01-01-2028";
+inline constexpr const char* kUncheckedSubDate = "00-00-00";
+
 // What one run brings to every user it converts.
 struct ConversionContext {
   const formats::ConverterSettings& settings;
@@ -71,6 +80,7 @@ struct ConversionContext {
   std::int32_t todayKey = kit::DateSortKey(today);
   kit::PackedDate farthestSubDate = kit::AddDays(today, kFarthestSubDays);
   std::int32_t farthestKey = kit::DateSortKey(farthestSubDate);
+  bool subDateUnchecked = todayKey >= kit::DateSortKey(kit::TextToDate(kFirstUncheckedDay));
   SubDateForms subDates{};
   // Where a dry run's --list collects what each user would get; none else.
   ConversionList* list = nullptr;

@@ -17,6 +17,7 @@ constexpr const char* kUsage =
     "       pbtavo -n | --dry-run [--list] [-q | --quiet]\n"
     "       pbtavo --undo [-q | --quiet]\n"
     "       pbtavo --rebuild-index [-q | --quiet]\n"
+    "       pbtavo --mend-only [-q | --quiet]\n"
     "       pbtavo --help | --version";
 
 constexpr const char* kHelp =
@@ -47,9 +48,10 @@ Options:
                    shared (a run under way makes it wait for nothing and
                    refuse); the counts say what would happen
   --list           with --dry-run: after the counts, one plain line per user
-                   the run would touch - name, record number (or "new"),
-                   action (add, refresh, renew, demote, delete), security and
-                   subscription date old -> new - for grep, wc -l or less
+                   the run would touch - name, record number from 0 (or
+                   "new"), action (mend, add, refresh, renew, demote,
+                   delete), security and subscription date old -> new - for
+                   grep, wc -l or less
   --undo           undo the last complete run at this site: its before-images
                    (PBTAVO.UND beside PBTAVO.CFG) are put back, under the same
                    lock and through a journal, once the five user files are
@@ -59,6 +61,13 @@ Options:
   --rebuild-index  make USERSIDX.BBS anew from USERS.BBS (each entry the
                    checksums of its record's name and alias), under the same
                    lock; no other file is touched, and nothing is converted
+  --mend-only      only take the BBS's year overflow out of USERS.BBS (a
+                   LastDate of 9 or 10 characters whose last ones spill into
+                   the user's attribute bits, setting Deleted in odd years),
+                   under the same lock, journaled and undoable; every run
+                   does the same first. Fast, for after every call; quiet
+                   under -q unless it mended a user. It leaves PBTAVO.UND
+                   as it was when there was nothing to mend
   -q, --quiet      for cron: no screen while it runs and, when it ends well,
                    nothing on standard output but its warnings (in yellow on
                    the screen); a refused or failed run still leaves its
@@ -111,10 +120,14 @@ leaves its record in the mail. See pbtavo(1) and tavo-files(5).)";
 
 }  // namespace
 
-constexpr std::array<std::string_view, 7> kOwnOptions = {
-    kRebuildIndexOption,       kUndoOption, kDryRunOption,
-    kDryRunShortOption,        kListOption, platform::kQuietOptions[0],
-    platform::kQuietOptions[1]};
+constexpr std::array<std::string_view, 8> kOwnOptions = {kRebuildIndexOption,
+                                                         kUndoOption,
+                                                         kDryRunOption,
+                                                         kDryRunShortOption,
+                                                         kListOption,
+                                                         kMendOnlyOption,
+                                                         platform::kQuietOptions[0],
+                                                         platform::kQuietOptions[1]};
 
 namespace {
 
@@ -137,6 +150,11 @@ std::string Conflict(int argc, char** argv) {
   const bool undo = Given(argc, argv, kUndoOption);
   const bool rebuild = Given(argc, argv, kRebuildIndexOption);
   if (undo && rebuild) return "--undo and --rebuild-index do not go together";
+  if (Given(argc, argv, kMendOnlyOption) && (undo || rebuild || DryRun(argc, argv))) {
+    return std::string("--mend-only does not go with ") + (undo      ? kUndoOption
+                                                           : rebuild ? kRebuildIndexOption
+                                                                     : kDryRunOption);
+  }
   if (DryRun(argc, argv) && (undo || rebuild)) {
     return std::string("--dry-run does not go with ") + (undo ? kUndoOption : kRebuildIndexOption);
   }
@@ -163,7 +181,7 @@ ConverterPass PassOf(int argc, char** argv) {
 }
 
 RunOptions RunOptionsOf(int argc, char** argv) {
-  return {DryRun(argc, argv), Given(argc, argv, kListOption)};
+  return {DryRun(argc, argv), Given(argc, argv, kListOption), Given(argc, argv, kMendOnlyOption)};
 }
 
 }  // namespace converter

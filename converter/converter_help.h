@@ -16,12 +16,13 @@ inline constexpr const char* kUndoOption = "--undo";
 inline constexpr const char* kDryRunOption = "--dry-run";
 inline constexpr const char* kDryRunShortOption = "-n";
 inline constexpr const char* kListOption = "--list";
+inline constexpr const char* kMendOnlyOption = "--mend-only";
 
 // What pbtavo is asked to do: convert, rebuild the index of the site's user
 // files (--rebuild-index), or undo the last run (--undo).
 enum class ConverterPass { kConvert, kRebuildIndex, kUndo };
 ConverterPass PassOf(int argc, char** argv);
-// The options of a conversion (-n, --dry-run, --list).
+// The options of a conversion (-n, --dry-run, --list, --mend-only).
 RunOptions RunOptionsOf(int argc, char** argv);
 
 }  // namespace converter

@@ -11,6 +11,7 @@
 #include "converter/convert_user.h"
 #include "converter/dos_names.h"
 #include "converter/name_index.h"
+#include "converter/online_callers.h"
 #include "converter/proboard_config.h"
 #include "converter/run_log.h"
 #include "converter/run_memory.h"
@@ -21,6 +22,7 @@
 #include "converter/site_start.h"
 #include "converter/undo_record.h"
 #include "converter/user_files.h"
+#include "converter/year_overflow.h"
 #include "formats/bbs_user.h"
 #include "formats/compiled_file.h"
 #include "formats/converter_settings.h"
@@ -118,7 +120,8 @@ bool EnoughMemory(std::int64_t indexRecords) {
 }
 
 // A dry run says what would happen where a run says what did.
-void ShowCounts(const ConversionCounts& counts, const RunOptions& options) {
+void ShowCounts(const ConversionCounts& counts, const RunOptions& options,
+                const OnlineCallers& online) {
   const bool done = options.Writes();
   const std::string were = done ? " were " : " would be ";
   platform::GotoXY(1, 17);
@@ -130,6 +133,8 @@ void ShowCounts(const ConversionCounts& counts, const RunOptions& options) {
     // In yellow, as the importer shows what it left out.
     Say(kit::NumberText(counts.nameless) + " Users without a name" + were + "left out.", kYellow);
   }
+  if (counts.mended > 0) Say(MendedLine(counts.mended, done), kYellow);
+  if (!online.Empty()) Say(online.WarningLine(), kYellow);
 }
 
 // After the final screen, as plain text: a pager, grep or wc -l reads it.
@@ -187,7 +192,8 @@ void ConvertAndCommit(ConversionContext& context, const std::vector<PacketUser>&
 }
 
 ConversionCounts ConvertAll(RunFiles& files, const formats::ConverterSettings& settings,
-                            const SiteKeyPair& keys, std::int32_t userCount, ConversionList* list) {
+                            const SiteKeyPair& keys, std::int32_t userCount,
+                            const OnlineCallers& online, ConversionList* list) {
   kit::WriteAt(kit::kProgressColumn, 12, "Reading BBS database:");
   const std::int64_t indexRecords = files.users.IndexRecords();
   kit::ProgressBar indexBar(13);
@@ -221,7 +227,9 @@ ConversionCounts ConvertAll(RunFiles& files, const formats::ConverterSettings& s
         packetsOfFile.Next(fixed.size(), fixed);
         ++packets;
         PacketUser user = DecodePacketUser(context, packetsOfFile.Text(1), fixed);
-        if (user.mode != 0) batch.push_back(user);
+        // The BBS writes its own copy of a caller's records back at his
+        // logoff: he is left for the next run.
+        if (user.mode != 0 && !online.Has(user.Name())) batch.push_back(user);
       }
     } catch (const platform::IoError&) {
       // The users read before a cut packet are converted all the same.
@@ -232,6 +240,30 @@ ConversionCounts ConvertAll(RunFiles& files, const formats::ConverterSettings& s
   }
   if (userCount <= 1) packetBar.Fill();
   return counts;
+}
+
+// --mend-only: the year overflow taken out of the user files and nothing
+// else, for a site that runs it after every call. A pass that found nothing
+// to mend writes nothing, its undo and its log included, so the last run's
+// undo still stands.
+int MendOnly(RunFiles& files, const formats::ConverterSettings& settings,
+             const std::string& userFilesPath) {
+  const OnlineCallers online = OnlineCallers::Read();
+  files.undo.Start(userFilesPath, files.users);
+  const std::int32_t mended =
+      MendYearOverflow(files.users, settings, kit::Today(), online, nullptr);
+  files.users.Close();
+  if (!online.Empty()) Say(online.WarningLine(), kYellow);
+  if (mended == 0) {
+    Say(MendedLine(0, true));
+    return 0;
+  }
+  files.undo.Finish(platform::Now());
+  // In yellow, as a warning: a quiet pass says it only when it mended.
+  Say(MendedLine(mended, true), kYellow);
+  bool logged = AppendToRunLog(settings.LogPath(), MendLogLines(mended, platform::Now()));
+  if (!logged) Say(kNoLogPath, kLightRed);
+  return logged ? 0 : 1;
 }
 
 int Run(RunFiles& files, const RunOptions& options) {
@@ -265,11 +297,12 @@ int Run(RunFiles& files, const RunOptions& options) {
   }
 
   files.database.Assign(InDirectory(settings.DatabasePath(), kCompiledFileName));
-  bool opened = files.database.Reset(1, platform::FileAccess::kReadOnly);
+  bool opened = options.mendOnly || files.database.Reset(1, platform::FileAccess::kReadOnly);
   opened = files.users.Open(userFilesPath, journal, options.Writes()) && opened;
   if (!opened) {
     Say(kCannotOpen, kLightRed);
-    std::vector<platform::RecordFile*> named = {&files.database};
+    std::vector<platform::RecordFile*> named;
+    if (!options.mendOnly) named.push_back(&files.database);
     for (platform::RecordFile* file : files.users.Files()) named.push_back(file);
     for (const std::string& line : OpenHints(named)) Say(line);
     return 1;
@@ -278,6 +311,7 @@ int Run(RunFiles& files, const RunOptions& options) {
     for (const std::string& line : damage) Say(line, kLightRed);
     return 1;
   }
+  if (options.mendOnly) return MendOnly(files, settings, userFilesPath);
   const SignatureCheck signature = CheckDatabaseSignature(files.database);
   if (!signature.passed) return 1;
   formats::CompiledHeader header;
@@ -301,13 +335,17 @@ int Run(RunFiles& files, const RunOptions& options) {
 
   if (options.Writes()) files.undo.Start(userFilesPath, files.users);
   ConversionList list;
-  ConversionCounts counts =
-      ConvertAll(files, settings, *keys, header.userCount, options.list ? &list : nullptr);
+  ConversionList* listed = options.list ? &list : nullptr;
+  const OnlineCallers online = OnlineCallers::Read();
+  // Before the run's own decisions: a user it deletes keeps his Deleted bit.
+  const std::int32_t mended = MendYearOverflow(files.users, settings, kit::Today(), online, listed);
+  ConversionCounts counts = ConvertAll(files, settings, *keys, header.userCount, online, listed);
+  counts.mended = mended;
   // Counted and logged only once all of it is in the files: a write that
   // fails now must not leave the record of a complete run.
   files.users.Close();
   if (!options.Writes()) {
-    ShowCounts(counts, options);
+    ShowCounts(counts, options, online);
     ListUsers(list);
     return 0;
   }
@@ -317,7 +355,7 @@ int Run(RunFiles& files, const RunOptions& options) {
   if (signature.sequence) files.undo.KeepExtraFile(kSequenceFileName);
   RecordConvertedSequence(signature);
   files.undo.Finish(platform::Now());
-  ShowCounts(counts, options);
+  ShowCounts(counts, options, online);
   bool logged = WriteRunLog(settings.LogPath(), counts, platform::Now());
   if (!logged) Say(kNoLogPath, kLightRed);
   return logged ? 0 : 1;

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "converter/dos_names.h"
+#include "converter/year_overflow.h"
 #include "kit/glyphs.h"
 #include "kit/text_dates.h"
 #include "platform/io_error.h"
@@ -66,12 +67,19 @@ std::string Moment(const platform::DateTime& now) {
 std::vector<std::string> RunLogLines(const ConversionCounts& counts,
                                      const platform::DateTime& now) {
   std::string started = kCorner + "PBTAVO started at " + Moment(now);
-  return {started,
-          kBranch + kit::NumberText(counts.added) + " New users were added to database.",
-          kBranch + kit::NumberText(counts.updated) + " Users were updated.",
-          kBranch + kit::NumberText(counts.demoted) + " Users were moved to Basic Security.",
-          kLast + kit::NumberText(counts.deleted) + " Users were deleted.",
-          ""};
+  const bool mended = counts.mended > 0;
+  std::vector<std::string> lines = {
+      started, kBranch + kit::NumberText(counts.added) + " New users were added to database.",
+      kBranch + kit::NumberText(counts.updated) + " Users were updated.",
+      kBranch + kit::NumberText(counts.demoted) + " Users were moved to Basic Security.",
+      (mended ? kBranch : kLast) + kit::NumberText(counts.deleted) + " Users were deleted."};
+  if (mended) lines.push_back(kLast + MendedLine(counts.mended, true));
+  lines.emplace_back();
+  return lines;
+}
+
+std::vector<std::string> MendLogLines(std::int32_t mended, const platform::DateTime& now) {
+  return {kCorner + "PBTAVO --mend-only at " + Moment(now) + ": " + MendedLine(mended, true), ""};
 }
 
 std::vector<std::string> UndoLogLines(const std::string& undone, const platform::DateTime& now) {

@@ -1,5 +1,6 @@
 #pragma once
-// PBTAVO.LOG: six CP437 lines appended after every complete conversion.
+// PBTAVO.LOG: six CP437 lines appended after every complete conversion (one
+// more when it mended the BBS's year overflow).
 
 #include <string>
 #include <vector>
@@ -26,6 +27,8 @@ bool WriteRunLog(const std::string& logPath, const ConversionCounts& counts,
 // The entry of an undo at `now`: one line that says what was undone, and the
 // empty line that ends every entry.
 std::vector<std::string> UndoLogLines(const std::string& undone, const platform::DateTime& now);
+// The entry of pbtavo --mend-only that mended `mended` users.
+std::vector<std::string> MendLogLines(std::int32_t mended, const platform::DateTime& now);
 // As WriteRunLog, for any entry.
 bool AppendToRunLog(const std::string& logPath, const std::vector<std::string>& lines);
 

@@ -8,6 +8,8 @@ struct RunOptions {
   bool dryRun = false;
   // With the dry run: a line per user it would touch, after the counts.
   bool list = false;
+  // --mend-only: the BBS's year overflow mended, nothing converted.
+  bool mendOnly = false;
 
   // The one switch every write of a run consults - the user files, the
   // journal, the log, the undo file and whatever a run comes to keep: a dry

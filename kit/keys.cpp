@@ -52,10 +52,23 @@ std::string DerivePassword(std::uint32_t v) {
 }
 
 std::string SitePassword(std::int32_t k, int site) {
+  return SitePassword(k, site, 1);
+}
+
+bool TakesSecondKey(int updateAction) {
+  return updateAction == 2 || updateAction == 4;
+}
+
+std::string ActionPassword(std::int32_t k, std::int32_t first, std::int32_t second,
+                           int updateAction) {
+  const std::int32_t key = TakesSecondKey(updateAction) ? second : first;
+  return DerivePassword(static_cast<std::uint32_t>(k) + static_cast<std::uint32_t>(key));
+}
+
+std::string SitePassword(std::int32_t k, int site, int updateAction) {
   // A site without a key has no password; a made-up one would be handed out.
   if (!SiteKeyTable.Has(site)) return {};
-  return DerivePassword(static_cast<std::uint32_t>(k) +
-                        static_cast<std::uint32_t>(SiteKeyTable.Key(site)));
+  return ActionPassword(k, SiteKeyTable.Key(site), SiteKeyTable.SecondKey(site), updateAction);
 }
 
 int DrawScramblerKey() {

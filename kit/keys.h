@@ -24,6 +24,17 @@ std::string DerivePassword(std::uint32_t v);
 // Empty for a site the table holds no key for: no password rather than a wrong one.
 std::string SitePassword(std::int32_t k, int site);
 
+// A site's registered users - update actions 2 and 4 - get their password
+// from the site's second key (the first one where it has none): the manager
+// shows, prints and hands out what the converter writes, through these.
+bool TakesSecondKey(int updateAction);
+// DerivePassword(k + the key of the action among `first` and `second`).
+std::string ActionPassword(std::int32_t k, std::int32_t first, std::int32_t second,
+                           int updateAction);
+// ActionPassword with the keys of `site` in SiteKeyTable; empty for a site
+// the table holds no key for.
+std::string SitePassword(std::int32_t k, int site, int updateAction);
+
 // n = 1, 2 or 4 bytes.
 std::uint32_t EncodeNumber(std::uint32_t value, int n);
 std::uint32_t DecodeNumber(std::uint32_t value, int n);

@@ -98,7 +98,7 @@ class AddUserForm : public UserForm {
     if (!InsertUser(user)) return;
     ShowRecordUpdated();
     PasswordsReport(kit::StripSiteTag(user.Name()), kit::DateToText(user.SubDate()),
-                    kit::BaseUserKey(user.StoredKey()), kit::EuropeanDates);
+                    kit::BaseUserKey(user.StoredKey()), user.Attribute(), kit::EuropeanDates);
   }
 };
 

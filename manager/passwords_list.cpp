@@ -18,14 +18,15 @@ using namespace kit::color;
 constexpr int kVisibleRows = 11;
 constexpr int kPerRow = 5;
 
-void DrawPasswords(const kit::ScreenBuffer& emptyBox, kit::UserKey baseKey, int top) {
+void DrawPasswords(const kit::ScreenBuffer& emptyBox, kit::UserKey baseKey, int updateAction,
+                   int top) {
   kit::OffScreen = emptyBox;
   platform::GotoXY(1, 1);
   const int sites = kit::SiteCount;
   const int last = std::min(top * kPerRow + kVisibleRows * kPerRow, sites);
   int c = 1, r = 1;
   for (int i = top * kPerRow + 1; i <= last; ++i) {
-    std::string entry = PasswordEntry(baseKey, i);
+    std::string entry = PasswordEntry(baseKey, i, updateAction);
     if (i % kPerRow == 0) entry.resize(entry.size() - 3);
     const std::string text =
         kit::Fg(kWhite) + entry.substr(0, 5) + kit::FgReset() + entry.substr(5);
@@ -42,7 +43,7 @@ void DrawPasswords(const kit::ScreenBuffer& emptyBox, kit::UserKey baseKey, int 
 
 }  // namespace
 
-void PasswordsList(kit::UserKey baseKey) {
+void PasswordsList(kit::UserKey baseKey, int updateAction) {
   if (!SiteKeysReady()) return;
   const kit::ScreenGuard screen;
   const kit::WindowGuard window;
@@ -61,7 +62,7 @@ void PasswordsList(kit::UserKey baseKey) {
   const int lowestTop = rows - kVisibleRows;
   int top = 0;
   for (;;) {
-    DrawPasswords(emptyBox, baseKey, top);
+    DrawPasswords(emptyBox, baseKey, updateAction, top);
     const int ch = platform::ReadKey();
     if (ch == platform::key::kEsc) break;
     if (ch != 0) continue;

@@ -7,7 +7,8 @@
 
 namespace manager {
 
-// `baseKey`: BaseUserKey of the user's decoded key.
-void PasswordsList(kit::UserKey baseKey);
+// `baseKey`: BaseUserKey of the user's decoded key; `updateAction` his
+// update action, which picks the site key for registered users.
+void PasswordsList(kit::UserKey baseKey, int updateAction);
 
 }  // namespace manager

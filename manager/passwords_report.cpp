@@ -7,6 +7,7 @@
 #include "manager/message_boxes.h"
 #include "manager/site_passwords.h"
 #include "manager/typed_values.h"
+#include "platform/console_cp437.h"
 #include "platform/io_error.h"
 #include "platform/record_file.h"
 #include "platform/system.h"
@@ -49,6 +50,7 @@ struct Filler {
   const std::vector<std::string>& lines;
   std::string_view name, subDate;
   kit::UserKey key;
+  int updateAction;
   bool european;
   std::vector<std::string> out;
 
@@ -63,7 +65,7 @@ struct Filler {
     std::string row(frame.substr(0, p0));
     std::size_t written = p0;
     for (int i = 1; i <= sites; ++i) {
-      row += PasswordEntry(key, i);
+      row += PasswordEntry(key, i, updateAction);
       written += kEntryWidth;
       if (i % kPerRow != 0 && i != sites) continue;
       row += From(frame, written);
@@ -124,6 +126,36 @@ void WriteReport(const std::string& fileName, const std::vector<std::string>& li
 
 }  // namespace
 
+namespace {
+
+// A letter of the name in the file name, upper-cased; a CP437 letter such as
+// "ö" stays a letter ("Ö", in UTF-8), as a sysop reads the name. Anything
+// else - a slash, a dot, a control byte, a sign - becomes "_".
+void AppendFileNameLetter(std::string& out, std::uint8_t byte) {
+  if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+      (byte >= '0' && byte <= '9')) {
+    out += kit::UpperText(std::string(1, char(byte)));
+    return;
+  }
+  if (byte < 0x80) {
+    out += '_';
+    return;
+  }
+  char32_t letter = platform::cp437::ToUnicode(byte);
+  // The code page's accented letters all lie in Latin-1's letters; its
+  // Greek and its signs are no letters of a name.
+  const bool latin = letter >= 0xC0 && letter <= 0xFF && letter != 0xD7 && letter != 0xF7;
+  if (!latin) {
+    out += '_';
+    return;
+  }
+  // Small letters lie 0x20 above their capitals; "ß" and "ÿ" have none here.
+  if (letter >= 0xE0 && letter != 0xF7 && letter != 0xFF) letter -= 0x20;
+  platform::cp437::AppendUtf8(out, letter);
+}
+
+}  // namespace
+
 bool PrintLetter(const std::string& fileName) {
   platform::TextFile report;
   report.Assign(fileName);
@@ -142,20 +174,17 @@ std::string ReportFileName(std::string_view name) {
   if (const std::size_t space = rest.find(' '); space != std::string_view::npos) {
     rest = rest.substr(space + 1);
   }
-  std::string base = first + CutBeforeSpace(rest.substr(0, 3));
-  for (char& c : base) {
-    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    const bool digit = c >= '0' && c <= '9';
-    c = letter || digit ? kit::UpperText(std::string(1, c))[0] : '_';
-  }
+  const std::string picked = first + CutBeforeSpace(rest.substr(0, 3));
+  std::string base;
+  for (const char c : picked) AppendFileNameLetter(base, std::uint8_t(c));
   if (base.empty()) base = "_";
   return base + ".TXT";
 }
 
 std::vector<std::string> FillReport(const std::vector<std::string>& templateLines,
                                     std::string_view name, std::string_view subDate,
-                                    kit::UserKey baseKey, bool europeanOrder) {
-  Filler filler{templateLines, name, subDate, baseKey, europeanOrder, {}};
+                                    kit::UserKey baseKey, int updateAction, bool europeanOrder) {
+  Filler filler{templateLines, name, subDate, baseKey, updateAction, europeanOrder, {}};
   for (std::size_t at = 0; at < templateLines.size(); ++at) filler.Line(at);
   return std::move(filler.out);
 }
@@ -170,7 +199,7 @@ LetterResult LetterReady() {
 }
 
 LetterResult WritePasswordsLetter(std::string_view name, std::string_view subDate,
-                                  kit::UserKey baseKey, bool europeanOrder) {
+                                  kit::UserKey baseKey, int updateAction, bool europeanOrder) {
   LetterResult result;
   result.fileName = ReportFileName(name);
   platform::TextFile source;
@@ -185,13 +214,15 @@ LetterResult WritePasswordsLetter(std::string_view name, std::string_view subDat
   }
   const std::vector<std::string> lines = ReadTemplate(source);
   source.Close();
-  WriteReport(result.fileName, FillReport(lines, name, subDate, baseKey, europeanOrder));
+  WriteReport(result.fileName,
+              FillReport(lines, name, subDate, baseKey, updateAction, europeanOrder));
   return result;
 }
 
 void PasswordsReport(std::string_view name, std::string_view subDate, kit::UserKey baseKey,
-                     bool europeanOrder) {
-  const LetterResult letter = WritePasswordsLetter(name, subDate, baseKey, europeanOrder);
+                     int updateAction, bool europeanOrder) {
+  const LetterResult letter =
+      WritePasswordsLetter(name, subDate, baseKey, updateAction, europeanOrder);
   if (letter.kind == LetterResult::kNoTemplate) {
     ShowMessageBox("Can't find the file REPORT.TXT");
     return;

@@ -16,9 +16,10 @@ inline constexpr char kReportTempName[] = "~REPORT.TMP";
 
 // The first word of the name (at most 5 characters) and the first 3 of the
 // second, upper-cased, then ".TXT": JOHN SMITH gives JOHNSMI.TXT. The name
-// comes from a user, so only ASCII letters and digits are kept and every
-// other byte becomes "_" (an empty result is "_"): the report never leaves
-// the current directory and is never a hidden file.
+// comes from a user, so only letters (those of code page 437 too, written in
+// UTF-8: "Jörg Müller" gives JÖRGMÜL.TXT) and digits are kept and every other
+// byte becomes "_" (an empty result is "_"): the report never leaves the
+// current directory and is never a hidden file.
 std::string ReportFileName(std::string_view name);
 
 // The report lines for a template's lines: "{NAME}", "{SUBDATE}" or
@@ -27,15 +28,16 @@ std::string ReportFileName(std::string_view name);
 // rows. `subDate` is canonical text, shown in European order when asked.
 std::vector<std::string> FillReport(const std::vector<std::string>& templateLines,
                                     std::string_view name, std::string_view subDate,
-                                    kit::UserKey baseKey, bool europeanOrder);
+                                    kit::UserKey baseKey, int updateAction, bool europeanOrder);
 
 // `name` without site tag, `subDate` canonical text (DateToText), `baseKey`
-// BaseUserKey of the decoded key. The report holds every password of the
+// BaseUserKey of the decoded key, `updateAction` the user's (the passwords
+// of actions 2 and 4 come from the sites' second keys). The report holds every password of the
 // user: it is created readable by its owner only, under a temporary name
 // that is renamed over an older report, so a link planted at the report's
 // name is replaced, never written through.
 void PasswordsReport(std::string_view name, std::string_view subDate, kit::UserKey baseKey,
-                     bool europeanOrder);
+                     int updateAction, bool europeanOrder);
 
 // The report written as PasswordsReport writes it, without a box and without
 // printing it.
@@ -45,7 +47,7 @@ struct LetterResult {
   std::string error;  // kNoSiteKeys: the refusal of the site keys, with its fix
 };
 LetterResult WritePasswordsLetter(std::string_view name, std::string_view subDate,
-                                  kit::UserKey baseKey, bool europeanOrder);
+                                  kit::UserKey baseKey, int updateAction, bool europeanOrder);
 // Whether the report can be written now: REPORT.TXT there and the site keys
 // taken. The same refusals as WritePasswordsLetter, before anything changes.
 LetterResult LetterReady();

@@ -26,15 +26,15 @@ bool SiteKeysReady() {
   return false;
 }
 
-std::string ShownPassword(kit::UserKey baseKey, int site) {
-  std::string password = kit::SitePassword(baseKey, site);
+std::string ShownPassword(kit::UserKey baseKey, int site, int updateAction) {
+  std::string password = kit::SitePassword(baseKey, site, updateAction);
   return password.empty() ? std::string(7, '-') : password;
 }
 
-std::string PasswordEntry(kit::UserKey baseKey, int site) {
+std::string PasswordEntry(kit::UserKey baseKey, int site, int updateAction) {
   std::string number = kit::NumberText(site);
   if (number.size() < 3) number.insert(0, 3 - number.size(), ' ');
-  return number + ": " + ShownPassword(baseKey, site) + "   ";
+  return number + ": " + ShownPassword(baseKey, site, updateAction) + "   ";
 }
 
 void ForgetSiteKeys() {

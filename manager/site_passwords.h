@@ -17,13 +17,15 @@ bool SiteKeysReady();
 // fix.
 bool LoadSiteKeysOnce(std::string& error);
 
-// The site's password, or seven dashes for a site the table has no key for,
-// so that the columns of the list stay in place.
-std::string ShownPassword(kit::UserKey baseKey, int site);
+// The site's password for a user of this update action (the second key's
+// for actions 2 and 4, as the converter writes it), or seven dashes for a
+// site the table has no key for, so that the columns of the list stay in
+// place.
+std::string ShownPassword(kit::UserKey baseKey, int site, int updateAction);
 
 // The site number right-aligned in three characters, ": ", the password and
 // three spaces: 15 characters.
-std::string PasswordEntry(kit::UserKey baseKey, int site);
+std::string PasswordEntry(kit::UserKey baseKey, int site, int updateAction);
 
 // Forgets the loaded table (for tests that change SITEKEYS.CFG).
 void ForgetSiteKeys();

@@ -140,7 +140,9 @@ class UserInformationForm : public UserForm {
         break;
       case platform::key::kF5:
         StatusLine("Up/Down keys");
-        PasswordsList(kit::BaseUserKey(Key()));
+        // The window shows what the fields hold now, saved or not, as the
+        // report does.
+        PasswordsList(kit::BaseUserKey(Key()), ActionNow());
         break;
       case platform::key::kF10:
         Save();
@@ -165,11 +167,15 @@ class UserInformationForm : public UserForm {
     // The report shows what the fields hold now, saved or not.
     UserRecord shown = user;
     shown.SetSubDate(kit::TextToDate(kit::SwapDateOrder(SubDateText())));
-    shown.SetAttribute(
-        static_cast<std::uint8_t>(kit::TextToNumber(FieldText(*this, kAttributeField))));
+    shown.SetAttribute(ActionNow());
     if (shown.Attribute() >= kDeleteUser) return;
     PasswordsReport(kit::StripSiteTag(shown.Name()), kit::DateToText(shown.SubDate()),
-                    kit::BaseUserKey(Key()), kit::EuropeanDates);
+                    kit::BaseUserKey(Key()), shown.Attribute(), kit::EuropeanDates);
+  }
+
+  // The update action in its field now.
+  std::uint8_t ActionNow() {
+    return static_cast<std::uint8_t>(kit::TextToNumber(FieldText(*this, kAttributeField)));
   }
 
   void Save() {

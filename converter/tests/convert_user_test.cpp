@@ -690,6 +690,57 @@ TEST(ConvertUsers, AppendedUsersGetTheirOwnXIrecordAndRewrittenOnesKeepTheirs) {
   }
 }
 
+// From 01-01-2028 the BBS's own expiry check takes every user for expired:
+// each subscription end written from that day is "00-00-00", which it skips,
+// while who is added, refreshed, renewed or demoted still goes by the real
+// date. The day before, the capped date stands as ever.
+TEST(ConvertUser, SubscriptionEndsFrom2028AreWrittenAsNoDay) {
+  struct Kind {
+    const char* what;
+    TvoUser user;
+    std::size_t record;  // where he lands in USERS.BBS
+  } kinds[] = {
+      {"new", {"New Person", 1234567, 20, 0, 1}, 2},
+      {"new, renewal mode", {"New Person", 1234567, 20, 0, 4}, 2},
+      {"refreshed", {"Known User", 1234567, 20, 0, 2}, 0},
+      {"renewed", {"Known User", 1234567, 20, 0, 3}, 0},
+      {"operator refreshed at home", {"Sam Sysop%12%", 2000345, 99, 0, 1}, 1},
+  };
+  struct Day {
+    const char* today;
+    kit::PackedDate subDate;
+    const char* written;
+  } days[] = {
+      {"12-31-2027", kit::TextToDate("06-15-2028"), "06-15-28"},
+      {"12-31-2027", kit::TextToDate("12-31-2099"), "12-28-37"},
+      {"01-01-2028", kit::TextToDate("06-15-2028"), "00-00-00"},
+      {"01-01-2028", kit::TextToDate("01-01-2028"), "00-00-00"},
+      {"03-01-2031", kit::TextToDate("12-31-2099"), "00-00-00"},
+  };
+  const std::vector<SiteUser> users = {MakeSiteUser("Known User", 50),
+                                       MakeSiteUser("Sam Sysop", 50)};
+  for (const Kind& kind : kinds) {
+    for (const Day& day : days) {
+      SCOPED_TRACE(std::string(kind.what) + ", today " + day.today);
+      TvoUser user = kind.user;
+      user.subDate = day.subDate;
+      Site site(users);
+      site.Convert(user, kit::TextToDate(day.today));
+      EXPECT_EQ(site.counts().added + site.counts().updated, 1);
+      std::vector<BbsUser> bbs = site.Bbs();
+      ASSERT_GT(bbs.size(), kind.record);
+      EXPECT_EQ(bbs[kind.record].SubDate(), day.written);
+    }
+  }
+  // Run out in 2028: demoted as before, and his old date left as it was.
+  Site site({MakeSiteUser("Known User", 50)});
+  site.Convert({"Known User", 1234567, 20, kit::TextToDate("02-01-2028"), 1},
+               kit::TextToDate("02-02-2028"));
+  ExpectCounts(site.counts(), 0, 0, 1, 0);
+  EXPECT_EQ(site.Bbs()[0].Security(), 5);
+  EXPECT_EQ(site.Bbs()[0].SubDate(), "01-01-20");
+}
+
 TEST(ShortDate, DropsTheCentury) {
   EXPECT_EQ(ShortDate(kit::TextToDate("03-01-2001")), "03-01-01");
   EXPECT_EQ(ShortDate(kit::TextToDate("12-31-1999")), "12-31-99");

@@ -1,6 +1,7 @@
 // The converter's final screens, cell by cell: a complete run, a base
 // refused for its record counts or for its index, a run refused while
-// another holds the site, an index rebuilt, a dry run and a run undone.
+// another holds the site, an index rebuilt, a dry run, a run undone, a run
+// that mended the BBS's year overflow and --mend-only.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -124,6 +125,34 @@ TEST_F(ConverterGolden, IndexRebuilt) {
   SwapIndexEntries(dir_ / "pb/users/USERSIDX.BBS");
   ASSERT_EQ(FromTheSite(dir_.path(), RunIndexRebuild), 0) << console_.Screen();
   EXPECT_GOLDEN_SCREEN("converter/tests/golden/index_rebuilt.screen");
+}
+
+// "Expired User" carries the BBS's year overflow of a call in 2026 and
+// "Known User" is on a node: the run mends the one and leaves the other.
+void SpillAndOneCallerOn(const fs::path& site) {
+  std::vector<std::uint8_t> users = ReadBytes(site / "pb/users/USERS.BBS");
+  const std::string spilled =
+      "\x09"
+      "05-17-126";
+  std::copy(spilled.begin(), spilled.end(),
+            users.begin() + std::ptrdiff_t(formats::kBbsUserSize + 425));
+  WriteBytes(site / "pb/users/USERS.BBS", users);
+  std::vector<std::uint8_t> online(2 * 64, 0);
+  const std::string caller = "Known User";
+  std::copy(caller.begin(), caller.end(), online.begin() + 64);
+  WriteBytes(site / "pb/ONLINE.PRO", online);
+}
+
+TEST_F(ConverterGolden, RunMendsAndLeavesACallerOnline) {
+  SpillAndOneCallerOn(dir_.path());
+  ASSERT_EQ(RunConverter(), 0) << console_.Screen();
+  EXPECT_GOLDEN_SCREEN("converter/tests/golden/run_mended.screen");
+}
+
+TEST_F(ConverterGolden, MendOnly) {
+  SpillAndOneCallerOn(dir_.path());
+  ASSERT_EQ(RunConverter(RunOptions{.mendOnly = true}), 0) << console_.Screen();
+  EXPECT_GOLDEN_SCREEN("converter/tests/golden/mend_only.screen");
 }
 
 TEST_F(ConverterGolden, SiteHeldByAnotherRun) {

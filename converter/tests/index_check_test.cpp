@@ -36,7 +36,7 @@ std::vector<std::uint8_t> Bytes(const std::vector<BbsIndexEntry>& entries) {
 BbsIndexEntry EntryOf(const std::string& name, const std::string& alias) {
   BbsIndexEntry e;
   e.SetNameCrc(BbsCrc(kit::UpperText(name)));
-  e.SetAliasCrc(BbsCrc(kit::UpperText(alias)));
+  e.SetAliasCrc(alias.empty() ? 0 : BbsCrc(kit::UpperText(alias)));
   return e;
 }
 
@@ -109,9 +109,9 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(test.param.name);
     });
 
-// An entry carries the name's checksum and the alias's, or the name's again
-// where the record has no alias; a sound index is left as it is, to the byte
-// and to its date.
+// An entry carries the name's checksum and the alias's, or 0 where the
+// record has no alias, as the BBS writes it; a sound index is left as it is,
+// to the byte and to its date.
 TEST(IndexRebuild, EntriesCarryNameAndAliasAndASoundIndexStaysAsItIs) {
   StartKit();
   TempDir dir;
@@ -129,7 +129,7 @@ TEST(IndexRebuild, EntriesCarryNameAndAliasAndASoundIndexStaysAsItIs) {
   EXPECT_EQ(result.changed, 3);
   const std::vector<std::uint8_t> expected =
       Bytes({EntryOf("Ann Smith", "Ann Smith"), EntryOf("bob jones", "The Bobster"),
-             EntryOf("Carl Alias-less", "Carl Alias-less")});
+             EntryOf("Carl Alias-less", "")});
   EXPECT_EQ(ReadBytes(dir.path() / "USERSIDX.BBS"), expected);
 
   const auto written = fs::last_write_time(dir.path() / "USERSIDX.BBS");
@@ -139,6 +139,32 @@ TEST(IndexRebuild, EntriesCarryNameAndAliasAndASoundIndexStaysAsItIs) {
   EXPECT_EQ(ReadBytes(dir.path() / "USERSIDX.BBS"), expected);
   EXPECT_EQ(fs::last_write_time(dir.path() / "USERSIDX.BBS"), written);
   EXPECT_FALSE(fs::exists(dir.path() / kIndexTempName));
+}
+
+// A base as the BBS writes it, users without an alias among the others:
+// its index already holds what the rebuild makes, so it keeps its bytes and
+// its date.
+TEST(IndexRebuild, ABaseTheBbsIndexedIsLeftAsItIs) {
+  StartKit();
+  TempDir dir;
+  std::vector<SiteUser> users;
+  for (const char* name : {"Ann Smith", "Bob Jones", "Carl Nobody", "Dora Plain"}) {
+    users.push_back(MakeSiteUser(name, 10));
+  }
+  users[1].bbs.SetAlias("");
+  users[3].bbs.SetAlias("");
+  users[2].bbs.SetAlias("The Nobody");
+  WriteProBoardFiles(dir.path(), users);
+  const std::vector<std::uint8_t> before = ReadBytes(dir.path() / "USERSIDX.BBS");
+  EXPECT_EQ(ReadIndex(dir.path())[1].AliasCrc(), 0u);
+  const auto written = fs::last_write_time(dir.path() / "USERSIDX.BBS");
+
+  IndexRebuild result;
+  ASSERT_TRUE(RebuildIndex(dir.path().string(), result));
+  EXPECT_EQ(result.entries, 4);
+  EXPECT_EQ(result.changed, 0);
+  EXPECT_EQ(ReadBytes(dir.path() / "USERSIDX.BBS"), before);
+  EXPECT_EQ(fs::last_write_time(dir.path() / "USERSIDX.BBS"), written);
 }
 
 TEST(IndexRebuild, WithoutUsersBbsThereIsNothingToRebuildFrom) {

@@ -50,16 +50,16 @@ std::vector<long> Counts(const std::string& out, const std::string& verb) {
 
 struct Listed {
   std::string name;
-  long record = 0;  // 0: new
+  long record = -1;  // counted from 0; -1: new
   std::string action;
   std::string securityBefore, securityAfter, dateBefore, dateAfter;
 };
 
 // The --list lines of a run's output: a 35-column name, then the record
-// number or "new", the action and "old -> new" twice.
+// number (counted from 0) or "new", the action and "old -> new" twice.
 std::vector<Listed> ListedUsers(const std::string& out) {
   static const std::regex line(
-      "(.{35}) +([0-9]+|new)  (add|refresh|renew|demote|delete) +(\\S+) -> (\\S+) +(\\S+) -> "
+      "(.{35}) +([0-9]+|new)  (add|refresh|renew|demote|delete|mend) +(\\S+) -> (\\S+) +(\\S+) -> "
       "(\\S+)");
   std::vector<Listed> listed;
   std::istringstream lines(out);
@@ -68,7 +68,7 @@ std::vector<Listed> ListedUsers(const std::string& out) {
     if (!std::regex_match(text, m, line)) continue;
     std::string name = m[1];
     name.erase(name.find_last_not_of(' ') + 1);
-    listed.push_back({name, m[2] == "new" ? 0 : std::stol(m[2]), m[3], m[4], m[5], m[6], m[7]});
+    listed.push_back({name, m[2] == "new" ? -1 : std::stol(m[2]), m[3], m[4], m[5], m[6], m[7]});
   }
   return listed;
 }
@@ -92,7 +92,7 @@ void ExpectListedAsRun(const std::vector<Listed>& listed, const fs::path& before
   std::size_t added = was.size();
   for (const Listed& user : listed) {
     SCOPED_TRACE(user.name + " " + user.action);
-    if (user.record == 0) {
+    if (user.record < 0) {
       ASSERT_LT(added, is.size());
       EXPECT_EQ(is[added].Name(), user.name);
       EXPECT_EQ(std::to_string(is[added].Security()), user.securityAfter);
@@ -100,23 +100,23 @@ void ExpectListedAsRun(const std::vector<Listed>& listed, const fs::path& before
       ++added;
       continue;
     }
-    ASSERT_LE(std::size_t(user.record), was.size());
+    ASSERT_LT(std::size_t(user.record), was.size());
     first.try_emplace(user.record, &user);
     last[user.record] = &user;
   }
   EXPECT_EQ(added, is.size()) << "users added without a line";
   for (const auto& [k, user] : first) {
-    const BbsUser& record = was[std::size_t(k - 1)];
+    const BbsUser& record = was[std::size_t(k)];
     EXPECT_EQ(std::to_string(record.Security()), user->securityBefore) << "record " << k;
     EXPECT_EQ(record.SubDate(), user->dateBefore) << "record " << k;
   }
   for (const auto& [k, user] : last) {
-    const BbsUser& record = is[std::size_t(k - 1)];
+    const BbsUser& record = is[std::size_t(k)];
     EXPECT_EQ(std::to_string(record.Security()), user->securityAfter) << "record " << k;
     EXPECT_EQ(record.SubDate(), user->dateAfter) << "record " << k;
   }
-  for (std::size_t k = 1; k <= was.size(); ++k) {
-    if (was[k - 1].bytes == is[k - 1].bytes && pbWas[k - 1].bytes == pbIs[k - 1].bytes) continue;
+  for (std::size_t k = 0; k < was.size(); ++k) {
+    if (was[k].bytes == is[k].bytes && pbWas[k].bytes == pbIs[k].bytes) continue;
     EXPECT_TRUE(first.contains(long(k))) << "record " << k << " changed without a line";
   }
 }
@@ -221,8 +221,9 @@ TEST_F(PbtavoDryRunAt, RefusesWhileAJournalIsLeft) {
 // Which option goes with which: a slip of the fingers does nothing.
 TEST_F(PbtavoDryRunAt, OptionsThatDoNotGoTogetherAreRefused) {
   const std::string before = SiteContents(site_);
-  for (const char* options :
-       {"--list", "--dry-run --undo", "-n --rebuild-index", "--undo --rebuild-index"}) {
+  for (const char* options : {"--list", "--dry-run --undo", "-n --rebuild-index",
+                              "--undo --rebuild-index", "--mend-only -n", "--mend-only --undo",
+                              "--rebuild-index --mend-only", "--mend-only --list"}) {
     SiteRunResult r = site_.Pbtavo(options);
     EXPECT_EQ(r.code, 2) << options;
     EXPECT_NE(r.err.find("usage: pbtavo"), std::string::npos) << options << r.err;

@@ -96,7 +96,8 @@ void WriteProBoardFiles(const fs::path& dir, const std::vector<SiteUser>& users)
     pb.push_back(u.pb);
     BbsIndexEntry e;
     e.SetNameCrc(BbsCrc(kit::UpperText(u.bbs.Name())));
-    e.SetAliasCrc(BbsCrc(kit::UpperText(u.bbs.Alias())));
+    // As the BBS indexes a user without an alias.
+    e.SetAliasCrc(u.bbs.Alias().empty() ? 0 : BbsCrc(kit::UpperText(u.bbs.Alias())));
     index.push_back(e);
   }
   WriteBytes(dir / "USERS.BBS", Concatenate(bbs));

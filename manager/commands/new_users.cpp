@@ -47,9 +47,9 @@ void RequireLetterReady() {
 void WriteLetter(const UserRecord& user, bool print) {
   // F4 writes no letter for a user who is to be deleted.
   if (user.Attribute() >= formats::kDeleteUser) return;
-  const LetterResult letter =
-      WritePasswordsLetter(kit::StripSiteTag(user.Name()), kit::DateToText(user.SubDate()),
-                           kit::BaseUserKey(user.StoredKey()), kit::EuropeanDates);
+  const LetterResult letter = WritePasswordsLetter(
+      kit::StripSiteTag(user.Name()), kit::DateToText(user.SubDate()),
+      kit::BaseUserKey(user.StoredKey()), user.Attribute(), kit::EuropeanDates);
   if (letter.kind == LetterResult::kNoTemplate) {
     throw CommandFailure("Can't find the file REPORT.TXT");
   }

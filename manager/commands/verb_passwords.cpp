@@ -47,16 +47,17 @@ class PasswordsVerb : public Verb {
     if (!LoadSiteKeysOnce(error)) throw CommandFailure(error);
     const kit::UserKey key = kit::BaseUserKey(user.DecodedKey());
     CommandOutput out;
-    out.Add(format_ == "json" ? Json(key, first, last) : Table(key, first, last));
+    const int action = user.Attribute();
+    out.Add(format_ == "json" ? Json(key, action, first, last) : Table(key, action, first, last));
     out.Finish();
     return 0;
   }
 
  private:
-  static std::string Table(kit::UserKey key, int first, int last) {
+  static std::string Table(kit::UserKey key, int action, int first, int last) {
     std::string text;
     for (int site = first; site <= last; ++site) {
-      std::string entry = PasswordEntry(key, site);
+      std::string entry = PasswordEntry(key, site, action);
       const bool rowEnd = (site - first + 1) % kPerRow == 0 || site == last;
       if (rowEnd) entry.erase(entry.find_last_not_of(' ') + 1);
       text += entry;
@@ -65,10 +66,10 @@ class PasswordsVerb : public Verb {
     return text;
   }
 
-  static std::string Json(kit::UserKey key, int first, int last) {
+  static std::string Json(kit::UserKey key, int action, int first, int last) {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (int site = first; site <= last; ++site) {
-      const std::string password = kit::SitePassword(key, site);
+      const std::string password = kit::SitePassword(key, site, action);
       nlohmann::ordered_json entry;
       entry["site"] = site;
       entry["password"] =

@@ -41,8 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   lines.erase(lines.begin());
 
   kit::SiteCount = std::uint16_t(size % 81);
-  const std::vector<std::string> report =
-      manager::FillReport(lines, name, subDate, 1000000 + std::int32_t(size % 1000000), size & 1);
+  const std::vector<std::string> report = manager::FillReport(
+      lines, name, subDate, 1000000 + std::int32_t(size % 1000000), int(size % 6), size & 1);
   // A password block takes template lines as the frames of its rows, and
   // past the template's end at most a row for each of 80 sites.
   Check(report.size() <= lines.size() + 80);

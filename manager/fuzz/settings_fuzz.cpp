@@ -74,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Check(fileName.find('/') == std::string::npos && fileName.front() != '.');
   // Each template line gives at least one report line, a block one per row.
   const std::vector<std::string> report =
-      manager::FillReport(lines, name, "01-15-2000", 1234567, size % 2 == 0);
+      manager::FillReport(lines, name, "01-15-2000", 1234567, 1, size % 2 == 0);
   Check(report.size() <= lines.size() + 16);
   return 0;
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -76,7 +77,7 @@ class PasswordsTest : public testing::ScreensTest {
   // Runs the report; `box` is what its message box says, `detail` the rows
   // below it joined by single blanks.
   void Report(const std::string& name, std::string* box = nullptr, std::string* detail = nullptr) {
-    Run([&] { PasswordsReport(name, "01-15-2000", kKey, true); },
+    Run([&] { PasswordsReport(name, "01-15-2000", kKey, 1, true); },
         [&] {
           if (box) *box = console_.Row(10).substr(17, 42);
           if (detail) *detail = DetailText();
@@ -119,7 +120,7 @@ TEST_F(PasswordsTest, WindowScrollsWithinItsLimits) {
   for (const ListCase& c : cases) {
     kit::SiteCount = static_cast<std::uint16_t>(c.sites);
     for (int code : c.keys) console_.Extended(code);
-    Run([&] { PasswordsList(kKey); },
+    Run([&] { PasswordsList(kKey, 1); },
         [&] {
           EXPECT_EQ(console_.Row(9).substr(3, 3), Entry(c.firstShown).substr(0, 3)) << c.sites;
           console_.Key(kEsc);
@@ -129,7 +130,7 @@ TEST_F(PasswordsTest, WindowScrollsWithinItsLimits) {
 
 TEST_F(PasswordsTest, WindowShowsTwelveSitesInThreeRows) {
   kit::SiteCount = 12;
-  Run([&] { PasswordsList(kKey); },
+  Run([&] { PasswordsList(kKey, 1); },
       [&] {
         EXPECT_EQ(console_.Row(9).substr(3, 72), Entries(1, 4) + Entry(5).substr(0, 12));
         EXPECT_EQ(console_.Row(10).substr(3, 72), Entries(6, 9) + Entry(10).substr(0, 12));
@@ -145,7 +146,7 @@ TEST_F(PasswordsTest, WindowGoldenScreen) {
   kit::SiteCount = 80;
   Desktop();
   console_.Extended(kDown);
-  Run([&] { PasswordsList(kKey); },
+  Run([&] { PasswordsList(kKey, 1); },
       [&] {
         EXPECT_GOLDEN_SCREEN("manager/tests/golden/passwords_list.screen");
         console_.Key(kEsc);
@@ -173,7 +174,7 @@ TEST_F(PasswordsTest, ReportFramesTheBlockWithTheTemplateLines) {
 TEST_F(PasswordsTest, ReportOfEightySitesPastTheTemplatesEnd) {
   kit::SiteCount = 80;
   testsupport::WriteFileBytes(kReportTemplateName, "Sub {subdate}\r\n  {PASSWORDS}");
-  Run([&] { PasswordsReport("Bob", "01-15-2000", kKey, false); }, [&] { console_.Key(' '); });
+  Run([&] { PasswordsReport("Bob", "01-15-2000", kKey, 1, false); }, [&] { console_.Key(' '); });
   std::vector<std::string> lines = {"Sub 01-15-2000"};
   for (int row = 0; row < 16; ++row) lines.push_back("  " + Entries(row * 5 + 1, row * 5 + 5));
   EXPECT_EQ(testsupport::ReadFileBytes("BOB.TXT"), Crlf(lines));
@@ -212,25 +213,30 @@ TEST_F(PasswordsTest, ReportFileNames) {
       {"   ", "_.TXT"},
       {"", "_.TXT"},
       {"a/b c", "A_B.TXT"},
-      {"\x9Anal X", "_NALX.TXT"},
+      {"\x9Anal X", "\xC3\x9CNALX.TXT"},
+      {"J\x94rg M\x81ller", "J\xC3\x96RGM\xC3\x9CL.TXT"},
+      {"\x87\xA4\xE1\x98", "\xC3\x87\xC3\x91\xC3\x9F\xC3\xBF.TXT"},
+      {"\xE0\xCD\xFB", "___.TXT"},
       {"..", "__.TXT"},
       {"\x1B[2J", "__2J.TXT"},
   };
   testsupport::WriteFileBytes(kReportTemplateName, "{NAME}\r\n");
   const fs::path outside = directory_.path().parent_path() / "x";
   const bool existedOutside = fs::exists(outside);
+  std::set<std::string> files;
   for (const auto& c : cases) {
     EXPECT_EQ(ReportFileName(c.name), c.file) << c.name;
     Report(c.name);
     EXPECT_TRUE(fs::is_regular_file(c.file)) << c.name;
+    files.insert(c.file);
   }
   // Nothing but the reports, the template and the keys.
-  int entries = 0;
+  std::size_t entries = 0;
   for (const auto& entry : fs::directory_iterator(directory_.path())) {
     (void)entry;
     ++entries;
   }
-  EXPECT_EQ(entries, 13 + 3);  // two names share "_.TXT"; bin directory, template, keys
+  EXPECT_EQ(entries, files.size() + 3);  // and the bin directory, the template, the keys
   EXPECT_EQ(fs::exists(outside), existedOutside);
 }
 
@@ -311,7 +317,7 @@ TEST_F(PasswordsTest, WithoutSiteKeysNothingIsWrittenAndTheBoxSaysWhyAndHow) {
 TEST_F(PasswordsTest, RefusedSiteKeysBoxGoldenScreen) {
   fs::remove("SITEKEYS.CFG");
   testsupport::WriteFileBytes(kReportTemplateName, "{PASSWORDS}\r\n");
-  Run([&] { PasswordsReport("Ann", "01-15-2000", kKey, true); },
+  Run([&] { PasswordsReport("Ann", "01-15-2000", kKey, 1, true); },
       [&] {
         EXPECT_GOLDEN_SCREEN("manager/tests/golden/site_keys_refused.screen");
         console_.Key(' ');

@@ -2,6 +2,7 @@
 // checked on the screen and in USERS.TDB.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <string>
@@ -12,6 +13,7 @@
 #include "manager/desktop.h"
 #include "manager/manager_state.h"
 #include "manager/passwords_report.h"
+#include "manager/site_passwords.h"
 #include "manager/user_information_screen.h"
 #include "manager_fixture.h"
 #include "screens_fixture.h"
@@ -32,6 +34,7 @@ using platform::key::kF10;
 using platform::key::kF2;
 using platform::key::kF3;
 using platform::key::kF4;
+using platform::key::kF5;
 using platform::key::kTab;
 
 const kit::PackedDate kToday = kit::TextToDate("07-04-1996");
@@ -275,6 +278,42 @@ TEST_F(UserInformationTest, F4ReportsWithoutTheTagAndNotForADeletedUser) {
   console_.Key(kEsc);
   Open(testing::StoredRecord("Eve", 1345678, 10, 5, kNextYear), NoQuestion());
   EXPECT_FALSE(fs::exists("EVE.TXT"));
+}
+
+// A registered user (action 2 or 4) has the second key's password where the
+// site has one, in the window (F5) and in the letter (F4) alike.
+TEST_F(UserInformationTest, F5AndF4ShowTheRegisteredUsersPasswords) {
+  std::string lines;
+  auto second = [](int n) { return testing::TestSiteKey(n) ^ 0x13579B; };
+  for (int n = 1; n <= 80; ++n) {
+    lines += "SITE" + std::to_string(n) + "=" + std::to_string(testing::TestSiteKey(n)) +
+             (n % 2 == 1 ? "," + std::to_string(second(n)) : "") + "\n";
+  }
+  testsupport::WriteFileBytes("SITEKEYS.CFG", lines);
+  ::chmod("SITEKEYS.CFG", 0600);
+  testsupport::WriteFileBytes(kReportTemplateName, "{PASSWORDS}\r\n");
+  for (std::uint8_t action = 1; action <= 4; ++action) {
+    SCOPED_TRACE("action " + std::to_string(action));
+    ForgetSiteKeys();
+    const bool registered = action == 2 || action == 4;
+    // Site 1 has a second key, site 2 none.
+    const std::string site1 = kit::DerivePassword(
+        1345678u + std::uint32_t(registered ? second(1) : testing::TestSiteKey(1)));
+    const std::string site2 =
+        kit::DerivePassword(1345678u + std::uint32_t(testing::TestSiteKey(2)));
+    std::string row = "  1: ";
+    row.append(site1).append("     2: ").append(site2).append("   ");
+    console_.Extended(kF5);
+    Open(testing::StoredRecord("Reg User", 1345678, 10, action, kNextYear), [&] {
+      EXPECT_EQ(console_.Row(9).substr(3, 30), row);
+      console_.Key(kEsc);
+      console_.Extended(kF4);
+      console_.Key(' ');
+      console_.Key(kEsc);
+    });
+    const std::string letter = testsupport::ReadFileBytes("REGSER.TXT");
+    EXPECT_EQ(letter.substr(0, 30), row);
+  }
 }
 
 TEST_F(UserInformationTest, GoldenScreen) {

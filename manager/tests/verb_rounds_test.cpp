@@ -5,6 +5,7 @@
 // converter gives him.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <ctime>
@@ -19,6 +20,7 @@
 #include "manager/manager_state.h"
 #include "manager/passwords_list.h"
 #include "manager/passwords_report.h"
+#include "manager/site_passwords.h"
 #include "manager/user_information_screen.h"
 #include "manager/users_list.h"
 #include "manager_fixture.h"
@@ -198,36 +200,79 @@ std::string ConvertedPassword(const std::string& administrator, const std::strin
   return {};
 }
 
-TEST_F(VerbRoundTest, PasswordsAreThoseOfTheWindowAndOfTheSite) {
-  const kit::UserKey key = 2345678;  // a site operator's: his passwords come without the mark
-  MakeDatabase({testing::StoredRecord("Abe", 1111111, 5, 1, 25110),
-                testing::StoredRecord("Pat Smith%3%", key, 20, 1, kit::TextToDate("01-01-2090"))});
+// For every update action, at sites with and without a second key: the
+// passwords verb, its JSON, the window, the letter and what pbtavo stores at
+// site 12 are one password. Registered users (actions 2 and 4) get the
+// second key's where the site has one.
+TEST_F(VerbRoundTest, PasswordsAreThoseOfTheWindowTheLetterAndTheSite) {
+  for (const bool second : {false, true}) {
+    std::string lines;
+    for (int n = 1; n <= 12; ++n) {
+      lines += "SITE" + std::to_string(n) + "=" + std::to_string(testing::TestSiteKey(n)) +
+               (second ? "," + std::to_string(testing::TestSiteKey(n) ^ 0x2D2D2D) : "") + "\n";
+    }
+    for (std::uint8_t action = 1; action <= 5; ++action) {
+      SCOPED_TRACE(std::string(second ? "second keys" : "one key") + ", action " +
+                   std::to_string(action));
+      const fs::path dir =
+          directory_.path() / ("case" + std::to_string(second) + std::to_string(action));
+      fs::create_directory(dir);
+      const fs::path previous = fs::current_path();
+      fs::current_path(dir);
+      WriteSettings(kSettings);
+      testsupport::WriteFileBytes("SITEKEYS.CFG", lines);
+      ::chmod("SITEKEYS.CFG", 0600);
+      testsupport::WriteFileBytes(kReportTemplateName, "{NAME}\r\n{SUBDATE}\r\n{PASSWORDS}\r\n");
+      ForgetSiteKeys();
+      // In actions 1 and 2 the operator of site 3, whose passwords come
+      // without his mark; a renewal or a delete takes the mark off.
+      const bool runsSite = action <= 2;
+      const kit::UserKey key = runsSite ? 2345678 : 1345678;
+      MakeDatabase({testing::StoredRecord("Abe", 1111111, 5, 1, 25110),
+                    testing::StoredRecord(runsSite ? "Pat Smith%3%" : "Pat Smith", key, 20, action,
+                                          kit::TextToDate("01-01-2090"))});
 
-  const CommandOutcome table = Tavomgr("passwords 'pat smith'", ".");
-  ASSERT_EQ(table.exitCode, 0) << table.err;
-  // The window's rows 9 to 11 hold the twelve sites.
-  std::string shown;
-  Run([&] { PasswordsList(kit::BaseUserKey(key)); },
-      [&] {
-        for (int row = 9; row <= 11; ++row)
-          shown += Trimmed(console_.Row(row).substr(3, 74)) + "\n";
-        console_.Key(key::kEsc);
-      });
-  EXPECT_EQ(table.out, shown);
+      const CommandOutcome table = Tavomgr("passwords 'pat smith'", ".");
+      ASSERT_EQ(table.exitCode, 0) << table.err;
+      // The window's rows 9 to 11 hold the twelve sites.
+      std::string shown;
+      Run([&] { PasswordsList(kit::BaseUserKey(key), action); },
+          [&] {
+            for (int row = 9; row <= 11; ++row)
+              shown += Trimmed(console_.Row(row).substr(3, 74)) + "\n";
+            console_.Key(key::kEsc);
+          });
+      EXPECT_EQ(table.out, shown);
 
-  const CommandOutcome json = Tavomgr("passwords 'Pat Smith%3%' --site 12 --format json", ".");
-  ASSERT_EQ(json.exitCode, 0) << json.err;
-  const nlohmann::json site12 = nlohmann::json::parse(json.out);
-  ASSERT_EQ(site12.size(), 1u);
-  EXPECT_EQ(site12[0]["site"], 12);
-  EXPECT_EQ(site12[0]["password"], kit::SitePassword(kit::BaseUserKey(key), 12));
-  EXPECT_NE(table.out.find(" 12: " + site12[0]["password"].get<std::string>()), std::string::npos);
+      const CommandOutcome json = Tavomgr("passwords 'pat smith' --site 12 --format json", ".");
+      ASSERT_EQ(json.exitCode, 0) << json.err;
+      const nlohmann::json site12 = nlohmann::json::parse(json.out);
+      ASSERT_EQ(site12.size(), 1u);
+      EXPECT_EQ(site12[0]["site"], 12);
+      const std::string password = site12[0]["password"].get<std::string>();
+      const bool registered = action == 2 || action == 4;
+      const std::int32_t siteKey =
+          registered && second ? testing::TestSiteKey(12) ^ 0x2D2D2D : testing::TestSiteKey(12);
+      EXPECT_EQ(password,
+                kit::DerivePassword(std::uint32_t(kit::BaseUserKey(key)) + std::uint32_t(siteKey)));
+      EXPECT_NE(table.out.find(" 12: " + password), std::string::npos);
 
-  UserFile.Close();
-  ASSERT_EQ(Tavomgr("/C", ".").exitCode, 0);
-  testsupport::TempDirectory site;
-  EXPECT_EQ(ConvertedPassword(directory_.path().string(), site.Path(), "Pat Smith"),
-            site12[0]["password"].get<std::string>());
+      const LetterResult letter =
+          WritePasswordsLetter("Pat Smith", "01-01-2090", kit::BaseUserKey(key), action, true);
+      ASSERT_EQ(letter.kind, LetterResult::kWritten) << letter.error;
+      EXPECT_NE(testsupport::ReadFileBytes(letter.fileName).find(" 12: " + password),
+                std::string::npos);
+
+      UserFile.Close();
+      // The converter adds users of actions 1 to 4 only.
+      if (action <= 4) {
+        ASSERT_EQ(Tavomgr("/C", ".").exitCode, 0);
+        testsupport::TempDirectory site;
+        EXPECT_EQ(ConvertedPassword(dir.string(), site.Path(), "Pat Smith"), password);
+      }
+      fs::current_path(previous);
+    }
+  }
 }
 
 }  // namespace

@@ -1,0 +1,56 @@
+#include "converter/online_callers.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "converter/dos_names.h"
+#include "kit/text_dates.h"
+#include "platform/record_file.h"
+#include "platform/system.h"
+
+namespace converter {
+
+OnlineCallers OnlineCallers::FromBytes(std::string_view bytes) {
+  OnlineCallers callers;
+  for (std::size_t at = 0; at < bytes.size(); at += kOnlineRecordSize) {
+    std::string_view field = bytes.substr(at, kOnlineNameField);
+    field = field.substr(0, field.find('\0'));
+    // A name of blanks is no caller either: nobody could log in as one.
+    if (field.find_first_not_of(' ') == std::string_view::npos) continue;
+    std::string upper = kit::UpperText(field);
+    if (std::find(callers.upper_.begin(), callers.upper_.end(), upper) != callers.upper_.end()) {
+      continue;
+    }
+    callers.names_.emplace_back(field);
+    callers.upper_.push_back(std::move(upper));
+  }
+  return callers;
+}
+
+OnlineCallers OnlineCallers::Read() {
+  const std::optional<std::string> pb = platform::GetEnv("PB");
+  if (!pb || pb->empty()) return {};
+  platform::RecordFile file;
+  file.Assign(InDirectory(*pb, kOnlineFileName));
+  if (!file.Reset(1, platform::FileAccess::kReadOnly)) return {};
+  std::string bytes(std::size_t(file.FileSize()), '\0');
+  file.Seek(0);
+  file.ReadBlock(std::span(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()));
+  file.Close();
+  return FromBytes(bytes);
+}
+
+bool OnlineCallers::Has(std::string_view name) const {
+  if (upper_.empty()) return false;
+  const std::string upper = kit::UpperText(name);
+  return std::find(upper_.begin(), upper_.end(), upper) != upper_.end();
+}
+
+std::string OnlineCallers::WarningLine() const {
+  std::string line = kit::NumberText(std::int32_t(names_.size())) +
+                     (names_.size() == 1 ? " user" : " users") + " online left for the next run: ";
+  for (std::size_t i = 0; i < names_.size(); ++i) line += (i == 0 ? "" : ", ") + names_[i];
+  return line;
+}
+
+}  // namespace converter

@@ -1,0 +1,144 @@
+#include "converter/year_overflow.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "converter/base_check.h"
+#include "converter/run_memory.h"
+#include "platform/termination.h"
+
+namespace converter {
+
+using formats::BbsUser;
+
+namespace {
+
+constexpr std::size_t kLengthAt = kLastDateOffset;
+constexpr std::size_t kTextAt = kLastDateOffset + 1;
+
+bool IsDigit(std::uint8_t c) {
+  return c >= '0' && c <= '9';
+}
+
+int Digits(std::span<const std::uint8_t> text, std::size_t at, std::size_t n) {
+  int value = 0;
+  for (std::size_t i = 0; i < n; ++i) value = value * 10 + (text[at + i] - '0');
+  return value;
+}
+
+bool DayExists(int month, int day, int year) {
+  static constexpr std::array<int, 12> kDays = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12 || day < 1) return false;
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (month == 2 && !leap) return day <= 28;
+  return day <= kDays[std::size_t(month - 1)];
+}
+
+// "MM-DD-" with digits where digits belong.
+bool MonthAndDay(std::span<const std::uint8_t> text) {
+  return IsDigit(text[0]) && IsDigit(text[1]) && text[2] == '-' && IsDigit(text[3]) &&
+         IsDigit(text[4]) && text[5] == '-';
+}
+
+kit::PackedDate DateOf(int month, int day, int year) {
+  std::string canonical = "00-00-0000";
+  auto put = [&](std::size_t at, int value, int width) {
+    for (int i = width - 1; i >= 0; --i, value /= 10)
+      canonical[at + std::size_t(i)] = char('0' + value % 10);
+  };
+  put(0, month, 2);
+  put(3, day, 2);
+  put(6, year, 4);
+  return kit::TextToDate(canonical);
+}
+
+}  // namespace
+
+std::optional<YearSpill> FindYearSpill(std::span<const std::uint8_t> record,
+                                       kit::PackedDate today) {
+  const std::uint8_t length = record[kLengthAt];
+  if (length != 9 && length != 10) return std::nullopt;
+  const std::span<const std::uint8_t> text = record.subspan(kTextAt, length);
+  if (!MonthAndDay(text)) return std::nullopt;
+  int year = 0;
+  if (length == 9) {
+    // 100 to 127: 2000 to 2027, the years whose count from 1900 a signed
+    // byte still holds.
+    if (text[6] != '1' || !IsDigit(text[7]) || !IsDigit(text[8])) return std::nullopt;
+    const int yy = Digits(text, 7, 2);
+    if (yy > 27) return std::nullopt;
+    year = 2000 + yy;
+  } else {
+    // -128 for 2028, -127 for 2029 ... -100 for 2056.
+    if (text[6] != '-' || !IsDigit(text[7]) || !IsDigit(text[8]) || !IsDigit(text[9])) {
+      return std::nullopt;
+    }
+    const int nnn = Digits(text, 7, 3);
+    if (nnn < 100 || nnn > 128) return std::nullopt;
+    year = 2156 - nnn;
+  }
+  const int month = Digits(text, 0, 2), day = Digits(text, 3, 2);
+  if (!DayExists(month, day, year)) return std::nullopt;
+  const kit::PackedDate date = DateOf(month, day, year);
+  if (kit::DateSortKey(date) > kit::DateSortKey(today)) return std::nullopt;
+  return YearSpill{date, length == 10};
+}
+
+bool MendYearSpill(BbsUser& bbs, const formats::ConverterSettings& settings,
+                   kit::PackedDate today) {
+  const std::optional<YearSpill> spill = FindYearSpill(bbs.bytes, today);
+  if (!spill) return false;
+  // "MM-DD-" stays; the two digits of the year follow it.
+  const std::string text = kit::DateToText(spill->date);
+  bbs.bytes[kLengthAt] = kLastDateMax;
+  bbs.bytes[kTextAt + 6] = std::uint8_t(text[8]);
+  bbs.bytes[kTextAt + 7] = std::uint8_t(text[9]);
+  bbs.SetAttributes1(settings.Attributes1());
+  if (spill->intoAttributes2) bbs.SetAttributes2(settings.Attributes2());
+  return true;
+}
+
+std::int32_t MendYearOverflow(UserFiles& files, const formats::ConverterSettings& settings,
+                              kit::PackedDate today, const OnlineCallers& online,
+                              ConversionList* list) {
+  // Found in one pass front to back; a base carries few spills between two
+  // runs, and their numbers are all that is kept.
+  std::vector<std::int32_t> spilled;
+  platform::RecordFile& users = *files.Files()[formats::kUsersFile];
+  ScanBbsUsers(users, [&](std::int64_t i, std::span<const std::uint8_t> record) {
+    if (!FindYearSpill(record, today)) return;
+    const std::span<const std::uint8_t> name = BbsUser::NameBytes(record);
+    if (online.Has({reinterpret_cast<const char*>(name.data()), name.size()})) return;
+    spilled.push_back(std::int32_t(i + 1));
+  });
+  const std::size_t batchUsers = BatchUsers(files.IndexRecords());
+  BbsUser bbs;
+  std::int32_t mended = 0;
+  for (std::size_t from = 0; from < spilled.size(); from += batchUsers) {
+    const std::size_t to = std::min(spilled.size(), from + batchUsers);
+    // As a batch of the conversion: whole in the files or not at all.
+    platform::DeferTermination whole;
+    files.Expect({spilled.begin() + std::ptrdiff_t(from), spilled.begin() + std::ptrdiff_t(to)},
+                 {});
+    for (std::size_t i = from; i < to; ++i) {
+      files.ReadBbsUser(spilled[i], bbs);
+      if (!MendYearSpill(bbs, settings, today)) continue;
+      files.WriteBbsUser(spilled[i], bbs);
+      ++mended;
+      if (list != nullptr) {
+        list->Add({bbs.Name(), spilled[i], ListedAction::kMend, bbs.Security(), bbs.Security(),
+                   bbs.SubDate(), bbs.SubDate()});
+      }
+    }
+    files.Commit();
+  }
+  return mended;
+}
+
+std::string MendedLine(std::int32_t mended, bool done) {
+  return kit::NumberText(mended) + (mended == 1 ? " user" : " users") +
+         (done ? " mended" : " would be mended") + " from the BBS's year overflow";
+}
+
+}  // namespace converter
