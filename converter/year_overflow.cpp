@@ -41,6 +41,22 @@ bool MonthAndDay(std::span<const std::uint8_t> text) {
          IsDigit(text[4]) && text[5] == '-';
 }
 
+// The digits a byte past the field may stand for. The BBS ORs its digit
+// into the user's attribute bits: a digit is read as it stands (the user's
+// bits, if any, are within it); any other byte that holds a digit's 0x30
+// may be any digit whose bits it holds, and the latest call such a digit
+// gives that is not after today is taken - the mend runs after every call
+// or every night, so the call it meets is a recent one.
+std::vector<int> SpilledDigits(std::uint8_t c) {
+  if (IsDigit(c)) return {c - '0'};
+  std::vector<int> digits;
+  if ((c & 0x30) != 0x30) return digits;
+  for (int d = 0; d <= 9; ++d) {
+    if ((d & ~c & 0x0F) == 0) digits.push_back(d);
+  }
+  return digits;
+}
+
 kit::PackedDate DateOf(int month, int day, int year) {
   std::string canonical = "00-00-0000";
   auto put = [&](std::size_t at, int value, int width) {
@@ -61,28 +77,37 @@ std::optional<YearSpill> FindYearSpill(std::span<const std::uint8_t> record,
   if (length != 9 && length != 10) return std::nullopt;
   const std::span<const std::uint8_t> text = record.subspan(kTextAt, length);
   if (!MonthAndDay(text)) return std::nullopt;
-  int year = 0;
+  const int month = Digits(text, 0, 2), day = Digits(text, 3, 2);
+  // The eight characters of the field itself are as written; the ones past
+  // it hold the user's own attribute bits as well.
+  const std::vector<int> ninth = SpilledDigits(text[8]);
+  std::optional<kit::PackedDate> found;
+  auto consider = [&](int year) {
+    if (!DayExists(month, day, year)) return;
+    const kit::PackedDate date = DateOf(month, day, year);
+    if (kit::DateSortKey(date) > kit::DateSortKey(today)) return;
+    if (!found || kit::DateSortKey(date) > kit::DateSortKey(*found)) found = date;
+  };
   if (length == 9) {
     // 100 to 127: 2000 to 2027, the years whose count from 1900 a signed
     // byte still holds.
-    if (text[6] != '1' || !IsDigit(text[7]) || !IsDigit(text[8])) return std::nullopt;
-    const int yy = Digits(text, 7, 2);
-    if (yy > 27) return std::nullopt;
-    year = 2000 + yy;
+    if (text[6] != '1' || !IsDigit(text[7])) return std::nullopt;
+    for (int d : ninth) {
+      const int yy = (text[7] - '0') * 10 + d;
+      if (yy <= 27) consider(2000 + yy);
+    }
   } else {
     // -128 for 2028, -127 for 2029 ... -100 for 2056.
-    if (text[6] != '-' || !IsDigit(text[7]) || !IsDigit(text[8]) || !IsDigit(text[9])) {
-      return std::nullopt;
+    if (text[6] != '-' || text[7] != '1') return std::nullopt;
+    for (int d : ninth) {
+      for (int e : SpilledDigits(text[9])) {
+        const int nnn = 100 + d * 10 + e;
+        if (nnn <= 128) consider(2156 - nnn);
+      }
     }
-    const int nnn = Digits(text, 7, 3);
-    if (nnn < 100 || nnn > 128) return std::nullopt;
-    year = 2156 - nnn;
   }
-  const int month = Digits(text, 0, 2), day = Digits(text, 3, 2);
-  if (!DayExists(month, day, year)) return std::nullopt;
-  const kit::PackedDate date = DateOf(month, day, year);
-  if (kit::DateSortKey(date) > kit::DateSortKey(today)) return std::nullopt;
-  return YearSpill{date, length == 10};
+  if (!found) return std::nullopt;
+  return YearSpill{*found, length == 10};
 }
 
 bool MendYearSpill(BbsUser& bbs, const formats::ConverterSettings& settings,

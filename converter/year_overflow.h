@@ -35,10 +35,12 @@ struct YearSpill {
 
 // The spill a USERS.BBS record carries, and nothing for every other record:
 // length 9 in the form "MM-DD-1YY" (YY 00 to 27), or length 10 in the form
-// "MM-DD--NNN" (NNN 100 to 128), of a date that exists. A date after
-// `today` is no spill of a call made so far - a user deleted in the BBS's
-// own editor after a call in an even year carries the same bytes - and such
-// a record is left alone.
+// "MM-DD--NNN" (NNN 100 to 128), of a date that exists. The characters past
+// the field's eight are the attribute bytes, the digit ORed into the user's
+// own bits: a digit reads as it stands, another byte holding a digit's bits
+// as the latest call it allows. A date after `today` is no spill of a call
+// made so far - a user deleted in the BBS's own editor after a call in an
+// even year carries the same bytes - and such a record is left alone.
 std::optional<YearSpill> FindYearSpill(std::span<const std::uint8_t> record, kit::PackedDate today);
 
 // LastDate as "MM-DD-YY" (length 8) and the attribute bytes the spill reached

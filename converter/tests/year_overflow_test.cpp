@@ -51,6 +51,13 @@ TEST(FindYearSpill, OnlyTheBbsOwnOverflowOfAPastCall) {
       {"05-17--128", "05-17-2028", "05-17-2028"},
       {"05-17--127", "01-01-2030", "05-17-2029"},
       {"05-17--100", "01-01-2060", "05-17-2056"},
+      // The digit ORed into the user's own bits: "ANSI" makes '7' a '?',
+      // the full screen editor 'w'; the latest call they allow is taken.
+      {"01-05-12?", "01-05-2027", "01-05-2027"},
+      {"05-17-12?", "01-05-2027", "05-17-2026"},
+      {"05-17-12w", "12-31-2027", "05-17-2027"},
+      {"05-17--1?8", "01-01-2030", "05-17-2028"},
+      {"05-17--12x", "01-01-2030", "05-17-2028"},
       // The date a spill would give is after today: not a call made so far.
       {"01-06-127", "01-05-2027", nullptr},
       {"05-17--127", "12-31-2028", nullptr},
@@ -59,7 +66,8 @@ TEST(FindYearSpill, OnlyTheBbsOwnOverflowOfAPastCall) {
       {"05-17-226", "01-01-2030", nullptr},
       {"05-17-026", "01-01-2030", nullptr},
       {"05/17-126", "01-01-2030", nullptr},
-      {"05-17-12x", "01-01-2030", nullptr},
+      {"05-17-12A", "01-01-2030", nullptr},
+      {"05-17-12 ", "01-01-2030", nullptr},
       {"5-17-2026", "01-01-2030", nullptr},
       {"05-17--129", "01-01-2090", nullptr},
       {"05-17--099", "01-01-2090", nullptr},
