@@ -37,6 +37,10 @@ std::string_view WriteProblem(FieldWrite result) {
   return "";
 }
 
+std::string WaitText(int milliseconds) {
+  return std::to_string((milliseconds + 999) / 1000) + " s";
+}
+
 }  // namespace
 
 void StoreFile::ReadRecord(std::int64_t n, std::span<std::uint8_t> record) {
@@ -119,7 +123,7 @@ platform::RangeLock SynchronetStore::LockNames(LockMode mode) {
   platform::RangeLock lock;
   if (lock.Lock(NameDatName(), 0, 0, mode, options_.lockWaitMilliseconds) == LockResult::Busy) {
     Refuse(NameDatName() + ": locked by another program for " +
-           std::to_string(options_.lockWaitMilliseconds / 1000) + " s");
+           WaitText(options_.lockWaitMilliseconds));
   }
   return lock;
 }
@@ -130,7 +134,7 @@ platform::RangeLock SynchronetStore::LockRecord(std::int32_t record, LockMode mo
   if (lock.Lock(UserTabName(), at, kUserRecordSize, mode, options_.lockWaitMilliseconds) ==
       LockResult::Busy) {
     Refuse(UserTabName() + ": user " + std::to_string(record) + " locked by another program for " +
-           std::to_string(options_.lockWaitMilliseconds / 1000) + " s");
+           WaitText(options_.lockWaitMilliseconds));
   }
   return lock;
 }
