@@ -97,10 +97,15 @@ std::string SynchronetStore::Open(const SiteSettings& settings, const MainIni& m
   warnings_.clear();
   userTab_.Assign(UserTabName());
   nameDat_.Assign(NameDatName());
-  if (!userTab_.Reset(kUserRecordSize)) return UserTabName() + ": cannot be opened for writing";
-  if (!nameDat_.Reset(kNameSlotSize)) {
+  const platform::FileAccess access =
+      options.readOnly ? platform::FileAccess::kReadOnly : platform::FileAccess::kReadWrite;
+  const std::string how = options.readOnly ? "reading" : "writing";
+  if (!userTab_.Reset(kUserRecordSize, access)) {
+    return UserTabName() + ": cannot be opened for " + how;
+  }
+  if (!nameDat_.Reset(kNameSlotSize, access)) {
     userTab_.Close();
-    return NameDatName() + ": cannot be opened for writing";
+    return NameDatName() + ": cannot be opened for " + how;
   }
   platform::RangeLock names = LockNames(LockMode::Shared);
   LoadNames(true);

@@ -32,6 +32,9 @@ struct StoreOptions {
   // The run's moment, for FIRSTON, PWMOD, DELDATE and the age of deleted
   // users; the clock's when not given.
   std::optional<std::int64_t> now;
+  // For a look that writes nothing: the files are opened for reading only,
+  // and a write is run-time error 5.
+  bool readOnly = false;
 };
 
 // A StoreRecordFile over one open file of the store.
