@@ -92,8 +92,10 @@ std::string UserTabRecord::Field(UserField field) const {
 FieldWrite UserTabRecord::SetField(UserField field, std::string_view value) {
   if (value.find_first_of("\t\n") != std::string_view::npos) return FieldWrite::kBadCharacter;
   if (FieldLength(field) != 0 && value.size() > FieldLength(field)) return FieldWrite::kTooLong;
+  // A damaged record that misses some of its TABs is never written: the
+  // padding of the change would give a field it has not got its TAB.
   const std::optional<Span> span = Locate(field);
-  if (!span) return FieldWrite::kNoField;
+  if (!span || !Locate(UserField::kReset)) return FieldWrite::kNoField;
   const std::size_t used = UsedBytes();
   if (used - span->length + value.size() > kFieldBytes) return FieldWrite::kNoRoom;
   std::array<std::uint8_t, kUserRecordSize> out;

@@ -103,7 +103,7 @@ enum class FieldWrite {
   kBadCharacter,  // a TAB or an LF, which would move every later field
   kTooLong,       // longer than the BBS reads the field
   kNoRoom,        // the record holds no more
-  kNoField,       // a damaged record without that field's TAB
+  kNoField,       // a damaged record, short of some of the 68 TABs
 };
 
 class UserTabRecord {

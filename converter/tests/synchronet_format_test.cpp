@@ -94,6 +94,9 @@ TEST(SynchronetUserTab, RefusesWhatWouldBreakTheRecordAndChangesNothing) {
   const std::string full = TabRecord({{UserField::kComment, std::string(920, 'c')}});
   std::string noTabs(999, 'x');
   noTabs += '\n';
+  // Ten fields, then bytes without a TAB to the end: what a change would pad
+  // behind them would make them a field.
+  std::string shortOfTabs = std::string(10, '\t') + std::string(989, 'j') + '\n';
   struct Case {
     std::string record;
     UserField field;
@@ -107,6 +110,7 @@ TEST(SynchronetUserTab, RefusesWhatWouldBreakTheRecordAndChangesNothing) {
       {TabRecord({}), UserField::kHandle, "NINECHARS", FieldWrite::kTooLong},
       {full, UserField::kNetmail, std::string(20, 'm'), FieldWrite::kNoRoom},
       {noTabs, UserField::kLevel, "1", FieldWrite::kNoField},
+      {shortOfTabs, UserField::kAlias, "", FieldWrite::kNoField},
   };
   for (const Case& c : cases) {
     UserTabRecord r = RecordOf(c.record);
