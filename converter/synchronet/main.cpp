@@ -59,7 +59,7 @@ int main(int argc, char** argv) {
     return *answered;
   }
   if (argc != 2 || std::string_view(argv[1]) != "--check") {
-    std::fprintf(stderr, "sbbstavo: only --check is there yet\n%s\n", kUsage);
+    (void)std::fprintf(stderr, "sbbstavo: only --check is there yet\n%s\n", kUsage);
     return 2;
   }
   platform::SetProgramPath(argv[0]);
@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     for (const std::string& line : check.lines) Print(line);
     return check.sound ? 0 : 1;
   } catch (const platform::IoError& error) {
-    std::fprintf(stderr, "%s\n", error.Report().c_str());
+    (void)std::fprintf(stderr, "%s\n", error.Report().c_str());
     return error.Code();
   }
 }

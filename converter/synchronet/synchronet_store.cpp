@@ -1,7 +1,6 @@
 #include "converter/synchronet/synchronet_store.h"
 
 #include <algorithm>
-#include <cstdio>
 
 #include "converter/synchronet/node_dab.h"
 #include "kit/text_dates.h"
@@ -81,9 +80,9 @@ std::string ExpireText(kit::PackedDate subDate) {
 
 kit::PackedDate ExpireDate(std::string_view expire) {
   if (!ParseDate(expire)) return 0;
-  char text[16];
-  std::snprintf(text, sizeof text, "%.2s-%.2s-%.4s", expire.data() + 4, expire.data() + 6,
-                expire.data());
+  const std::string text = std::string(expire.substr(4, 2)) + "-" +
+                           std::string(expire.substr(6, 2)) + "-" +
+                           std::string(expire.substr(0, 4));
   return kit::TextToDate(text);
 }
 

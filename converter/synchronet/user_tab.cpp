@@ -154,8 +154,9 @@ std::string DateText(std::int64_t utcSeconds) {
   const int month = int(mp < 10 ? mp + 3 : mp - 9);
   const std::int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
   char text[32];
-  std::snprintf(text, sizeof text, "%04lld%02d%02dT%02d%02d%02dZ", static_cast<long long>(year),
-                month, day, int(rest / 3600), int(rest / 60 % 60), int(rest % 60));
+  (void)std::snprintf(text, sizeof text, "%04lld%02d%02dT%02d%02d%02dZ",
+                      static_cast<long long>(year), month, day, int(rest / 3600),
+                      int(rest / 60 % 60), int(rest % 60));
   return text;
 }
 
