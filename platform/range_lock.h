@@ -36,4 +36,29 @@ class RangeLock {
   int fd_ = -1;
 };
 
+// Many locks on ranges of one file through one open file, for a program that
+// locks a record at a time all through a run: each lock and unlock is then
+// one call, not an open and a close. The ranges it holds are one owner's: a
+// second lock of a range it holds changes that lock's mode.
+class RangeLocks {
+ public:
+  RangeLocks() = default;
+  ~RangeLocks();
+  RangeLocks(const RangeLocks&) = delete;
+  RangeLocks& operator=(const RangeLocks&) = delete;
+
+  // Opens the file of DOS name `dosName` for the locks to come (for
+  // writing when `exclusive` ones are to be taken). False when it cannot be
+  // opened.
+  bool Open(const std::string& dosName, bool exclusive);
+  void Close();
+  bool IsOpen() const { return fd_ >= 0; }
+  // As RangeLock::Lock, on the open file.
+  LockResult Lock(std::int64_t offset, std::int64_t length, LockMode mode, int waitMilliseconds);
+  void Unlock(std::int64_t offset, std::int64_t length);
+
+ private:
+  int fd_ = -1;
+};
+
 }  // namespace platform

@@ -42,6 +42,21 @@ std::string WaitText(int milliseconds) {
 
 }  // namespace
 
+HeldRange& HeldRange::operator=(HeldRange&& other) noexcept {
+  if (this != &other) {
+    Unlock();
+    locks_ = std::exchange(other.locks_, nullptr);
+    offset_ = other.offset_;
+    length_ = other.length_;
+  }
+  return *this;
+}
+
+void HeldRange::Unlock() {
+  if (locks_ != nullptr) locks_->Unlock(offset_, length_);
+  locks_ = nullptr;
+}
+
 void StoreFile::ReadRecord(std::int64_t n, std::span<std::uint8_t> record) {
   file_.Refresh();
   file_.Seek(n);
@@ -106,12 +121,17 @@ std::string SynchronetStore::Open(const SiteSettings& settings, const MainIni& m
     userTab_.Close();
     return NameDatName() + ": cannot be opened for " + how;
   }
-  platform::RangeLock names = LockNames(LockMode::Shared);
+  // Without locks on this file system the store goes on, as the BBS would.
+  userTabLocks_.Open(UserTabName(), !options.readOnly);
+  nameDatLocks_.Open(NameDatName(), !options.readOnly);
+  HeldRange names = LockNames(LockMode::Shared);
   LoadNames(true);
   return {};
 }
 
 void SynchronetStore::Close() {
+  userTabLocks_.Close();
+  nameDatLocks_.Close();
   userTab_.Close();
   nameDat_.Close();
   slots_.clear();
@@ -123,24 +143,22 @@ void SynchronetStore::Refuse(const std::string& what) const {
   throw StoreRefused(what + "; nothing of it was written");
 }
 
-platform::RangeLock SynchronetStore::LockNames(LockMode mode) {
-  platform::RangeLock lock;
-  if (lock.Lock(NameDatName(), 0, 0, mode, options_.lockWaitMilliseconds) == LockResult::Busy) {
+HeldRange SynchronetStore::LockNames(LockMode mode) {
+  if (nameDatLocks_.Lock(0, 0, mode, options_.lockWaitMilliseconds) == LockResult::Busy) {
     Refuse(NameDatName() + ": locked by another program for " +
            WaitText(options_.lockWaitMilliseconds));
   }
-  return lock;
+  return HeldRange(nameDatLocks_, 0, 0);
 }
 
-platform::RangeLock SynchronetStore::LockRecord(std::int32_t record, LockMode mode) {
-  platform::RangeLock lock;
+HeldRange SynchronetStore::LockRecord(std::int32_t record, LockMode mode) {
   const std::int64_t at = std::int64_t(record - 1) * std::int64_t(kUserRecordSize);
-  if (lock.Lock(UserTabName(), at, kUserRecordSize, mode, options_.lockWaitMilliseconds) ==
+  if (userTabLocks_.Lock(at, kUserRecordSize, mode, options_.lockWaitMilliseconds) ==
       LockResult::Busy) {
     Refuse(UserTabName() + ": user " + std::to_string(record) + " locked by another program for " +
            WaitText(options_.lockWaitMilliseconds));
   }
-  return lock;
+  return HeldRange(userTabLocks_, at, kUserRecordSize);
 }
 
 UserTabRecord SynchronetStore::ReadRecord(std::int32_t record) {
@@ -190,7 +208,8 @@ bool SynchronetStore::Reusable(std::int32_t record) {
 FoundUser SynchronetStore::FindUser(std::string_view name) {
   if (NameHasBadByte(name)) return {0, NameFit::kBadCharacters};
   if (NameTooLong(name)) return {0, NameFit::kTooLong};
-  LoadNames(false);
+  // name.dat as last read: a name the BBS took meanwhile is met by AddUser,
+  // which reads name.dat again under its lock.
   auto found = byKey_.find(LoginKey(name));
   if (found == byKey_.end()) return {};
   // The login takes the first name that matches; the user is ours only
@@ -201,7 +220,7 @@ FoundUser SynchronetStore::FindUser(std::string_view name) {
 }
 
 SiteUser SynchronetStore::ReadUser(std::int32_t record) {
-  platform::RangeLock lock = LockRecord(record, LockMode::Shared);
+  HeldRange lock = LockRecord(record, LockMode::Shared);
   const UserTabRecord r = ReadRecord(record);
   SiteUser user;
   user.name = r.Field(UserField::kAlias);
@@ -265,12 +284,12 @@ std::string PassText(const std::string& password, std::int32_t record) {
 
 void SynchronetStore::WriteUser(std::int32_t record, const SiteUser& user, unsigned what) {
   const bool names = (what & kChangeDeleted) != 0;
-  platform::RangeLock namesLock;
+  HeldRange namesLock;
   if (names) {
     namesLock = LockNames(LockMode::Exclusive);
     LoadNames(false);
   }
-  platform::RangeLock lock = LockRecord(record, LockMode::Exclusive);
+  HeldRange lock = LockRecord(record, LockMode::Exclusive);
   UserTabRecord r = ReadRecord(record);
   if ((what & kChangeSecurity) != 0) {
     if (user.security > kHighestLevel) {
@@ -314,7 +333,7 @@ std::int32_t SynchronetStore::NewUserNumber() {
 }
 
 std::int32_t SynchronetStore::AddUser(const SiteUser& user) {
-  platform::RangeLock namesLock = LockNames(LockMode::Exclusive);
+  HeldRange namesLock = LockNames(LockMode::Exclusive);
   LoadNames(false);
   const FoundUser found = FindUser(user.name);
   if (found.fit != NameFit::kFits || found.record != 0 || user.name.empty()) {
@@ -338,7 +357,7 @@ std::int32_t SynchronetStore::AddUser(const SiteUser& user) {
   for (std::size_t i = 0; i < flags.size(); ++i) Apply(r, flags[i], settings_.newFlags[i], n);
   Apply(r, UserField::kExempt, settings_.newExempt, n);
   Apply(r, UserField::kRest, settings_.newRest, n);
-  platform::RangeLock lock = LockRecord(n, LockMode::Exclusive);
+  HeldRange lock = LockRecord(n, LockMode::Exclusive);
   // The deleted user's record could have changed before its lock was ours.
   while (reusable_.contains(n) && !Reusable(n)) {
     reusable_.erase(n);
@@ -374,7 +393,7 @@ void SynchronetStore::TellNodes(std::int32_t record) {
 
 std::vector<std::string> SynchronetStore::Check() {
   std::vector<std::string> lines;
-  platform::RangeLock names = LockNames(LockMode::Shared);
+  HeldRange names = LockNames(LockMode::Shared);
   userTab_.Refresh();
   LoadNames(true);
   if (const std::int64_t extra = userTab_.ByteSize() % std::int64_t(kUserRecordSize)) {

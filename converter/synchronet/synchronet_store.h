@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "converter/site_store.h"
@@ -54,6 +55,24 @@ class StoreFile final : public StoreRecordFile {
   platform::RecordFile& file_;
 };
 
+// A range of a RangeLocks held to the end of its scope.
+class HeldRange {
+ public:
+  HeldRange() = default;
+  HeldRange(platform::RangeLocks& locks, std::int64_t offset, std::int64_t length)
+      : locks_(&locks), offset_(offset), length_(length) {}
+  ~HeldRange() { Unlock(); }
+  HeldRange(const HeldRange&) = delete;
+  HeldRange& operator=(const HeldRange&) = delete;
+  HeldRange(HeldRange&& other) noexcept { *this = std::move(other); }
+  HeldRange& operator=(HeldRange&& other) noexcept;
+  void Unlock();
+
+ private:
+  platform::RangeLocks* locks_ = nullptr;
+  std::int64_t offset_ = 0, length_ = 0;
+};
+
 class SynchronetStore final : public SiteStore {
  public:
   SynchronetStore() = default;
@@ -85,8 +104,8 @@ class SynchronetStore final : public SiteStore {
  private:
   std::string UserTabName() const { return main_.dataDirectory + "user/user.tab"; }
   std::string NameDatName() const { return main_.dataDirectory + "user/name.dat"; }
-  platform::RangeLock LockNames(platform::LockMode mode);
-  platform::RangeLock LockRecord(std::int32_t record, platform::LockMode mode);
+  HeldRange LockNames(platform::LockMode mode);
+  HeldRange LockRecord(std::int32_t record, platform::LockMode mode);
   UserTabRecord ReadRecord(std::int32_t record);
   // name.dat as it stands on the disk, when another program has changed it
   // since it was last read or written here.
@@ -103,6 +122,8 @@ class SynchronetStore final : public SiteStore {
   StoreOptions options_;
   std::int64_t now_ = 0;
   platform::RecordFile userTab_, nameDat_;
+  // The BBS's locks, each file's through one open file of its own.
+  platform::RangeLocks userTabLocks_, nameDatLocks_;
   StoreFile userTabFile_{userTab_}, nameDatFile_{nameDat_};
   std::vector<std::string> slots_;  // name.dat's names, by number - 1
   // Login key -> the slots of names with that key, ascending.

@@ -75,6 +75,32 @@ TEST(RangeLock, WaitsForAnotherProgramAndTakesTheRangeWhenItEnds) {
   close(ready[1]);
 }
 
+// One open file for many ranges: unlocking one frees that one alone, a second
+// lock of a held range changes its mode, and closing frees them all.
+TEST(RangeLocks, ManyRangesThroughOneOpenFile) {
+  TempDirectory dir;
+  const std::string name = dir / "user.tab";
+  WriteFileBytes(name, std::string(3000, '\t'));
+  RangeLocks locks;
+  ASSERT_TRUE(locks.Open(name, true));
+  ASSERT_EQ(locks.Lock(0, 1000, LockMode::Exclusive, 0), LockResult::Locked);
+  ASSERT_EQ(locks.Lock(1000, 1000, LockMode::Exclusive, 0), LockResult::Locked);
+  RangeLock other;
+  EXPECT_EQ(other.Lock(name, 0, 1000, LockMode::Shared, 0), LockResult::Busy);
+  locks.Unlock(0, 1000);
+  EXPECT_EQ(other.Lock(name, 0, 1000, LockMode::Shared, 0), LockResult::Locked);
+  EXPECT_EQ(other.Lock(name, 1000, 1000, LockMode::Shared, 0), LockResult::Busy);
+  ASSERT_EQ(locks.Lock(1000, 1000, LockMode::Shared, 0), LockResult::Locked);
+  EXPECT_EQ(other.Lock(name, 1000, 1000, LockMode::Shared, 0), LockResult::Locked);
+  EXPECT_EQ(other.Lock(name, 1000, 1000, LockMode::Exclusive, 0), LockResult::Busy);
+  other.Unlock();
+  EXPECT_EQ(locks.Lock(0, 1000, LockMode::Exclusive, 0), LockResult::Locked);
+  locks.Close();
+  EXPECT_EQ(other.Lock(name, 0, 0, LockMode::Exclusive, 0), LockResult::Locked);
+  EXPECT_FALSE(locks.Open(dir / "missing", false));
+  EXPECT_EQ(locks.Lock(0, 1, LockMode::Shared, 0), LockResult::Unsupported);
+}
+
 TEST(RangeLock, AMissingFileIsNoLock) {
   TempDirectory dir;
   RangeLock lock;
