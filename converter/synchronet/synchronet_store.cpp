@@ -216,6 +216,9 @@ FoundUser SynchronetStore::FindUser(std::string_view name) {
   // when that is his own.
   const std::int32_t first = found->second.front();
   if (Upper(slots_[std::size_t(first)]) != Upper(name)) return {0, NameFit::kCollides};
+  // A slot past user.tab's end is an addition cut short between its two
+  // writes: the user is not there yet, and AddUser ends what it began.
+  if (first >= userTab_.FileSize()) return {};
   return {first + 1, NameFit::kFits};
 }
 
@@ -335,11 +338,13 @@ std::int32_t SynchronetStore::NewUserNumber() {
 std::int32_t SynchronetStore::AddUser(const SiteUser& user) {
   HeldRange namesLock = LockNames(LockMode::Exclusive);
   LoadNames(false);
+  userTab_.Refresh();
   const FoundUser found = FindUser(user.name);
   if (found.fit != NameFit::kFits || found.record != 0 || user.name.empty()) {
     Refuse("name.dat: \"" + user.name + "\" cannot be added as a new user");
   }
-  std::int32_t n = NewUserNumber();
+  auto cutShort = byKey_.find(LoginKey(user.name));
+  std::int32_t n = cutShort != byKey_.end() ? cutShort->second.front() + 1 : NewUserNumber();
   UserTabRecord r;
   Apply(r, UserField::kId, std::to_string(n), n);
   Apply(r, UserField::kAlias, user.name, n);
