@@ -205,6 +205,17 @@ bool SynchronetStore::Reusable(std::int32_t record) {
   return now_ - *since >= std::int64_t(*main_.delDays) * 86400;
 }
 
+// name.dat's times are as coarse as the system's clock tick: a slot the BBS
+// wrote in place soon after one of ours leaves the file as it looked, so the
+// slot a new user is to take is read again first.
+bool SynchronetStore::SlotBlankOnDisk(std::int32_t record) {
+  NameSlot slot{};
+  nameDat_.Refresh();
+  nameDat_.Seek(record - 1);
+  nameDat_.Read(slot);
+  return SlotName(slot).empty();
+}
+
 FoundUser SynchronetStore::FindUser(std::string_view name) {
   if (NameHasBadByte(name)) return {0, NameFit::kBadCharacters};
   if (NameTooLong(name)) return {0, NameFit::kTooLong};
@@ -227,7 +238,7 @@ SiteUser SynchronetStore::ReadUser(std::int32_t record) {
   const UserTabRecord r = ReadRecord(record);
   SiteUser user;
   user.name = r.Field(UserField::kAlias);
-  user.security = std::uint16_t(std::clamp(r.Level(), 0, kHighestLevel));
+  user.security = std::uint16_t(std::clamp(r.Level(), 0, 65535));
   user.subDate = ExpireDate(r.Field(UserField::kExpire));
   user.deleted = (r.Misc() & kMiscDeleted) != 0;
   user.password = r.Field(UserField::kPass);
@@ -319,7 +330,14 @@ void SynchronetStore::WriteUser(std::int32_t record, const SiteUser& user, unsig
     }
     Require(r.SetMisc(misc), UserField::kMisc, record);
   }
-  if (names) SetSlot(record, slot);
+  // Taken back, he gets his name again where his slot was blanked; a slot
+  // that still names him stays as it is.
+  const bool slotChanges = names && (user.deleted || std::size_t(record) > slots_.size() ||
+                                     slots_[std::size_t(record - 1)].empty());
+  if (slotChanges && !user.deleted && slot.empty()) {
+    Refuse("user.tab: user " + std::to_string(record) + " has no ALIAS to be known by again");
+  }
+  if (slotChanges) SetSlot(record, slot);
   userTabFile_.WriteRecord(record - 1, r.Bytes());
   lock.Unlock();
   namesLock.Unlock();
@@ -329,7 +347,7 @@ void SynchronetStore::WriteUser(std::int32_t record, const SiteUser& user, unsig
 std::int32_t SynchronetStore::NewUserNumber() {
   while (!reusable_.empty()) {
     const std::int32_t n = *reusable_.begin();
-    if (slots_[std::size_t(n - 1)].empty() && Reusable(n)) return n;
+    if (slots_[std::size_t(n - 1)].empty() && SlotBlankOnDisk(n) && Reusable(n)) return n;
     reusable_.erase(reusable_.begin());
   }
   return std::int32_t(std::max<std::int64_t>(std::int64_t(slots_.size()), userTab_.FileSize())) + 1;

@@ -86,6 +86,9 @@ class SynchronetStore final : public SiteStore {
 
   FoundUser FindUser(std::string_view name) override;
   SiteUser ReadUser(std::int32_t record) override;
+  // LEVEL, EXPIRE and PASS (upper-cased, with PWMOD) as `what` names them;
+  // a delete blanks the name.dat slot and sets MISC bit 0x1 and DELDATE. The
+  // BBS has no defaults for known users: kChangeDefaults changes nothing.
   void WriteUser(std::int32_t record, const SiteUser& user, unsigned what) override;
   std::int32_t AddUser(const SiteUser& user) override;
   std::uint16_t LevelFor(std::uint16_t networkSecurity) const override {
@@ -113,6 +116,7 @@ class SynchronetStore final : public SiteStore {
   void RememberNames();
   void SetSlot(std::int32_t record, std::string_view name);
   bool Reusable(std::int32_t record);
+  bool SlotBlankOnDisk(std::int32_t record);
   std::int32_t NewUserNumber();
   void TellNodes(std::int32_t record);
   [[noreturn]] void Refuse(const std::string& what) const;

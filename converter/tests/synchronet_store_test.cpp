@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -187,6 +188,34 @@ TEST(SynchronetStore, ADeletedUserTakenBackHasHisNameAgain) {
   expected[UserField::kDelDate] = "";
   EXPECT_EQ(Record(s.site.UserTab(), 2), TabRecord(expected));
   EXPECT_EQ(Slot(s.site.NameDat(), 2), NameSlotBytes("Bob Jones"));
+}
+
+TEST(SynchronetStore, AUserMarkedDeletedUnderHisOwnNameKeepsHisSlot) {
+  std::vector<FixtureUser> users = FiveUsers();
+  users[4].fields[UserField::kMisc] = "41";  // deleted and inactive, slot still there
+  OpenStore s(users);
+  EXPECT_EQ(s.store.FindUser("Ann").record, 5);
+  EXPECT_TRUE(s.store.ReadUser(5).deleted);
+  const std::string names = ReadFileBytes(s.site.NameDat());
+  s.store.WriteUser(5, Deleted(false), kChangeDeleted);
+  UserFields expected = users[4].fields;
+  expected[UserField::kMisc] = "40";
+  EXPECT_EQ(Record(s.site.UserTab(), 5), TabRecord(expected));
+  EXPECT_EQ(ReadFileBytes(s.site.NameDat()), names);
+}
+
+// The BBS writes a slot in place within the clock tick of the store's last
+// write: name.dat looks unchanged, yet the slot it took is not taken again.
+TEST(SynchronetStore, ASlotTheBbsTookMeanwhileIsNotGivenAgain) {
+  OpenStore s;
+  const auto modified = std::filesystem::last_write_time(s.site.NameDat());
+  std::string names = ReadFileBytes(s.site.NameDat());
+  names.replace(2 * 27, 27, NameSlotBytes("Dave"));
+  testsupport::WriteFileBytes(s.site.NameDat(), names);
+  std::filesystem::last_write_time(s.site.NameDat(), modified);
+  EXPECT_EQ(s.store.AddUser(User("Carol", "PW")), 6);
+  EXPECT_EQ(Slot(s.site.NameDat(), 3), NameSlotBytes("Dave"));
+  EXPECT_EQ(Slot(s.site.NameDat(), 6), NameSlotBytes("Carol"));
 }
 
 TEST(SynchronetStore, RefusesValuesTheBaseCannotHoldAndWritesNothing) {
