@@ -8,6 +8,7 @@
 
 #include "converter/tests/synchronet_fixture.h"
 #include "kit/text_dates.h"
+#include "platform/io_error.h"
 #include "test-support/temp_directory.h"
 
 namespace converter::testing {
@@ -15,6 +16,7 @@ namespace {
 
 using synchronet::SynchronetStore;
 using testsupport::ReadFileBytes;
+namespace fs = std::filesystem;
 
 const std::string kNow = "20270105T120000Z";
 
@@ -338,6 +340,39 @@ TEST(SynchronetStore, ChecksSayWhatIsWrongWithTheBase) {
                 data + "name.dat: names 8 users, " + data + "user.tab holds 7",
                 data + "name.dat: 2 name(s) the login takes for an earlier user's",
             }));
+}
+
+// What the journal and the undo record use: whole records of each file, put
+// back byte for byte, and appends taken back by cutting the file.
+TEST(SynchronetStore, ItsFilesAsRecordsForTheJournal) {
+  OpenStore s;
+  std::vector<StoreRecordFile*> files = s.store.RecordFiles();
+  ASSERT_EQ(files.size(), 2u);
+  struct Case {
+    std::string file;
+    std::size_t size;
+    std::int64_t records;
+  } cases[] = {{s.site.UserTab(), 1000, 5}, {s.site.NameDat(), 27, 5}};
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    StoreRecordFile& f = *files[i];
+    const Case& c = cases[i];
+    EXPECT_EQ(fs::path(f.Name()).lexically_normal(), fs::path(c.file).lexically_normal());
+    ASSERT_EQ(f.RecordSize(), c.size);
+    EXPECT_EQ(f.Records(), c.records);
+    const std::string before = ReadFileBytes(c.file);
+    std::vector<std::uint8_t> second(c.size), changed(c.size, 'x');
+    f.ReadRecord(1, second);
+    EXPECT_EQ(std::string(second.begin(), second.end()), before.substr(c.size, c.size));
+    f.WriteRecord(1, changed);
+    f.AppendRecord(changed);
+    EXPECT_EQ(f.Records(), c.records + 1);
+    EXPECT_EQ(ReadFileBytes(c.file).substr(c.size, c.size), std::string(c.size, 'x'));
+    f.WriteRecord(1, second);
+    f.TruncateRecords(c.records);
+    f.Sync();
+    EXPECT_EQ(ReadFileBytes(c.file), before);
+    EXPECT_THROW(f.ReadRecord(c.records, second), platform::IoError);
+  }
 }
 
 }  // namespace
