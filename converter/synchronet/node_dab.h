@@ -9,6 +9,9 @@
 #include <span>
 #include <string>
 
+#include "platform/range_lock.h"
+#include "platform/record_file.h"
+
 namespace converter::synchronet {
 
 inline constexpr std::size_t kNodeRecordSize = 15;
@@ -20,14 +23,15 @@ inline constexpr std::uint16_t kNodeReReadUser = 0x40;
 // Whether the node record shows `user` online (status 3 or 4).
 bool NodeHasUser(std::span<const std::uint8_t> node, std::int32_t user);
 
-// Sets the re-read bit of every node of `nodeDab` that has `user` online,
-// each under its record's lock; a missing file is a BBS with no node
-// running. The user's record is written by then, so a node record that
-// stays locked past the wait is only counted in `missed` for a warning.
+// Sets the re-read bit of every node of the open node.dab `nodes` that has
+// `user` online, each under its record's lock taken through `locks`. The
+// user's record is written by then, so a node record that stays locked past
+// the wait is only counted in `missed` for a warning.
 struct NodesTold {
   int told = 0;
   int missed = 0;
 };
-NodesTold TellNodesToReRead(const std::string& nodeDab, std::int32_t user, int waitMilliseconds);
+NodesTold TellNodesToReRead(platform::RecordFile& nodes, platform::RangeLocks& locks,
+                            std::int32_t user, int waitMilliseconds);
 
 }  // namespace converter::synchronet

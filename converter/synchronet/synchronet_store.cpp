@@ -124,12 +124,18 @@ std::string SynchronetStore::Open(const SiteSettings& settings, const MainIni& m
   // Without locks on this file system the store goes on, as the BBS would.
   userTabLocks_.Open(UserTabName(), !options.readOnly);
   nameDatLocks_.Open(NameDatName(), !options.readOnly);
+  std::string ctrl = settings.ctrl;
+  if (!ctrl.empty() && ctrl.back() != '/') ctrl += '/';
+  nodeDab_.Assign(ctrl + "node.dab");
+  if (nodeDab_.Reset(kNodeRecordSize, access)) nodeLocks_.Open(nodeDab_.Name(), !options.readOnly);
   HeldRange names = LockNames(LockMode::Shared);
   LoadNames(true);
   return {};
 }
 
 void SynchronetStore::Close() {
+  nodeLocks_.Close();
+  nodeDab_.Close();
   userTabLocks_.Close();
   nameDatLocks_.Close();
   userTab_.Close();
@@ -403,13 +409,12 @@ std::int32_t SynchronetStore::AddUser(const SiteUser& user) {
 }
 
 void SynchronetStore::TellNodes(std::int32_t record) {
-  std::string ctrl = settings_.ctrl;
-  if (!ctrl.empty() && ctrl.back() != '/') ctrl += '/';
+  if (!nodeDab_.IsOpen()) return;
   const NodesTold told =
-      TellNodesToReRead(ctrl + "node.dab", record, options_.lockWaitMilliseconds);
+      TellNodesToReRead(nodeDab_, nodeLocks_, record, options_.lockWaitMilliseconds);
   if (told.missed > 0) {
-    warnings_.push_back(ctrl + "node.dab: " + std::to_string(told.missed) + " node(s) with user " +
-                        std::to_string(record) +
+    warnings_.push_back(nodeDab_.Name() + ": " + std::to_string(told.missed) +
+                        " node(s) with user " + std::to_string(record) +
                         " online stayed locked and were not told to read him again");
   }
 }

@@ -128,6 +128,9 @@ class SynchronetStore final : public SiteStore {
   platform::RecordFile userTab_, nameDat_;
   // The BBS's locks, each file's through one open file of its own.
   platform::RangeLocks userTabLocks_, nameDatLocks_;
+  // ctrl/node.dab, when the BBS has one at the start.
+  platform::RecordFile nodeDab_;
+  platform::RangeLocks nodeLocks_;
   StoreFile userTabFile_{userTab_}, nameDatFile_{nameDat_};
   std::vector<std::string> slots_;  // name.dat's names, by number - 1
   // Login key -> the slots of names with that key, ascending.

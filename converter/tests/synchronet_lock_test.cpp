@@ -182,6 +182,26 @@ TEST(SynchronetLocks, WaitsForANodeThatLetsGoInTime) {
   EXPECT_EQ(s.store.ReadUser(2).security, 30);
 }
 
+// The user's record is written by the time a node is told; a node record the
+// BBS keeps locked is said in a warning, not taken back.
+TEST(SynchronetLocks, ANodeRecordKeptLockedIsAWarning) {
+  SynchronetSite site{Users()};
+  testsupport::WriteFileBytes(site.NodeDab(), NodeRecord(3, 2, 0) + NodeRecord(4, 2, 0));
+  const synchronet::SettingsRead read = site.Settings();
+  SynchronetStore store;
+  synchronet::StoreOptions options;
+  options.lockWaitMilliseconds = 100;
+  ASSERT_EQ(store.Open(*read.settings, read.main, options), "");
+  NodeHolding node(site.NodeDab(), 0, 15, true);
+  store.WriteUser(2, Level(30), kChangeSecurity);
+  EXPECT_EQ(store.ReadUser(2).security, 30);
+  EXPECT_EQ(ReadFileBytes(site.NodeDab()), NodeRecord(3, 2, 0) + NodeRecord(4, 2, 0x40));
+  ASSERT_EQ(store.Warnings().size(), 1u);
+  EXPECT_NE(store.Warnings()[0].find("node.dab: 1 node(s) with user 2 online stayed locked"),
+            std::string::npos)
+      << store.Warnings()[0];
+}
+
 // Two converters adding users at once each choose under name.dat's lock: no
 // number is given twice, and every slot names its own record.
 TEST(SynchronetLocks, TwoStoresAddingAtOnceShareNoNumber) {

@@ -85,11 +85,13 @@ struct OpenStore {
                      int waitMilliseconds = 200)
       : site(users, main), read(site.Settings(extra)) {
     EXPECT_TRUE(read.settings) << read.error;
-    synchronet::StoreOptions options;
     options.lockWaitMilliseconds = waitMilliseconds;
     options.now = synchronet::ParseDate(kNow);
-    EXPECT_EQ(store.Open(*read.settings, read.main, options), "");
+    Reopen();
   }
+  // After the test has laid out more of the site.
+  void Reopen() { EXPECT_EQ(store.Open(*read.settings, read.main, options), ""); }
+  synchronet::StoreOptions options;
 };
 
 TEST(SynchronetStore, FindsUsersTheWayTheLoginDoes) {
@@ -312,6 +314,7 @@ TEST(SynchronetStore, AnOnlineUserIsToldToBeReadAgain) {
   OpenStore s;
   testsupport::WriteFileBytes(s.site.NodeDab(), NodeRecord(3, 2, 0x0101) + NodeRecord(0, 2, 0) +
                                                     NodeRecord(4, 5, 0) + NodeRecord(4, 2, 0x40));
+  s.Reopen();
   s.store.WriteUser(2, Changes(30, 0, ""), kChangeSecurity);
   EXPECT_EQ(ReadFileBytes(s.site.NodeDab()), NodeRecord(3, 2, 0x0141) + NodeRecord(0, 2, 0) +
                                                  NodeRecord(4, 5, 0) + NodeRecord(4, 2, 0x40));
