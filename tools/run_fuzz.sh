@@ -14,7 +14,8 @@ seconds="${3:-20}"
 sanitizers="address,undefined"
 targets=(converter_packet_fuzz converter_convert_fuzz converter_proboard_config_fuzz
   converter_journal_fuzz importer_fuzz platform_keys_fuzz kit_site_keys_fuzz manager_settings_fuzz
-  manager_report_fuzz formats_signature_fuzz manager_csv_fuzz converter_undo_fuzz)
+  manager_report_fuzz formats_signature_fuzz manager_csv_fuzz converter_undo_fuzz
+  converter_synchronet_record_fuzz converter_synchronet_store_fuzz converter_synchronet_settings_fuzz)
 
 if ! command -v clang++ >/dev/null; then
   echo "clang++ not found: fuzzing skipped"
