@@ -1,14 +1,17 @@
 #include "manager/user_database.h"
 
 #include <algorithm>
+#include <set>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "kit/text_dates.h"
 #include "manager/manager_state.h"
 #include "manager/message_boxes.h"
 #include "manager/record_blocks.h"
+#include "manager/user_rules.h"
 #include "platform/file_copy.h"
 #include "platform/io_error.h"
 #include "platform/paths.h"
@@ -76,6 +79,7 @@ struct Placed {
 Placed WritePlaced(const UserRecord& user, std::int64_t leaving) {
   const platform::DeferTermination whole;
   const std::string name = kit::UpperText(user.Name());
+  const std::string bbsName = BbsName(user.Name());
   UserFile.Seek(0);
   platform::FileReplacement replacement(kInsertTempName, kUserDatabaseName, kUserRecordSize);
   platform::RecordFile& temp = replacement.File();
@@ -91,7 +95,7 @@ Placed WritePlaced(const UserRecord& user, std::int64_t leaving) {
         continue;
       }
       const int order = CompareStoredName(blocks.Record(i), name);
-      if (order == 0) return {Outcome::kDuplicate};
+      if (order == 0 || SameBbsName(blocks.Record(i), bbsName)) return {Outcome::kDuplicate};
       if (!inserted && order > 0) {
         WriteRecords(temp, blocks.Records(unwritten, i));
         temp.Write(user.bytes());
@@ -113,6 +117,22 @@ MergeResult WriteMerged(const std::vector<UserRecord>& users) {
   std::vector<std::string> names;
   names.reserve(users.size());
   for (const UserRecord& user : users) names.push_back(kit::UpperText(user.Name()));
+  // The same BBS name under another tag, or with a tag beside one without,
+  // lies elsewhere in the order: it is looked up for each record.
+  std::unordered_map<std::string, std::size_t> bbsNames;
+  bool anyTagged = false;
+  for (std::size_t n = 0; n < users.size(); ++n) {
+    bbsNames.emplace(BbsName(users[n].Name()), n);
+    anyTagged = anyTagged || names[n].find('%') != std::string::npos;
+  }
+  std::set<std::size_t> duplicates;
+  const auto checkBbsName = [&](const UserRecord& record) {
+    const auto bytes = UserRecord::NameBytes(UserRecord::RecordSpan(record.bytes()));
+    const bool tagged = std::find(bytes.begin(), bytes.end(), '%') != bytes.end();
+    if (!tagged && !anyTagged) return;
+    const auto found = bbsNames.find(BbsName(record.Name()));
+    if (found != bbsNames.end()) duplicates.insert(found->second);
+  };
   UserFile.Seek(0);
   platform::FileReplacement replacement(kInsertTempName, kUserDatabaseName, kUserRecordSize);
   platform::RecordFile& temp = replacement.File();
@@ -121,7 +141,9 @@ MergeResult WriteMerged(const std::vector<UserRecord>& users) {
   RecordBlocks blocks(UserFile.FileSize());
   while (blocks.ReadNext()) {
     std::size_t unwritten = 0;
-    for (std::size_t i = 0; i < blocks.Count() && next < users.size(); ++i) {
+    for (std::size_t i = 0; i < blocks.Count(); ++i) {
+      checkBbsName(blocks.Record(i));
+      if (next >= users.size()) continue;
       int order = 0;
       while (next < users.size() &&
              (order = CompareStoredName(blocks.Record(i), names[next])) > 0) {
@@ -129,12 +151,13 @@ MergeResult WriteMerged(const std::vector<UserRecord>& users) {
         unwritten = i;
         temp.Write(users[next++].bytes());
       }
-      if (next < users.size() && order == 0) result.duplicates.push_back(next++);
+      if (next < users.size() && order == 0) duplicates.insert(next++);
     }
     WriteRecords(temp, blocks.Records(unwritten, blocks.Count()));
   }
   for (; next < users.size(); ++next) temp.Write(users[next].bytes());
-  if (!result.duplicates.empty()) {
+  if (!duplicates.empty()) {
+    result.duplicates.assign(duplicates.begin(), duplicates.end());
     result.outcome = Outcome::kDuplicate;
     return result;
   }
@@ -258,13 +281,15 @@ bool InsertUser(UserRecord user) {
 bool NameTakenByAnother(std::string_view name, std::int64_t own) {
   const std::int64_t position = UserFile.FilePos();
   const std::string wanted = kit::UpperText(name);
+  const std::string bbsName = BbsName(name);
   UserFile.Seek(0);
   bool taken = false;
   RecordBlocks blocks(UserFile.FileSize());
   while (!taken && blocks.ReadNext()) {
     for (std::size_t i = 0; i < blocks.Count() && !taken; ++i) {
       taken = blocks.First() + static_cast<std::int64_t>(i) != own &&
-              CompareStoredName(blocks.Record(i), wanted) == 0;
+              (CompareStoredName(blocks.Record(i), wanted) == 0 ||
+               SameBbsName(blocks.Record(i), bbsName));
     }
   }
   UserFile.Seek(position);

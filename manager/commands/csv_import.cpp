@@ -6,6 +6,7 @@
 #include <numeric>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "kit/text_dates.h"
@@ -17,6 +18,7 @@
 #include "manager/commands/write_refusals.h"
 #include "manager/passwords_report.h"
 #include "manager/user_database.h"
+#include "manager/user_rules.h"
 #include "platform/record_file.h"
 
 namespace manager::commands {
@@ -177,15 +179,18 @@ std::vector<Incoming> InNameOrder(std::vector<Incoming> users, Problems& problem
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t a, std::size_t b) { return upper[a] < upper[b]; });
+  // Compared as the sites compare them: a site operator's row and an
+  // ordinary user's of one name are one BBS user.
+  std::unordered_map<std::string, std::size_t> firstLine;
   std::vector<Incoming> sorted;
   sorted.reserve(users.size());
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    if (i > 0 && upper[order[i]] == upper[order[i - 1]]) {
-      problems.Add(users[order[i]].line,
-                   "the name of line " + std::to_string(users[order[i - 1]].line) + " again");
+  for (const std::size_t at : order) {
+    const auto [first, fresh] = firstLine.emplace(BbsName(users[at].user.Name()), users[at].line);
+    if (!fresh) {
+      problems.Add(users[at].line, "the name of line " + std::to_string(first->second) + " again");
       continue;
     }
-    sorted.push_back(users[order[i]]);
+    sorted.push_back(users[at]);
   }
   return sorted;
 }

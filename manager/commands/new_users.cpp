@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "kit/keys.h"
+#include "kit/text_dates.h"
 #include "manager/commands/command_failure.h"
 #include "manager/commands/command_output.h"
 #include "manager/commands/command_values.h"
@@ -29,11 +30,26 @@ std::optional<UserRecord> MakeNewUser(const NewUserRequest& request, std::string
   if (request.action) values.SetAttribute(*request.action);
   const bool sysop = request.sysopSite.has_value();
   const int site = request.sysopSite.value_or(0);
-  if (sysop && !SiteTagFits(request.name, site)) {
+  if (sysop && !OperatorActionAllowed(values.Attribute())) {
+    error = OperatorActionRefused(values.Attribute());
+    return std::nullopt;
+  }
+  std::string name = request.name;
+  if (name.find('%') != std::string::npos) {
+    // A name read back from a list keeps no tag of its own: an ordinary user
+    // would take it to every site as part of his name.
+    if (!sysop) {
+      error = "name " + Utf8FromCp437(name) +
+              " carries a site tag; only a site operator has one (--sysop SITE)";
+      return std::nullopt;
+    }
+    name = TrimmedName(kit::StripSiteTag(name));
+  }
+  if (sysop && !SiteTagFits(name, site)) {
     error = NoRoomForTag(site);
     return std::nullopt;
   }
-  return NewUserRecord(values, request.name, sysop, site);
+  return NewUserRecord(values, name, sysop, site);
 }
 
 void RequireLetterReady() {

@@ -1,0 +1,197 @@
+// The verbs keep the rules of the screens: a site operator only with the
+// update actions his screen gives him, his tag put on once and taken off
+// whole, one BBS name for one user, and no blank around a name.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "formats/user_record.h"
+#include "manager_fixture.h"
+#include "test-support/unusual_files.h"
+#include "verbs_fixture.h"
+
+namespace manager {
+namespace {
+
+using formats::UserRecord;
+using testsupport::CommandOutcome;
+
+std::vector<UserRecord> StoredRecords() {
+  const std::vector<std::uint8_t> bytes = testing::ReadBytes("USERS.TDB");
+  std::vector<UserRecord> records;
+  for (std::size_t at = 0; at + formats::kUserRecordSize <= bytes.size();
+       at += formats::kUserRecordSize) {
+    UserRecord::Bytes record{};
+    std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+              bytes.begin() + static_cast<std::ptrdiff_t>(at + formats::kUserRecordSize),
+              record.begin());
+    records.emplace_back(record);
+  }
+  return records;
+}
+
+// An operator of site 46, and the record a verb once made of him with
+// action 4: the mark kept, but no longer read as an operator's.
+const UserRecord kOperator = testing::StoredUser("Ann Smith%46%", 2345678);
+const UserRecord kLostMark =
+    testing::StoredUser("Ann Smith%46%", 2345678, 10, formats::kDeleteUser);
+
+class VerbRulesTest : public testing::VerbsTest {};
+
+TEST_F(VerbRulesTest, AnOperatorKeepsHisRulesAndOneTag) {
+  struct Case {
+    std::vector<UserRecord> onFile;
+    std::string arguments;
+    int exitCode;
+    const char* says;        // on standard error, when refused
+    const char* storedName;  // the one record after, when written
+    bool marked;             // its key carries the sysop mark
+  };
+  const Case cases[] = {
+      {{}, "add 'Ann Smith' --sysop 46 --action 4", 1, "update action is 1..3, not 4", "", false},
+      {{}, "add 'Ann Smith' --sysop 46 --action 0", 1, "update action is 1..3, not 0", "", false},
+      {{}, "add 'Ann Smith' --sysop 46 --action 3", 0, "", "Ann Smith%46%", true},
+      {{kOperator},
+       "set 'Ann Smith' --action 4",
+       1,
+       "--no-sysop makes him an ordinary user",
+       "",
+       false},
+      {{kOperator}, "set 'Ann Smith' --sysop 24", 0, "", "Ann Smith%24%", true},
+      {{kOperator}, "set 'Ann Smith' --no-sysop --action 4", 0, "", "Ann Smith", false},
+      {{kLostMark}, "set 'Ann Smith%46%' --sysop 24", 1, "update action is 1..3", "", false},
+      {{kLostMark}, "set 'Ann Smith%46%' --sysop 24 --action 1", 0, "", "Ann Smith%24%", true},
+      {{kLostMark}, "set 'Ann Smith%46%' --no-sysop", 0, "", "Ann Smith", false},
+      {{}, "add 'Bob%7%' --no-letter", 1, "carries a site tag", "", false},
+      {{}, "add 'Bob%7%' --sysop 9 --no-letter", 0, "", "Bob%9%", true},
+      {{}, "add 'Bob' --sysop 0", 2, "Site 0 refused: 1..80", "", false},
+      {{}, "add 'Bob' --sysop 81", 2, "Site 81 refused: 1..80", "", false},
+      {{}, "list --site abc", 2, "Site abc refused: 1..80", "", false},
+      {{}, "add Bob --security ' 10 '", 2, "Security \" 10 \" refused", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    testing::WriteBytes("USERS.TDB", testing::RecordBytes(c.onFile));
+    const std::vector<std::uint8_t> before = testing::ReadBytes("USERS.TDB");
+    const bool add = c.arguments.starts_with("add") && !c.arguments.ends_with("--no-letter");
+    const CommandOutcome run = Tavomgr(c.arguments + (add ? " --no-letter" : ""));
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+    if (c.exitCode != 0) {
+      EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+      EXPECT_EQ(testing::ReadBytes("USERS.TDB"), before);
+      continue;
+    }
+    const std::vector<UserRecord> after = StoredRecords();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_EQ(after[0].Name(), c.storedName);
+    EXPECT_EQ(after[0].DecodedKey() / formats::kSysopMark == 2, c.marked);
+    if (!c.onFile.empty()) {
+      EXPECT_EQ(after[0].DecodedKey() % formats::kSysopMark, 345678)
+          << "the passwords come from the key without the mark";
+    }
+  }
+}
+
+TEST_F(VerbRulesTest, OneBbsNameIsOneUserWhateverTheTagOrTheBlanks) {
+  struct Case {
+    std::vector<std::string> first;  // verbs that all succeed
+    std::string then;                // refused as a duplicate
+  };
+  const Case cases[] = {
+      {{"add \"ann o'neil\" --sysop 12"}, "add \"Ann O'neil\""},
+      {{"add \"Ann O'neil\""}, "add \"ann o'neil\" --sysop 12"},
+      {{"add 'Ann One'"}, "add '  Ann One'"},
+      {{"add 'Ann One'"}, "add 'Ann One  '"},
+      {{"add 'Ann One' --sysop 3"}, "add 'ann one' --sysop 4"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.then);
+    testing::WriteBytes("USERS.TDB", {});
+    for (const std::string& verb : c.first) {
+      const CommandOutcome run = Tavomgr(verb + " --no-letter");
+      ASSERT_EQ(run.exitCode, 0) << verb << run.err;
+    }
+    const std::vector<std::uint8_t> before = testing::ReadBytes("USERS.TDB");
+    const CommandOutcome run = Tavomgr(c.then + (c.then.starts_with("add") ? " --no-letter" : ""));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("Duplicate name, nothing to do"), std::string::npos) << run.err;
+    EXPECT_EQ(testing::ReadBytes("USERS.TDB"), before);
+  }
+  testing::WriteBytes("USERS.TDB", {});
+  ASSERT_EQ(Tavomgr("add '  ann   two  ' --no-letter").exitCode, 0);
+  EXPECT_EQ(testing::StoredNames(), std::vector<std::string>{"Ann   Two"});
+}
+
+TEST_F(VerbRulesTest, TheCsvImportKeepsTheSameRules) {
+  struct Case {
+    const char* csv;
+    const char* says;  // "" when it is taken
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {"name,sysop,site\nBob%7%,false,\n", "line 2: name Bob%7% carries a site tag", {}},
+      {"name,sysop,site\nBob%7%,true,9\n", "", {"Bob%9%"}},
+      {"name,sysop,site\n\"  Ann One  \",,\nBob,true,7\n", "", {"Ann One", "Bob%7%"}},
+      {"name,sysop,site\nAnn One,,\n\" ann one\",,\n", "line 3: the name of line 2 again", {}},
+      {"name,sysop,site\nAnn One,,\nANN ONE,true,3\n", "line 3: the name of line 2 again", {}},
+      {"name,sysop,site,action\nBob,true,7,5\n", "line 2: a site operator's update action", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.csv);
+    testing::WriteBytes("USERS.TDB", {});
+    testsupport::WriteFileBytes("new.csv", c.csv);
+    const CommandOutcome run = Tavomgr("add --from-csv new.csv --no-letters");
+    if (*c.says != '\0') {
+      EXPECT_EQ(run.exitCode, 1);
+      EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    } else {
+      EXPECT_EQ(run.exitCode, 0) << run.err;
+    }
+    EXPECT_EQ(testing::StoredNames(), c.names);
+  }
+  // A database holding Ann's operator record refuses her ordinary row.
+  testing::WriteBytes("USERS.TDB", testing::RecordBytes({kOperator}));
+  testsupport::WriteFileBytes("new.csv", "name\nann smith\n");
+  const CommandOutcome known = Tavomgr("add --from-csv new.csv --no-letters");
+  EXPECT_EQ(known.exitCode, 1);
+  EXPECT_NE(known.err.find("line 2: Duplicate name, nothing to do: Ann Smith"), std::string::npos)
+      << known.err;
+}
+
+// The list of operators read back into another database gives the same
+// records: each mark, each tag once, each action.
+TEST_F(VerbRulesTest, OperatorsSurviveTheCsvRoundTrip) {
+  for (const char* verb :
+       {"add 'Ann Smith' --sysop 46 --action 2 --no-letter", "add 'Bob' --sysop 24 --no-letter",
+        "set bob --sysop 12", "add 'Carl' --no-letter", "set 'ann smith' --sysop 7"}) {
+    const CommandOutcome run = Tavomgr(verb);
+    ASSERT_EQ(run.exitCode, 0) << verb << run.err;
+  }
+  const CommandOutcome csv = Tavomgr("list --format csv");
+  ASSERT_EQ(csv.exitCode, 0) << csv.err;
+  std::filesystem::create_directory("copy");
+  WriteAdministratorFiles("copy");
+  testsupport::WriteFileBytes("copy/users.csv", csv.out);
+  const CommandOutcome imported = Tavomgr("add --from-csv users.csv --no-letters", "copy");
+  ASSERT_EQ(imported.exitCode, 0) << imported.err;
+  EXPECT_EQ(Tavomgr("list --format csv", "copy").out, csv.out);
+  const std::vector<UserRecord> original = StoredRecords();
+  ASSERT_EQ(original.size(), 3u);
+  EXPECT_EQ(original[0].Name(), "Ann Smith%7%");
+  EXPECT_EQ(original[1].Name(), "Bob%12%");
+  std::filesystem::current_path("copy");
+  const std::vector<UserRecord> copied = StoredRecords();
+  std::filesystem::current_path("..");
+  ASSERT_EQ(copied.size(), original.size());
+  for (std::size_t i = 0; i < copied.size(); ++i) {
+    EXPECT_EQ(copied[i].Name(), original[i].Name());
+    EXPECT_EQ(copied[i].Attribute(), original[i].Attribute());
+    EXPECT_EQ(copied[i].DecodedKey() / formats::kSysopMark,
+              original[i].DecodedKey() / formats::kSysopMark);
+  }
+}
+
+}  // namespace
+}  // namespace manager
