@@ -235,8 +235,12 @@ TEST_F(RunImporterTest, DamagedBbsFileIsReadAsFarAsItGoes) {
   const std::vector<UserRecord> out = ReadOutput();
   ASSERT_EQ(out.size(), 4u);
   for (const UserRecord& r : out) {
+    // Digits of no calendar day keep what they pack into; stray bytes are no date.
+    const kit::PackedDate expected = r.Name() == "Bob"   ? kit::TextToDate("13-01-1999")
+                                     : r.Name() == "Cid" ? kit::TextToDate("02-30-2001")
+                                                         : 0;
     if (r.Name() != "Ann") {
-      EXPECT_EQ(r.SubDate(), 0) << r.Name();
+      EXPECT_EQ(r.SubDate(), expected) << r.Name();
     }
   }
   const UserRecord* cut = Find(out, wild.Name().substr(0, 25));
