@@ -81,7 +81,8 @@ Placed WritePlaced(const UserRecord& user, std::int64_t leaving) {
   const std::string name = kit::UpperText(user.Name());
   const std::string bbsName = BbsName(user.Name());
   UserFile.Seek(0);
-  platform::FileReplacement replacement(kInsertTempName, kUserDatabaseName, kUserRecordSize);
+  platform::FileReplacement replacement(kInsertTempName, kUserDatabaseName, kUserRecordSize,
+                                        platform::NewFileMode::kPrivate);
   platform::RecordFile& temp = replacement.File();
   std::int64_t written = 0;  // records before the user in the new file
   bool inserted = false;
@@ -134,7 +135,8 @@ MergeResult WriteMerged(const std::vector<UserRecord>& users) {
     if (found != bbsNames.end()) duplicates.insert(found->second);
   };
   UserFile.Seek(0);
-  platform::FileReplacement replacement(kInsertTempName, kUserDatabaseName, kUserRecordSize);
+  platform::FileReplacement replacement(kInsertTempName, kUserDatabaseName, kUserRecordSize,
+                                        platform::NewFileMode::kPrivate);
   platform::RecordFile& temp = replacement.File();
   MergeResult result;
   std::size_t next = 0;  // the first new user not yet written
@@ -167,7 +169,8 @@ MergeResult WriteMerged(const std::vector<UserRecord>& users) {
 
 Outcome WriteWithoutMarked(MarkedSet& marked) {
   const platform::DeferTermination whole;
-  platform::FileReplacement replacement(kDeleteTempName, kUserDatabaseName, kUserRecordSize);
+  platform::FileReplacement replacement(kDeleteTempName, kUserDatabaseName, kUserRecordSize,
+                                        platform::NewFileMode::kPrivate);
   platform::RecordFile& temp = replacement.File();
   UserFile.Seek(0);
   const std::int64_t count = UserFile.FileSize();
@@ -204,7 +207,8 @@ void ApplyUpdate(UserRecord& record, const GroupUpdate& update) {
 
 Outcome WriteUpdated(const MarkedSet& marked, const GroupUpdate& update) {
   const platform::DeferTermination whole;
-  platform::FileReplacement replacement(kDeleteTempName, kUserDatabaseName, kUserRecordSize);
+  platform::FileReplacement replacement(kDeleteTempName, kUserDatabaseName, kUserRecordSize,
+                                        platform::NewFileMode::kPrivate);
   platform::RecordFile& temp = replacement.File();
   UserFile.Seek(0);
   auto next = marked.begin();
@@ -243,7 +247,7 @@ bool OpenUserFile() {
   // opened, a directory, a FIFO, a dangling link) stays as it is.
   if (platform::GetEntryKind(kUserDatabaseName) != platform::EntryKind::kNone) return false;
   try {
-    UserFile.Rewrite(kUserRecordSize);
+    UserFile.Rewrite(kUserRecordSize, platform::kPrivateFileMode);
     UserFile.Close();
   } catch (const platform::IoError&) {
     return false;

@@ -52,13 +52,15 @@ mode_t CurrentUmask() {
 // Replacing a file changes nothing about who may read or write it. A file
 // system that keeps no owners or modes (a DOS share) refuses these calls,
 // which leaves the file as that file system gives it.
-void TakeOverAttributes(int fd, const std::string& target) {
+void TakeOverAttributes(int fd, const std::string& target, NewFileMode newFile) {
   struct stat old;
   if (lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
     if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, uid_t(-1), old.st_gid) != 0) {
       // Not this process's to give: the file stays with its creator.
     }
     fchmod(fd, old.st_mode & 07777);
+  } else if (newFile == NewFileMode::kPrivate) {
+    fchmod(fd, kPrivateFileMode);
   } else {
     fchmod(fd, kNewFileMode & ~CurrentUmask());
   }
@@ -517,7 +519,7 @@ namespace {
 // False, with the temporary file removed, when `expected` is given and the
 // target is no longer that file.
 bool Replace(const std::string& tempDosName, const std::string& targetDosName, bool keepOwnMode,
-             const FileIdentity* expected) {
+             const FileIdentity* expected, NewFileMode newFile = NewFileMode::kUsual) {
   std::string temp = HostPath(tempDosName);
   std::string target = HostPath(targetDosName);
   std::string tempName = detail::ReportName(tempDosName, temp);
@@ -530,7 +532,7 @@ bool Replace(const std::string& tempDosName, const std::string& targetDosName, b
     struct stat st;
     int fd = detail::OpenRegularFile(temp, O_RDONLY | O_NOFOLLOW, st);
     if (fd < 0) throw IoError(detail::OpenErrorCode(temp, errno), tempName);
-    if (!keepOwnMode) TakeOverAttributes(fd, target);
+    if (!keepOwnMode) TakeOverAttributes(fd, target, newFile);
     try {
       CountFileOperation(tempName);
     } catch (const IoError&) {
@@ -572,8 +574,8 @@ void ReplaceFile(const std::string& tempDosName, const std::string& targetDosNam
 }
 
 FileReplacement::FileReplacement(const std::string& tempDosName, std::string targetDosName,
-                                 std::size_t recordSize)
-    : target_(std::move(targetDosName)) {
+                                 std::size_t recordSize, NewFileMode newFile)
+    : target_(std::move(targetDosName)), newFile_(newFile) {
   file_.Assign(tempDosName);
   file_.Rewrite(recordSize, kPrivateFileMode);
 }
@@ -594,14 +596,14 @@ void FileReplacement::Commit(bool keepOwnMode) {
   file_.Close();
   // From here on ReplaceFile removes the temporary file itself when it fails.
   committed_ = true;
-  ReplaceFile(file_.Name(), target_, keepOwnMode);
+  Replace(file_.Name(), target_, keepOwnMode, nullptr, newFile_);
 }
 
 bool FileReplacement::CommitOver(const FileIdentity& expected) {
   file_.Sync();
   file_.Close();
   committed_ = true;
-  return Replace(file_.Name(), target_, false, &expected);
+  return Replace(file_.Name(), target_, false, &expected, newFile_);
 }
 
 }  // namespace platform

@@ -199,10 +199,16 @@ void ReplaceFile(const std::string& tempDosName, const std::string& targetDosNam
 // by its owner only until Commit gives it the mode of the file it replaces;
 // if it is never committed, it is removed when this ends, so a failed write
 // leaves nothing behind.
+//
+// `newFile` is the mode of the file when it takes a name that was free: a file
+// that holds users' keys or passwords is for its owner alone whatever the
+// umask says, while a file that replaces another keeps the mode the
+// administrator gave that one.
+enum class NewFileMode { kUsual, kPrivate };
 class FileReplacement {
  public:
-  FileReplacement(const std::string& tempDosName, std::string targetDosName,
-                  std::size_t recordSize);
+  FileReplacement(const std::string& tempDosName, std::string targetDosName, std::size_t recordSize,
+                  NewFileMode newFile = NewFileMode::kUsual);
   ~FileReplacement();
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
@@ -221,6 +227,7 @@ class FileReplacement {
  private:
   RecordFile file_;
   std::string target_;
+  NewFileMode newFile_;
   bool committed_ = false;
 };
 

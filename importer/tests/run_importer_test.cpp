@@ -4,6 +4,7 @@
 #include "importer/run_importer.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -213,6 +214,23 @@ TEST_F(RunImporterTest, ScreenShowsTitleLabelsAndFullBarsForOneRecordFiles) {
   EXPECT_EQ(Row(16), "Processing...");
   EXPECT_EQ(console->CursorStart(), 8);
   EXPECT_EQ(console->CursorEnd(), 9);
+}
+
+// USERS.NEW holds every user's key: a new one is its owner's alone whatever
+// the umask, and one given a mode of its own keeps it.
+TEST_F(RunImporterTest, ANewOutputIsTheOwnersAloneUnderAnyUmask) {
+  struct stat st {};
+  WriteDatabase({MakeStoredUser("Ann", 1000005)});
+  WriteBbsUsers({MakeBbsUser("Bob")});
+  const mode_t before = ::umask(022);
+  EXPECT_EQ(Run(), 0);
+  ASSERT_EQ(::stat(kOutputName, &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600U);
+  ASSERT_EQ(::chmod(kOutputName, 0640), 0);
+  EXPECT_EQ(Run(), 0);
+  ::umask(before);
+  ASSERT_EQ(::stat(kOutputName, &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640U);
 }
 
 TEST_F(RunImporterTest, DamagedBbsFileIsReadAsFarAsItGoes) {

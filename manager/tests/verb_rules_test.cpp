@@ -3,7 +3,9 @@
 // whole, one BBS name for one user, and no blank around a name.
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -191,6 +193,52 @@ TEST_F(VerbRulesTest, OperatorsSurviveTheCsvRoundTrip) {
     EXPECT_EQ(copied[i].DecodedKey() / formats::kSysopMark,
               original[i].DecodedKey() / formats::kSysopMark);
   }
+}
+
+}  // namespace
+}  // namespace manager
+
+namespace manager {
+namespace {
+
+unsigned ModeOf(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 0777U : 07777U;
+}
+
+// Every file that holds a user's key or his passwords is its owner's alone
+// when a writer creates it, whatever the umask; one the administrator gave
+// a mode of his own keeps it.
+TEST_F(VerbRulesTest, FilesHoldingKeysAreTheOwnersAloneUnderAnyUmask) {
+  testsupport::WriteFileBytes("new.csv", "name\nCarl\nDora\n");
+  const char* writers[] = {"add 'Ann One'",
+                           "add Bob --no-letter",
+                           "add --from-csv new.csv",
+                           "set bob --security 5",
+                           "delete dora",
+                           "letter carl",
+                           "/C"};
+  for (const char* writer : writers) {
+    const CommandOutcome run = testsupport::RunCommand(
+        "umask 022 && " + testsupport::ShellQuoted(std::string(TAVO_BIN_DIR) + "/tavomgr") + " " +
+        writer);
+    ASSERT_EQ(run.exitCode, 0) << writer << run.err;
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+      const std::string name = entry.path().filename();
+      const bool secret = name.starts_with("USERS.") || name.ends_with(".TXT");
+      if (!secret || name == "REPORT.TXT") continue;
+      EXPECT_EQ(ModeOf(name), 0600U) << writer << ": " << name;
+    }
+  }
+  EXPECT_TRUE(std::filesystem::exists("USERS.TVO"));
+  EXPECT_TRUE(std::filesystem::exists("USERS.BAK"));
+  ASSERT_EQ(::chmod("USERS.TDB", 0640), 0);
+  ASSERT_EQ(::chmod("USERS.TVO", 0644), 0);
+  for (const char* writer : {"add Eve --no-letter", "/C"}) {
+    ASSERT_EQ(Tavomgr(writer).exitCode, 0) << writer;
+  }
+  EXPECT_EQ(ModeOf("USERS.TDB"), 0640U);
+  EXPECT_EQ(ModeOf("USERS.TVO"), 0644U) << "a file sent to the sites may be made readable";
 }
 
 }  // namespace
