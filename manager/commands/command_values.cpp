@@ -7,6 +7,7 @@
 #include "manager/typed_values.h"
 #include "manager/user_rules.h"
 #include "platform/console_cp437.h"
+#include "platform/text_encoding.h"
 
 namespace manager::commands {
 namespace {
@@ -122,23 +123,49 @@ std::string Utf8FromCp437(std::string_view bytes) {
   return platform::cp437::ToUtf8(bytes);
 }
 
+namespace {
+
+// The rest of NewUserName, for the name in code page 437.
+std::optional<std::string> CheckedName(std::string name, std::string& error) {
+  name = CapitalizedName(name);
+  if (name.find_first_not_of(' ') == std::string::npos) {
+    error = "empty name";
+    return std::nullopt;
+  }
+  if (name.size() > kMaxTypedNameLength) {
+    error = "name of " + std::to_string(name.size()) + " characters; at most " +
+            std::to_string(kMaxTypedNameLength);
+    return std::nullopt;
+  }
+  return name;
+}
+
+}  // namespace
+
 std::optional<std::string> NewUserName(std::string_view utf8, std::string& error) {
   std::optional<std::string> name = Cp437FromUtf8(TrimmedName(utf8), error);
   if (!name) {
     error = "name: " + error;
     return std::nullopt;
   }
-  *name = CapitalizedName(*name);
-  if (name->find_first_not_of(' ') == std::string::npos) {
-    error = "empty name";
+  return CheckedName(std::move(*name), error);
+}
+
+std::optional<std::string> TransliteratedUserName(std::string_view utf8, std::string& error,
+                                                  bool& changed) {
+  changed = false;
+  const std::string trimmed = TrimmedName(utf8);
+  std::optional<std::string> name = Cp437FromUtf8(trimmed, error);
+  if (!name && error.ends_with("has no code page 437 form")) {
+    name = platform::TransliteratedCp437(trimmed);
+    if (!name) error += ", nor a nearest one";
+    changed = name.has_value();
+  }
+  if (!name) {
+    error = "name: " + error;
     return std::nullopt;
   }
-  if (name->size() > kMaxTypedNameLength) {
-    error = "name of " + std::to_string(name->size()) + " characters; at most " +
-            std::to_string(kMaxTypedNameLength);
-    return std::nullopt;
-  }
-  return name;
+  return CheckedName(std::move(*name), error);
 }
 
 std::optional<kit::PackedDate> DateValue(std::string_view text, std::string& error) {

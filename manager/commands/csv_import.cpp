@@ -95,19 +95,25 @@ std::optional<bool> Truth(const std::string& text) {
 
 struct RowValues {
   NewUserRequest request;
+  std::string given;  // the name as the row has it, blanks around it left out
+  bool transliterated = false;
   std::optional<bool> sysop;
   std::optional<int> site;
 };
 
 // One field into the request; false with `error` when it is no value.
-bool TakeField(Column column, const std::string& field, bool utf8, RowValues& row,
+bool TakeField(Column column, const std::string& field, bool transliterate, RowValues& row,
                std::string& error) {
   if (field.empty() && column != Column::kName) return true;
   switch (column) {
     case Column::kName: {
       const std::optional<std::string> name =
-          utf8 ? NewUserName(field, error) : NewUserName(Utf8FromCp437(field), error);
-      if (name) row.request.name = *name;
+          transliterate ? TransliteratedUserName(field, error, row.transliterated)
+                        : NewUserName(field, error);
+      if (name) {
+        row.request.name = *name;
+        row.given = TrimmedName(field);
+      }
       return name.has_value();
     }
     case Column::kSubDate:
@@ -130,8 +136,14 @@ bool TakeField(Column column, const std::string& field, bool utf8, RowValues& ro
   return true;
 }
 
-std::optional<UserRecord> RowUser(const CsvRow& row, const std::vector<Column>& columns, bool utf8,
-                                  Problems& problems) {
+struct Incoming {
+  UserRecord user;
+  std::size_t line;
+  std::string transliterated;  // the row's name when it was transliterated
+};
+
+std::optional<Incoming> RowUser(const CsvRow& row, const std::vector<Column>& columns,
+                                bool transliterate, Problems& problems) {
   if (row.fields.size() != columns.size()) {
     problems.Add(row.line, std::to_string(row.fields.size()) + " fields; the header has " +
                                std::to_string(columns.size()));
@@ -140,7 +152,7 @@ std::optional<UserRecord> RowUser(const CsvRow& row, const std::vector<Column>& 
   RowValues values;
   std::string error;
   for (std::size_t i = 0; i < columns.size(); ++i) {
-    if (!TakeField(columns[i], row.fields[i], utf8, values, error)) {
+    if (!TakeField(columns[i], row.fields[i], transliterate, values, error)) {
       problems.Add(row.line, error);
       return std::nullopt;
     }
@@ -161,14 +173,12 @@ std::optional<UserRecord> RowUser(const CsvRow& row, const std::vector<Column>& 
     return std::nullopt;
   }
   std::optional<UserRecord> user = MakeNewUser(request, error);
-  if (!user) problems.Add(row.line, error);
-  return user;
+  if (!user) {
+    problems.Add(row.line, error);
+    return std::nullopt;
+  }
+  return Incoming{*user, row.line, values.transliterated ? values.given : std::string()};
 }
-
-struct Incoming {
-  UserRecord user;
-  std::size_t line;
-};
 
 // In name order; two rows of one name are both bad.
 std::vector<Incoming> InNameOrder(std::vector<Incoming> users, Problems& problems) {
@@ -212,10 +222,10 @@ void WriteLetters(const std::vector<Incoming>& users) {
 
 }  // namespace
 
-int ImportCsv(const std::string& path, bool letters) {
+int ImportCsv(const CsvImport& import) {
   const DatabaseSession session(Access::kWrite, Settings::kRequired);
   std::string error;
-  const std::optional<CsvText> csv = ReadCsv(ReadWholeFile(path), error);
+  const std::optional<CsvText> csv = ReadCsv(ReadWholeFile(import.path), import.encoding, error);
   if (!csv) throw CommandFailure(error + "; nothing written");
   if (csv->rows.empty()) throw CommandFailure("no header row; nothing written");
   const std::vector<Column> columns = HeaderColumns(csv->rows.front());
@@ -223,13 +233,14 @@ int ImportCsv(const std::string& path, bool letters) {
   std::vector<Incoming> users;
   users.reserve(csv->rows.size());
   for (std::size_t i = 1; i < csv->rows.size(); ++i) {
-    if (std::optional<UserRecord> user = RowUser(csv->rows[i], columns, csv->utf8, problems)) {
-      users.push_back({*user, csv->rows[i].line});
+    if (std::optional<Incoming> user =
+            RowUser(csv->rows[i], columns, import.transliterate, problems)) {
+      users.push_back(std::move(*user));
     }
   }
   users = InNameOrder(std::move(users), problems);
   if (problems.Count() > 0) throw CommandFailure("");
-  if (letters) RequireLetterReady();
+  if (import.letters) RequireLetterReady();
   std::vector<UserRecord> records;
   records.reserve(users.size());
   for (const Incoming& each : users) records.push_back(each.user);
@@ -240,7 +251,19 @@ int ImportCsv(const std::string& path, bool letters) {
   }
   if (!merged.duplicates.empty()) throw CommandFailure("");
   RefuseUnless(merged.outcome, "");
-  if (letters) WriteLetters(users);
+  // In the order of the file, where the administrator looks them up.
+  std::map<std::size_t, std::string> changed;
+  for (const Incoming& each : users) {
+    if (each.transliterated.empty()) continue;
+    changed[each.line] =
+        each.transliterated + " added as " + Utf8FromCp437(kit::StripSiteTag(each.user.Name()));
+  }
+  for (const auto& [line, text] : changed) {
+    (void)std::fprintf(stderr, "tavomgr add: line %zu: %s\n", line, text.c_str());
+  }
+  if (import.letters) WriteLetters(users);
+  (void)std::fprintf(stderr, "tavomgr add: %zu user%s added from %s\n", users.size(),
+                     users.size() == 1 ? "" : "s", import.path.c_str());
   return 0;
 }
 

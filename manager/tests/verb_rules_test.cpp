@@ -243,3 +243,66 @@ TEST_F(VerbRulesTest, FilesHoldingKeysAreTheOwnersAloneUnderAnyUmask) {
 
 }  // namespace
 }  // namespace manager
+
+namespace manager {
+namespace {
+
+// A CSV file in each encoding an export may come in, read as what it is or
+// refused with its line; never read as another without a word.
+TEST_F(VerbRulesTest, CsvFilesAreReadInTheirEncodingOrRefused) {
+  struct Case {
+    std::string csv;
+    std::string options;
+    const char* says;  // on standard error
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {"name\nJos\xC3\xA9 One\n", "", "1 user added from new.csv", {"Jos\x82 One"}},
+      {"\xEF\xBB\xBFname\nJos\xC3\xA9 One\n", "", "1 user added", {"Jos\x82 One"}},
+      {"name\nAnn\nJos\xE9 One\n",
+       "",
+       "line 3: not UTF-8 text; give its encoding with --encoding",
+       {}},
+      {"name\nJos\xE9 One\n", "--encoding latin1", "1 user added", {"Jos\x82 One"}},
+      {"name\nJos\xE9 One\n", "--encoding CP1252", "1 user added", {"Jos\x82 One"}},
+      {"name\nAnn\nJos\x81\n", "--encoding cp1252", "line 3: byte 0x81 is no cp1252 character", {}},
+      {"name\nJ\x81rgen\n", "--encoding cp437", "1 user added", {"J\x81rgen"}},
+      {"name\nJ\xC3\xBCrgen\nJ\x81rgen\n", "", "line 3: not UTF-8 text", {}},
+      {"name\nJ\xC3\xBCrgen\nJ\x81rgen\n",
+       "--encoding cp437",
+       "line 2 is UTF-8 text and line 3 is not: mixed encodings",
+       {}},
+      {"name\nJ\xC3\xBCrgen\n", "--encoding latin1", "line 2: UTF-8 text, not latin1", {}},
+      {"\xEF\xBB\xBFname\nAnn\n", "--encoding cp437", "line 1: a UTF-8 byte order mark", {}},
+      {"name\nAnn\n", "--encoding utf16", "encoding utf16 refused: cp437, latin1 or cp1252", {}},
+      {"name\n\xC3\x98rjan \xC3\x85s\n",
+       "",
+       "character 1 (\xC3\x98) has no code page 437 form",
+       {}},
+      {"name\nBob\n\xC3\x98rjan \xC3\x85s\n\xC5\x81ukasz\n",
+       "--transliterate",
+       "line 3: \xC3\x98rjan \xC3\x85s added as Orjan \xC3\x85s\n"
+       "tavomgr add: line 4: \xC5\x81ukasz added as Lukasz\n"
+       "tavomgr add: 3 users added from new.csv\n",
+       {"Bob", "Lukasz", "Orjan \x8Fs"}},
+      {"name\n\xE6\xBC\xA2\n", "--transliterate", "nor a nearest one", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.csv + " " + c.options);
+    testing::WriteBytes("USERS.TDB", {});
+    testsupport::WriteFileBytes("new.csv", c.csv);
+    const CommandOutcome run = Tavomgr("add --from-csv new.csv --no-letters " + c.options);
+    EXPECT_EQ(run.exitCode,
+              c.names.empty() ? (c.options.find("utf16") != std::string::npos ? 2 : 1) : 0)
+        << run.err;
+    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+    EXPECT_EQ(testing::StoredNames(), c.names);
+  }
+  const CommandOutcome one = Tavomgr("add '  \xC5\x81ukasz Two ' --transliterate --no-letter");
+  EXPECT_EQ(one.exitCode, 0) << one.err;
+  EXPECT_EQ(one.err, "tavomgr add: \xC5\x81ukasz Two added as Lukasz Two\n");
+  EXPECT_EQ(Tavomgr("add Ann --encoding latin1 --no-letter").exitCode, 2);
+}
+
+}  // namespace
+}  // namespace manager
