@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "formats/user_record.h"
+#include "kit/text_dates.h"
 #include "manager_fixture.h"
 #include "test-support/unusual_files.h"
 #include "verbs_fixture.h"
@@ -302,6 +303,54 @@ TEST_F(VerbRulesTest, CsvFilesAreReadInTheirEncodingOrRefused) {
   EXPECT_EQ(one.exitCode, 0) << one.err;
   EXPECT_EQ(one.err, "tavomgr add: \xC5\x81ukasz Two added as Lukasz Two\n");
   EXPECT_EQ(Tavomgr("add Ann --encoding latin1 --no-letter").exitCode, 2);
+}
+
+}  // namespace
+}  // namespace manager
+
+namespace manager {
+namespace {
+
+std::vector<std::string> ListedNames(const std::string& csv) {
+  std::vector<std::string> names;
+  const std::vector<std::vector<std::string>> rows = testing::ParseCsv(csv);
+  for (std::size_t i = 1; i < rows.size(); ++i) names.push_back(rows[i][0]);
+  return names;
+}
+
+TEST_F(VerbRulesTest, ListFiltersBySubscriptionEndAndLastUpdate) {
+  const auto user = [](const char* name, const char* ends, const char* updated) {
+    UserRecord record = testing::StoredUser(name, 1234567, 10, formats::kNormalUpdate,
+                                            *ends == '\0' ? 0 : kit::TextToDate(ends));
+    record.SetLastUpdate(kit::TextToDate(updated));
+    return record;
+  };
+  testing::WriteBytes("USERS.TDB", testing::RecordBytes({user("Ann", "12-31-2026", "06-01-2026"),
+                                                         user("Bob", "01-01-2027", "12-31-2026"),
+                                                         user("Carl", "01-31-2027", "01-01-2027"),
+                                                         user("Dora", "02-01-2027", "01-02-2027"),
+                                                         user("Eve", "", "01-01-2020")}));
+  struct Case {
+    std::string filters;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {"--expires-before 2027-01-01", {"Ann", "Eve"}},
+      {"--expires-after 2026-12-31 --expires-before 2027-02-01", {"Bob", "Carl"}},
+      {"--expires-after 2027-01-31", {"Dora"}},
+      {"--updated-since 2027-01-01", {"Carl", "Dora"}},
+      {"--updated-since 2026-12-31 --expires-before 2027-01-31", {"Bob"}},
+  };
+  for (const Case& c : cases) {
+    const CommandOutcome run = Tavomgr("list --format csv " + c.filters);
+    ASSERT_EQ(run.exitCode, 0) << c.filters << run.err;
+    EXPECT_EQ(ListedNames(run.out), c.names) << c.filters;
+  }
+  for (const char* bad : {"--expires-before 2027-02-30", "--updated-since none"}) {
+    const CommandOutcome run = Tavomgr(std::string("list ") + bad);
+    EXPECT_EQ(run.exitCode, 2) << bad;
+    EXPECT_NE(run.err.find("refused"), std::string::npos) << run.err;
+  }
 }
 
 }  // namespace
