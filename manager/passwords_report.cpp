@@ -169,23 +169,33 @@ LetterResult LetterReady() {
   return ready;
 }
 
-LetterResult WritePasswordsLetter(std::string_view name, std::string_view subDate,
-                                  kit::UserKey baseKey, bool europeanOrder) {
-  LetterResult result;
+std::optional<std::vector<std::string>> PasswordsLetterLines(std::string_view name,
+                                                             std::string_view subDate,
+                                                             kit::UserKey baseKey,
+                                                             bool europeanOrder,
+                                                             LetterResult& result) {
   result.fileName = ReportFileName(name);
   platform::TextFile source;
   source.Assign(kReportTemplateName);
   if (!source.Reset()) {
     result.kind = LetterResult::kNoTemplate;
-    return result;
+    return std::nullopt;
   }
   if (!LoadSiteKeysOnce(result.error)) {
     result.kind = LetterResult::kNoSiteKeys;
-    return result;
+    return std::nullopt;
   }
   const std::vector<std::string> lines = ReadTemplate(source);
   source.Close();
-  WriteReport(result.fileName, FillReport(lines, name, subDate, baseKey, europeanOrder));
+  return FillReport(lines, name, subDate, baseKey, europeanOrder);
+}
+
+LetterResult WritePasswordsLetter(std::string_view name, std::string_view subDate,
+                                  kit::UserKey baseKey, bool europeanOrder) {
+  LetterResult result;
+  const std::optional<std::vector<std::string>> lines =
+      PasswordsLetterLines(name, subDate, baseKey, europeanOrder, result);
+  if (lines) WriteReport(result.fileName, *lines);
   return result;
 }
 

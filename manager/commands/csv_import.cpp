@@ -205,18 +205,12 @@ std::vector<Incoming> InNameOrder(std::vector<Incoming> users, Problems& problem
   return sorted;
 }
 
+// A row whose letter goes over another user's, of this file or on file
+// before, is told with its line.
 void WriteLetters(const std::vector<Incoming>& users) {
-  std::set<std::string> written;
   for (const Incoming& each : users) {
-    if (each.user.Attribute() >= formats::kDeleteUser) continue;
-    const std::string file = ReportFileName(kit::StripSiteTag(each.user.Name()));
-    if (!written.insert(file).second) {
-      (void)std::fprintf(stderr,
-                         "tavomgr add: line %zu: %s is written again, over the letter of "
-                         "an earlier row\n",
-                         each.line, file.c_str());
-    }
-    WriteLetter(each.user, false);
+    const std::string verb = "add: line " + std::to_string(each.line);
+    WriteLetter(each.user, false, verb.c_str());
   }
 }
 

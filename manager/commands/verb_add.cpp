@@ -64,7 +64,7 @@ class AddVerb : public Verb {
       (void)std::fprintf(stderr, "tavomgr add: %s added as %s\n", TrimmedName(name_).c_str(),
                          Utf8FromCp437(request.name).c_str());
     }
-    if (!noLetter_) WriteLetter(*user, print_);
+    if (!noLetter_) WriteLetter(*user, print_, "add");
     return 0;
   }
 

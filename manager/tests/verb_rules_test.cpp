@@ -355,3 +355,44 @@ TEST_F(VerbRulesTest, ListFiltersBySubscriptionEndAndLastUpdate) {
 
 }  // namespace
 }  // namespace manager
+
+namespace manager {
+namespace {
+
+TEST_F(VerbRulesTest, ALetterOverAnotherUsersLetterIsToldAndAUtf8CopyGoesToMail) {
+  const CommandOutcome ann = Tavomgr("add 'J\xC3\xB6rg Smith'");
+  ASSERT_EQ(ann.exitCode, 0) << ann.err;
+  EXPECT_EQ(ann.err, "");
+  const CommandOutcome other = Tavomgr("add 'J\xC3\xB6rg Smithers'");
+  ASSERT_EQ(other.exitCode, 0) << other.err;
+  EXPECT_EQ(other.out, "J_RGSMI.TXT\n");
+  EXPECT_EQ(other.err,
+            "tavomgr add: J_RGSMI.TXT was the letter of J\xC3\xB6rg Smith as well; it is now "
+            "J\xC3\xB6rg Smithers's\n");
+  const CommandOutcome again = Tavomgr("letter 'j\xC3\xB6rg smith'");
+  EXPECT_NE(again.err.find("tavomgr letter: J_RGSMI.TXT was the letter of J\xC3\xB6rg Smithers"),
+            std::string::npos)
+      << again.err;
+  // The same user's letter written again is no other's.
+  EXPECT_EQ(Tavomgr("letter 'j\xC3\xB6rg smith'").err.find("J\xC3\xB6rg Smith as well"),
+            std::string::npos);
+
+  const std::string letter = testsupport::ReadFileBytes("J_RGSMI.TXT");
+  ASSERT_EQ(letter.rfind("Dear J\x94rg Smith,\r\n", 0), 0u) << letter;
+  std::string expected;
+  for (char c : letter) {
+    if (c == '\r') continue;
+    expected += c == '\x94' ? std::string("\xC3\xB6") : std::string(1, c);
+  }
+  const CommandOutcome mail = Tavomgr("letter 'j\xC3\xB6rg smith' --utf8");
+  ASSERT_EQ(mail.exitCode, 0) << mail.err;
+  EXPECT_EQ(mail.out, expected);
+  EXPECT_EQ(Tavomgr("letter 'j\xC3\xB6rg smith' --utf8 -o -").out, expected);
+  ASSERT_EQ(Tavomgr("letter 'j\xC3\xB6rg smith' --utf8 -o mail.txt").exitCode, 0);
+  EXPECT_EQ(testsupport::ReadFileBytes("mail.txt"), expected);
+  EXPECT_EQ(ModeOf("mail.txt"), 0600U);
+  EXPECT_EQ(Tavomgr("letter 'j\xC3\xB6rg smith' -o mail.txt").exitCode, 2);
+}
+
+}  // namespace
+}  // namespace manager
