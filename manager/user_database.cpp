@@ -239,6 +239,8 @@ std::string NameOnFile(std::int64_t number) {
 
 bool OpenUserFile() {
   UserFile.Assign(kUserDatabaseName);
+  // Readers beside an administrator read while he saves a user in place.
+  UserFile.SetLockedWrites(true);
   if (UserFile.Reset(kUserRecordSize)) {
     knownFile = UserFile.Identity();
     return true;

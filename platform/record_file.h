@@ -107,6 +107,13 @@ class RecordFile {
   // Flushes and closes; harmless on a file that is not open.
   void Close();
 
+  // For a file that one process writes a record at a time in place while
+  // others read it: the writer's writes and the readers' reads each hold a
+  // lock on the bytes they touch, so that a record being written is never
+  // read half old and half new. Kept through Close and Reset.
+  void SetSteadyReads(bool on) { steadyReads_ = on; }
+  void SetLockedWrites(bool on) { lockedWrites_ = on; }
+
   // On the assigned name; the file must be closed.
   void Erase();
   void Rename(const std::string& newDosName);
@@ -119,6 +126,7 @@ class RecordFile {
   void ReadBytes(std::uint8_t* out, std::size_t n, std::int64_t at);
   // Straight from and to the file; ReadSome stops at its end.
   std::size_t ReadSome(std::uint8_t* out, std::size_t n, std::int64_t at);
+  std::size_t ReadOnce(std::uint8_t* out, std::size_t n, std::int64_t at);
   void ReadAll(std::uint8_t* out, std::size_t n, std::int64_t at);
   void WriteBytes(const std::uint8_t* data, std::size_t n, std::int64_t at);
   void WriteAll(const std::uint8_t* data, std::size_t n, std::int64_t at);
@@ -144,6 +152,8 @@ class RecordFile {
   std::size_t unsubmitted_ = 0;  // bytes written since write-out was last started
   bool writesLost_ = false;
   bool readOnly_ = false;
+  bool steadyReads_ = false;
+  bool lockedWrites_ = false;
 };
 
 // The whole records of an open file from its current position, read a block
