@@ -17,6 +17,7 @@ constexpr const char* kUsage =
     "       pbtavo -n | --dry-run [--list] [-q | --quiet]\n"
     "       pbtavo --undo [-q | --quiet]\n"
     "       pbtavo --rebuild-index [-q | --quiet]\n"
+    "       pbtavo --show-log [N]\n"
     "       pbtavo --help | --version";
 
 constexpr const char* kHelp =
@@ -59,6 +60,8 @@ Options:
   --rebuild-index  make USERSIDX.BBS anew from USERS.BBS (each entry the
                    checksums of its record's name and alias), under the same
                    lock; no other file is touched, and nothing is converted
+  --show-log [N]   the last N entries of PBTAVO.LOG (default 10), runs and
+                   undos, in UTF-8; nothing is locked or written
   -q, --quiet      for cron: no screen while it runs and, when it ends well,
                    nothing on standard output but its warnings (in yellow on
                    the screen); a refused or failed run still leaves its
