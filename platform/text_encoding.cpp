@@ -19,6 +19,7 @@ class Converter {
   Converter(const Converter&) = delete;
   Converter& operator=(const Converter&) = delete;
 
+  // NOLINTNEXTLINE(performance-no-int-to-ptr): iconv_open's mark for failure, never followed
   bool Open() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
 
   // False with `badAt` at the input that could not be converted.
