@@ -191,8 +191,12 @@ TEST_F(PbtavoRun, ShowLogPrintsTheLastEntriesAsUtf8) {
       EXPECT_NE(found, std::string::npos) << text << "\n" << r.out;
       if (found != std::string::npos) at = found + text.size();
     }
-    for (const std::string& text : c.not_) EXPECT_FALSE(Contains(r.out, text)) << r.out;
-    if (c.code == 2) EXPECT_TRUE(Contains(r.err, "--show-log takes one count")) << r.err;
+    for (const std::string& text : c.not_) {
+      EXPECT_FALSE(Contains(r.out, text)) << r.out;
+    }
+    if (c.code == 2) {
+      EXPECT_TRUE(Contains(r.err, "--show-log takes one count")) << r.err;
+    }
   }
   EXPECT_EQ(testsupport::DirectoryContents(Work().string()), before);
   fs::remove(Work() / "PBTAVO.LOG");
