@@ -89,12 +89,42 @@ for file in USERS.TDB USERS.BAK USERS.TVO SITEKEYS.CFG SITE12.CFG TAVOSIGN.KEY J
   [ "$mode" = 600 ] || fail "$file is mode $mode"
 done
 
-# README, the site operator's round: the log read back.
-step "the site's log"
-mkdir -p "$scratch/site" && cd "$scratch/site"
-printf '\xc0\xc4\xc4> PBTAVO started at Sat 02-01-2027 03:30\r\n\r\n' >PBTAVO.LOG
-pbtavo --show-log | grep -q "└──> PBTAVO started" || fail "--show-log gave no UTF-8 entry"
-pbtavo --show-log 20 >/dev/null
+# README, the site operator's round, with what the administrator sent: a
+# ProBoard base of the benchmarks' making under the DOS drive C:, CONFIG.PRO
+# naming C:\PB\USERS, and the site directory of step 2.
+step "the site's round"
+inputs=$build/bench/converter_inputs
+if [ -x "$inputs" ]; then
+  made=$scratch/made
+  mkdir -p "$made/prog" "$made/pb/users" "$made/work" "$scratch/srv/bbs/c/PB/USERS" "$scratch/srv/bbs/tavo"
+  "$inputs" "$made" 20 30 >/dev/null
+  cp "$made"/pb/users/* "$scratch/srv/bbs/c/PB/USERS/"
+  { printf '%0239d' 0 | tr 0 '\0'; printf 'C:\\PB\\USERS'; head -c 50 /dev/zero; } | head -c 300 \
+    >"$scratch/srv/bbs/c/PB/CONFIG.PRO"
+  cd "$scratch/srv/bbs/tavo"
+  cp "$made/prog/PBTAVO.CFG" .
+  cp ~/tavo/SITE12.CFG SITEKEYS.CFG && chmod 600 SITEKEYS.CFG
+  cp "$scratch/outbox/USERS.TVO" "$scratch/outbox/USERS.SIG" .
+  (
+    # Step 5, as written but for the drive's place.
+    export PB='C:\PB' TAVO_DRIVE_C=$scratch/srv/bbs/c
+    cd "$scratch/srv/bbs/tavo" && pbtavo --dry-run --list | cat >dry-run.txt
+    grep -q "would be added" dry-run.txt || fail "the dry run says nothing would be added: $(cat dry-run.txt)"
+    # grep finds no demotion on a new site, which is no failure here.
+    pbtavo -n -q --list | { grep demote || true; } | wc -l >/dev/null
+    cd "$scratch/srv/bbs/tavo" && pbtavo >run.txt || fail "the first run failed: $(cat run.txt)"
+    pbtavo --undo >undo.txt || fail "the undo failed: $(cat undo.txt)"
+    pbtavo --rebuild-index >/dev/null || fail "--rebuild-index failed"
+  )
+  # Step 7's cron line.
+  cd "$scratch/srv/bbs/tavo" && PB='C:\PB' TAVO_DRIVE_C=$scratch/srv/bbs/c pbtavo -q >cron.txt ||
+    fail "the cron line failed: $(cat cron.txt)"
+  pbtavo --show-log | grep -q "PBTAVO started at" || fail "--show-log shows no run"
+  pbtavo --show-log 20 | grep -q "was undone" || fail "--show-log 20 shows no undo"
+  ! pbtavo --show-log | grep -q $'\r' || fail "--show-log gave CR line ends"
+else
+  echo "no $inputs: the site's round was left out"
+fi
 
 # The completion the package installs.
 step "completion"
