@@ -117,9 +117,18 @@ void WriteReport(const std::string& fileName, const std::vector<std::string>& li
   temp.Assign(kReportTempName);
   if (!temp.CreateNew(kOwnerOnly))
     throw platform::IoError(platform::kAccessDenied, kReportTempName);
+  // A letter written beside this one (a verb while the manager is open)
+  // takes the same temporary name: only this run's own file may become
+  // this user's letter.
+  const std::optional<platform::FileIdentity> made = platform::IdentityOfName(kReportTempName);
   for (const std::string& line : lines) temp.WriteLine(line);
   temp.Close();
-  platform::ReplaceFile(kReportTempName, fileName, /*keepOwnMode=*/true);
+  std::optional<platform::FileIdentity> own = platform::IdentityOfName(kReportTempName);
+  if (made && own && (own->device != made->device || own->inode != made->inode)) {
+    throw platform::IoError(platform::kAccessDenied, kReportTempName);
+  }
+  platform::ReplaceFile(kReportTempName, fileName, /*keepOwnMode=*/true,
+                        made && own ? &*own : nullptr);
 }
 
 }  // namespace

@@ -579,8 +579,9 @@ bool Replace(const std::string& tempDosName, const std::string& targetDosName, b
     struct stat st;
     int fd = detail::OpenRegularFile(temp, O_RDONLY | O_NOFOLLOW, st);
     if (fd < 0) throw IoError(detail::OpenErrorCode(temp, errno), tempName);
-    if (ownTemp != nullptr && (static_cast<std::uint64_t>(st.st_dev) != ownTemp->device ||
-                               static_cast<std::uint64_t>(st.st_ino) != ownTemp->inode)) {
+    // The whole identity, size and time included: a number of a file removed
+    // may come back for the next one made.
+    if (ownTemp != nullptr && IdentityOf(st) != *ownTemp) {
       close(fd);
       temp.clear();  // the other run's, to be left to it
       throw IoError(kAccessDenied, tempName);
@@ -621,9 +622,16 @@ bool Replace(const std::string& tempDosName, const std::string& targetDosName, b
 
 }  // namespace
 
-void ReplaceFile(const std::string& tempDosName, const std::string& targetDosName,
-                 bool keepOwnMode) {
-  Replace(tempDosName, targetDosName, keepOwnMode, nullptr);
+void ReplaceFile(const std::string& tempDosName, const std::string& targetDosName, bool keepOwnMode,
+                 const FileIdentity* ownTemp) {
+  Replace(tempDosName, targetDosName, keepOwnMode, nullptr, NewFileMode::kUsual, ownTemp);
+}
+
+std::optional<FileIdentity> IdentityOfName(const std::string& dosName) {
+  const std::string path = HostPath(dosName);
+  struct stat st;
+  if (path.empty() || lstat(path.c_str(), &st) != 0) return std::nullopt;
+  return IdentityOf(st);
 }
 
 FileReplacement::FileReplacement(const std::string& tempDosName, std::string targetDosName,

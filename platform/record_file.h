@@ -4,6 +4,7 @@
 // record (or one block) at a time. Sequential work is buffered.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -201,8 +202,16 @@ bool IsStillTheFile(const std::string& dosName, const FileIdentity& expected);
 // the mode and owner of the file it replaces (a new name: the usual mode for
 // new files), unless `keepOwnMode` asks to keep the temporary file's own mode,
 // as a file holding secrets does.
+//
+// `ownTemp`, when given, is the temporary file as its writer made it
+// (IdentityOfName just after it was created): when another run has since
+// made a file of its own under that name, the rename is refused (IoError 5)
+// and that file is left to its writer.
 void ReplaceFile(const std::string& tempDosName, const std::string& targetDosName,
-                 bool keepOwnMode = false);
+                 bool keepOwnMode = false, const FileIdentity* ownTemp = nullptr);
+// The file the DOS name names now (a link itself, not followed); nothing
+// when there is none.
+std::optional<FileIdentity> IdentityOfName(const std::string& dosName);
 
 // A file written under a temporary name and put in the place of another once
 // it is complete. The temporary file is created anew (see Rewrite), readable

@@ -7,6 +7,8 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -85,6 +87,19 @@ TEST(RecordFileBeside, AReplacementNeverPutsAnotherRunsTemporaryFileInPlace) {
   EXPECT_EQ(testsupport::ReadFileBytes("USERS.TVO"), "old");
   second.Commit();
   EXPECT_EQ(testsupport::ReadFileBytes("USERS.TVO"), "second");
+
+  // The same for a file written by other means and put in place by name.
+  testsupport::WriteFileBytes("~REPORT.TMP", "Ann's letter");
+  const std::optional<FileIdentity> ann = IdentityOfName("~REPORT.TMP");
+  ASSERT_TRUE(ann.has_value());
+  std::filesystem::remove("~REPORT.TMP");
+  testsupport::WriteFileBytes("~REPORT.TMP", "Bob's half");
+  EXPECT_THROW(ReplaceFile("~REPORT.TMP", "ANNSMI.TXT", true, &*ann), IoError);
+  EXPECT_FALSE(std::filesystem::exists("ANNSMI.TXT"));
+  EXPECT_EQ(testsupport::ReadFileBytes("~REPORT.TMP"), "Bob's half");
+  const std::optional<FileIdentity> bob = IdentityOfName("~REPORT.TMP");
+  ReplaceFile("~REPORT.TMP", "BOBSMI.TXT", true, &*bob);
+  EXPECT_EQ(testsupport::ReadFileBytes("BOBSMI.TXT"), "Bob's half");
 }
 
 }  // namespace
