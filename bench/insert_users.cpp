@@ -30,7 +30,7 @@ struct DemoUser {
 const DemoUser kDemoUsers[] = {
     {"Jon Doe", 50, formats::kNormalUpdate, 365, 0},
     {"Ann Smith", 100, formats::kNormalUpdate, 365, 0},
-    {"Ann Smith", 200, formats::kNormalUpdate, 365, 12},
+    {"Anne Smith", 200, formats::kNormalUpdate, 365, 12},
     {"Peter Miller", 10, formats::kNormalUpdate, 30, 0},
     {"Maria Garcia", 50, formats::kNormalUpdate, 200, 0},
     {"Olaf Hansen", 50, formats::kRenewUser, 365, 0},

@@ -18,6 +18,7 @@ constexpr const char* kUsage =
     "       pbtavo --undo [-q | --quiet]\n"
     "       pbtavo --rebuild-index [-q | --quiet]\n"
     "       pbtavo --mend-only [-q | --quiet]\n"
+    "       pbtavo --show-log [N]\n"
     "       pbtavo --help | --version";
 
 constexpr const char* kHelp =
@@ -68,6 +69,8 @@ Options:
                    does the same first. Fast, for after every call; quiet
                    under -q unless it mended a user. It leaves PBTAVO.UND
                    as it was when there was nothing to mend
+  --show-log [N]   the last N entries of PBTAVO.LOG (default 10), runs and
+                   undos, in UTF-8; nothing is locked or written
   -q, --quiet      for cron: no screen while it runs and, when it ends well,
                    nothing on standard output but its warnings (in yellow on
                    the screen); a refused or failed run still leaves its

@@ -10,6 +10,7 @@
 #include "converter/batch_journal.h"
 #include "converter/convert_user.h"
 #include "converter/dos_names.h"
+#include "converter/log_notice.h"
 #include "converter/name_index.h"
 #include "converter/online_callers.h"
 #include "converter/proboard_config.h"
@@ -357,7 +358,7 @@ int Run(RunFiles& files, const RunOptions& options) {
   files.undo.Finish(platform::Now());
   ShowCounts(counts, options, online);
   bool logged = WriteRunLog(settings.LogPath(), counts, platform::Now());
-  if (!logged) Say(kNoLogPath, kLightRed);
+  if (!logged) SayLogNotWritten(settings.LogPath(), "conversion");
   return logged ? 0 : 1;
 }
 

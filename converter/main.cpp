@@ -1,12 +1,17 @@
 // PBTAVO: brings USERS.TVO into this site's ProBoard user files.
 
+#include <string_view>
+
 #include "converter/converter_help.h"
 #include "converter/converter_run.h"
 #include "converter/index_rebuild.h"
+#include "converter/show_log.h"
 #include "converter/undo_run.h"
 #include "platform/batch_main.h"
 
 int main(int argc, char** argv) {
+  // Reads the log only: no lock, no settings made, nothing written.
+  if (argc >= 2 && std::string_view(argv[1]) == "--show-log") return converter::ShowLog(argc, argv);
   if (auto answered = converter::AnswerHelpOrVersion(argc, argv)) return *answered;
   const converter::RunOptions options = converter::RunOptionsOf(argc, argv);
   switch (converter::PassOf(argc, argv)) {

@@ -2,6 +2,7 @@
 
 #include "converter/converter_run.h"
 #include "converter/dos_names.h"
+#include "converter/log_notice.h"
 #include "converter/run_log.h"
 #include "converter/site_start.h"
 #include "converter/undo_file.h"
@@ -97,7 +98,7 @@ int Undo(SiteLock& lock) {
   const std::string undone = Undone(record);
   Say(undone);
   if (!AppendToRunLog(settings.LogPath(), UndoLogLines(undone, platform::Now()))) {
-    Say(kNoLogPath, kLightRed);
+    SayLogNotWritten(settings.LogPath(), "undo");
     return 1;
   }
   return 0;

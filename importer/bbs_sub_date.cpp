@@ -14,12 +14,6 @@ int TwoDigits(std::string_view text, std::size_t at) {
   return (text[at] - '0') * 10 + (text[at + 1] - '0');
 }
 
-int DaysInMonth(int month, int year) {
-  static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  if (month == 2 && year % 4 != 0) return 28;
-  return kDays[month - 1];
-}
-
 }  // namespace
 
 kit::PackedDate SubDateFromBbs(std::string_view shortDate) {
@@ -27,11 +21,12 @@ kit::PackedDate SubDateFromBbs(std::string_view shortDate) {
   for (std::size_t at : {0u, 1u, 3u, 4u, 6u, 7u}) {
     if (!IsDigit(shortDate[at])) return 0;
   }
-  const int month = TwoDigits(shortDate, 0);
-  const int day = TwoDigits(shortDate, 3);
   const int shortYear = TwoDigits(shortDate, 6);
-  const int year = (shortYear < 60 ? 2000 : 1900) + shortYear;
-  if (month < 1 || month > 12 || day < 1 || day > DaysInMonth(month, year)) return 0;
+  // Only a field of zeros is no date. A day the calendar lacks (02-30-30)
+  // is kept as its digits pack: as no date the user would expire at every
+  // site, while the digits keep the administrator's date to be seen and
+  // mended on the user's screen.
+  if (TwoDigits(shortDate, 0) == 0 && TwoDigits(shortDate, 3) == 0 && shortYear == 0) return 0;
 
   char canonical[10];
   std::copy_n(shortDate.begin(), 6, canonical);

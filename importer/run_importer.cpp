@@ -177,11 +177,14 @@ void ConvertBbsUsers(platform::RecordFile& bbs, std::int64_t count, ImportRun& r
 // An existing USERS.NEW is emptied by putting an empty file in its place, so
 // that nothing is ever truncated through a link of that name.
 void CreateEmptyOutput() {
-  platform::FileReplacement(kOutputTempName, kOutputName, formats::kUserRecordSize).Commit();
+  platform::FileReplacement(kOutputTempName, kOutputName, formats::kUserRecordSize,
+                            platform::NewFileMode::kPrivate)
+      .Commit();
 }
 
 void WriteOutput(const ImportList& list) {
-  platform::FileReplacement output(kOutputTempName, kOutputName, formats::kUserRecordSize);
+  platform::FileReplacement output(kOutputTempName, kOutputName, formats::kUserRecordSize,
+                                   platform::NewFileMode::kPrivate);
   BlockWriter writer(output.File(), kRecordsPerBlock);
   list.ForEachEntryInOrder([&writer](const ImportEntry& entry) {
     PutRecord(entry, writer.Append().first<formats::kUserRecordSize>());

@@ -95,7 +95,8 @@ void WriteUserPackets(platform::RecordFile& file, std::int64_t count) {
 void WriteCompiledFile(const CompileKey& key) {
   const std::int64_t count = UserCount();
   UserFile.Seek(0);
-  platform::FileReplacement replacement(kCompiledTempName, kCompiledFileName, 1);
+  platform::FileReplacement replacement(kCompiledTempName, kCompiledFileName, 1,
+                                        platform::NewFileMode::kPrivate);
   PacketWriter writer(replacement.File());
   writer.WriteTextPacket(kit::ProductTag);
   writer.WriteTextPacket(kit::ScrambleText(CanonicalBuildDate()));

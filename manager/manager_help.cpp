@@ -24,21 +24,25 @@ for each site, and compiles the database into USERS.TVO for the sites. With
 
 Verbs for scripts, without a screen (tavomgr VERB --help for each):
   list [--format table|csv|json] [--expired] [--sysop] [--site N]
-       [--name PREFIX] [--action A]       one row per user, never a key
+       [--name PREFIX] [--action A] [--expires-before DATE]
+       [--expires-after DATE] [--updated-since DATE]
+                                          one row per user, never a key
   show NAME [--format table|json]         one user
   add NAME [--level N | --security S --subdate DATE] [--action A]
-      [--sysop SITE] [--no-letter] [--print]
+      [--sysop SITE] [--no-letter] [--print] [--transliterate]
                                           a new user and his passwords letter
-  add --from-csv FILE [--no-letters]      many new users, all or nothing
+  add --from-csv FILE [--no-letters] [--encoding cp437|latin1|cp1252]
+      [--transliterate]                   many new users, all or nothing
   set NAME [--subdate DATE] [--security S] [--level N] [--action A]
       [--sysop SITE | --no-sysop]         changes one user
   delete NAME...                          removes users
   passwords NAME [--site N] [--format table|json]
                                           his password for each site
-  letter NAME [--print]                   writes his passwords letter again
+  letter NAME [--print | --utf8 [-o FILE|-]]
+                                          writes his passwords letter again
 Dates are YYYY-MM-DD, the date order of TAVOMGR.CFG, or none. Names are
 UTF-8. The verbs that write take USERS.TDB as the full-screen run does; the
-others share it, as /C does.
+others read beside it, as /C does.
 
 Files, all in the current directory:
   USERS.TDB     the user database; created empty when there is none. One

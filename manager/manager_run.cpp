@@ -29,13 +29,20 @@ void PrintLine(const char* text) {
   (void)std::fflush(stdout);
 }
 
+// A refusal, on standard error as every program's: a script that keeps the
+// progress lines still sees it.
+void PrintError(const std::string& text) {
+  (void)std::fflush(stdout);
+  (void)std::fprintf(stderr, "%s\n", text.c_str());
+}
+
 RunResult CompileMode() {
   Build = kit::UnpackBuildInfo(kit::BuildInfo());
   PrintLine("Compiling File...");
   const std::string refusal = CompileDatabase(false);
   UserFile.Close();
   if (!refusal.empty()) {
-    PrintLine(("ERROR: USERS.TVO was not compiled: " + refusal).c_str());
+    PrintError("ERROR: USERS.TVO was not compiled: " + refusal);
     return {kExpectedFailure, 0};
   }
   PrintLine("Done!");
@@ -44,7 +51,7 @@ RunResult CompileMode() {
 
 RunResult InteractiveRun() {
   if (!SettingsFile.Reset()) {
-    PrintLine("Can't find the file TAVOMGR.CFG");
+    PrintError("Can't find the file TAVOMGR.CFG");
     UserFile.Close();
     return {kExpectedFailure, 0};
   }
@@ -63,12 +70,18 @@ RunResult InteractiveRun() {
 // The inserts and deletes of two administrators would each rewrite the whole
 // file and drop the other's; one may stay for hours, so he is never waited
 // for by another writer.
+//
+// A reader is never kept waiting: while the lock is held exclusively, every
+// change of the file is a whole new file swapped in, which a reader that has
+// opened the old one never sees, or one record written in place, which
+// steady reads never see half done.
 bool LockUserFile(platform::FileNameLock& lock, bool shared) {
   using platform::LockMode;
   using platform::LockResult;
   if (shared) {
-    return lock.Lock(kUserDatabaseName, LockMode::Shared, platform::kLockWaitMilliseconds) !=
-           LockResult::Busy;
+    const bool held = lock.Lock(kUserDatabaseName, LockMode::Shared, 0) != LockResult::Busy;
+    UserFile.SetSteadyReads(!held);
+    return true;
   }
   if (lock.Lock(kUserDatabaseName, LockMode::Exclusive, 0) != LockResult::Busy) return true;
   if (lock.Lock(kUserDatabaseName, LockMode::Shared, 0) == LockResult::Busy) return false;
@@ -88,11 +101,11 @@ RunResult RunManager(const std::vector<std::string>& arguments) {
   const bool compile = !arguments.empty() && kit::UpperText(arguments[0]) == "/C";
   platform::FileNameLock lock;  // until the end of the run
   if (!LockUserFile(lock, compile)) {
-    PrintLine(kDatabaseInUse);
+    PrintError(kDatabaseInUse);
     return {kExpectedFailure, 0};
   }
   if (!OpenUserFile()) {
-    PrintLine("ERROR: File can not be opend");
+    PrintError("ERROR: File can not be opend");
     return {kExpectedFailure, 0};
   }
   if (compile) return CompileMode();

@@ -14,9 +14,9 @@ using RunResult = platform::InteractiveResult;
 
 // One administrator at a time: the full-screen run and every verb that
 // writes take the lock on USERS.TDB exclusively, refused at once while
-// another administrator holds it, waiting a few seconds for readers; the
-// compile and the reading verbs share it, waiting as long for an
-// administrator. False when it could not be had.
+// another administrator holds it, waiting a few seconds for readers. The
+// compile and the reading verbs share it, and read on at once beside an
+// administrator, UserFile reading steadily. False when it could not be had.
 bool LockUserFile(platform::FileNameLock& lock, bool shared);
 // The one line of that refusal.
 inline constexpr char kDatabaseInUse[] =

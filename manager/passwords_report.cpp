@@ -119,9 +119,18 @@ void WriteReport(const std::string& fileName, const std::vector<std::string>& li
   temp.Assign(kReportTempName);
   if (!temp.CreateNew(kOwnerOnly))
     throw platform::IoError(platform::kAccessDenied, kReportTempName);
+  // A letter written beside this one (a verb while the manager is open)
+  // takes the same temporary name: only this run's own file may become
+  // this user's letter.
+  const std::optional<platform::FileIdentity> made = platform::IdentityOfName(kReportTempName);
   for (const std::string& line : lines) temp.WriteLine(line);
   temp.Close();
-  platform::ReplaceFile(kReportTempName, fileName, /*keepOwnMode=*/true);
+  std::optional<platform::FileIdentity> own = platform::IdentityOfName(kReportTempName);
+  if (made && own && (own->device != made->device || own->inode != made->inode)) {
+    throw platform::IoError(platform::kAccessDenied, kReportTempName);
+  }
+  platform::ReplaceFile(kReportTempName, fileName, /*keepOwnMode=*/true,
+                        made && own ? &*own : nullptr);
 }
 
 }  // namespace
@@ -198,24 +207,33 @@ LetterResult LetterReady() {
   return ready;
 }
 
-LetterResult WritePasswordsLetter(std::string_view name, std::string_view subDate,
-                                  kit::UserKey baseKey, int updateAction, bool europeanOrder) {
-  LetterResult result;
+std::optional<std::vector<std::string>> PasswordsLetterLines(std::string_view name,
+                                                             std::string_view subDate,
+                                                             kit::UserKey baseKey, int updateAction,
+                                                             bool europeanOrder,
+                                                             LetterResult& result) {
   result.fileName = ReportFileName(name);
   platform::TextFile source;
   source.Assign(kReportTemplateName);
   if (!source.Reset()) {
     result.kind = LetterResult::kNoTemplate;
-    return result;
+    return std::nullopt;
   }
   if (!LoadSiteKeysOnce(result.error)) {
     result.kind = LetterResult::kNoSiteKeys;
-    return result;
+    return std::nullopt;
   }
   const std::vector<std::string> lines = ReadTemplate(source);
   source.Close();
-  WriteReport(result.fileName,
-              FillReport(lines, name, subDate, baseKey, updateAction, europeanOrder));
+  return FillReport(lines, name, subDate, baseKey, updateAction, europeanOrder);
+}
+
+LetterResult WritePasswordsLetter(std::string_view name, std::string_view subDate,
+                                  kit::UserKey baseKey, int updateAction, bool europeanOrder) {
+  LetterResult result;
+  const std::optional<std::vector<std::string>> lines =
+      PasswordsLetterLines(name, subDate, baseKey, updateAction, europeanOrder, result);
+  if (lines) WriteReport(result.fileName, *lines);
   return result;
 }
 

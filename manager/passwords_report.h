@@ -3,6 +3,7 @@
 // file named after him in the current directory, then copied to the printer.
 // The outcome is told in a message box.
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,6 +49,14 @@ struct LetterResult {
 };
 LetterResult WritePasswordsLetter(std::string_view name, std::string_view subDate,
                                   kit::UserKey baseKey, int updateAction, bool europeanOrder);
+// The letter's lines (code page 437, without line ends) as
+// WritePasswordsLetter writes them, for a copy in another form; nothing, with
+// the refusal in `result`, when REPORT.TXT or the site keys are missing.
+std::optional<std::vector<std::string>> PasswordsLetterLines(std::string_view name,
+                                                             std::string_view subDate,
+                                                             kit::UserKey baseKey, int updateAction,
+                                                             bool europeanOrder,
+                                                             LetterResult& result);
 // Whether the report can be written now: REPORT.TXT there and the site keys
 // taken. The same refusals as WritePasswordsLetter, before anything changes.
 LetterResult LetterReady();

@@ -1,8 +1,10 @@
 #include "manager/user_database.h"
 
 #include <algorithm>
+#include <set>
 #include <span>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "kit/screen.h"
@@ -10,6 +12,7 @@
 #include "manager/manager_state.h"
 #include "manager/message_boxes.h"
 #include "manager/record_blocks.h"
+#include "manager/user_rules.h"
 #include "platform/file_copy.h"
 #include "platform/io_error.h"
 #include "platform/paths.h"
@@ -77,8 +80,10 @@ struct Placed {
 Placed WritePlaced(const UserRecord& user, std::int64_t leaving) {
   const platform::DeferTermination whole;
   const std::string name = kit::UpperText(user.Name());
+  const std::string bbsName = BbsName(user.Name());
   UserFile.Seek(0);
-  platform::FileReplacement replacement(kInsertTempName, kUserDatabaseName, kUserRecordSize);
+  platform::FileReplacement replacement(kInsertTempName, kUserDatabaseName, kUserRecordSize,
+                                        platform::NewFileMode::kPrivate);
   platform::RecordFile& temp = replacement.File();
   std::int64_t written = 0;  // records before the user in the new file
   bool inserted = false;
@@ -92,7 +97,7 @@ Placed WritePlaced(const UserRecord& user, std::int64_t leaving) {
         continue;
       }
       const int order = CompareStoredName(blocks.Record(i), name);
-      if (order == 0) return {Outcome::kDuplicate};
+      if (order == 0 || SameBbsName(blocks.Record(i), bbsName)) return {Outcome::kDuplicate};
       if (!inserted && order > 0) {
         WriteRecords(temp, blocks.Records(unwritten, i));
         temp.Write(user.bytes());
@@ -114,15 +119,34 @@ MergeResult WriteMerged(const std::vector<UserRecord>& users) {
   std::vector<std::string> names;
   names.reserve(users.size());
   for (const UserRecord& user : users) names.push_back(kit::UpperText(user.Name()));
+  // The same BBS name under another tag, or with a tag beside one without,
+  // lies elsewhere in the order: it is looked up for each record.
+  std::unordered_map<std::string, std::size_t> bbsNames;
+  bool anyTagged = false;
+  for (std::size_t n = 0; n < users.size(); ++n) {
+    bbsNames.emplace(BbsName(users[n].Name()), n);
+    anyTagged = anyTagged || names[n].find('%') != std::string::npos;
+  }
+  std::set<std::size_t> duplicates;
+  const auto checkBbsName = [&](const UserRecord& record) {
+    const auto bytes = UserRecord::NameBytes(UserRecord::RecordSpan(record.bytes()));
+    const bool tagged = std::find(bytes.begin(), bytes.end(), '%') != bytes.end();
+    if (!tagged && !anyTagged) return;
+    const auto found = bbsNames.find(BbsName(record.Name()));
+    if (found != bbsNames.end()) duplicates.insert(found->second);
+  };
   UserFile.Seek(0);
-  platform::FileReplacement replacement(kInsertTempName, kUserDatabaseName, kUserRecordSize);
+  platform::FileReplacement replacement(kInsertTempName, kUserDatabaseName, kUserRecordSize,
+                                        platform::NewFileMode::kPrivate);
   platform::RecordFile& temp = replacement.File();
   MergeResult result;
   std::size_t next = 0;  // the first new user not yet written
   RecordBlocks blocks(UserFile.FileSize());
   while (blocks.ReadNext()) {
     std::size_t unwritten = 0;
-    for (std::size_t i = 0; i < blocks.Count() && next < users.size(); ++i) {
+    for (std::size_t i = 0; i < blocks.Count(); ++i) {
+      checkBbsName(blocks.Record(i));
+      if (next >= users.size()) continue;
       int order = 0;
       while (next < users.size() &&
              (order = CompareStoredName(blocks.Record(i), names[next])) > 0) {
@@ -130,12 +154,13 @@ MergeResult WriteMerged(const std::vector<UserRecord>& users) {
         unwritten = i;
         temp.Write(users[next++].bytes());
       }
-      if (next < users.size() && order == 0) result.duplicates.push_back(next++);
+      if (next < users.size() && order == 0) duplicates.insert(next++);
     }
     WriteRecords(temp, blocks.Records(unwritten, blocks.Count()));
   }
   for (; next < users.size(); ++next) temp.Write(users[next].bytes());
-  if (!result.duplicates.empty()) {
+  if (!duplicates.empty()) {
+    result.duplicates.assign(duplicates.begin(), duplicates.end());
     result.outcome = Outcome::kDuplicate;
     return result;
   }
@@ -145,7 +170,8 @@ MergeResult WriteMerged(const std::vector<UserRecord>& users) {
 
 Outcome WriteWithoutMarked(MarkedSet& marked) {
   const platform::DeferTermination whole;
-  platform::FileReplacement replacement(kDeleteTempName, kUserDatabaseName, kUserRecordSize);
+  platform::FileReplacement replacement(kDeleteTempName, kUserDatabaseName, kUserRecordSize,
+                                        platform::NewFileMode::kPrivate);
   platform::RecordFile& temp = replacement.File();
   UserFile.Seek(0);
   const std::int64_t count = UserFile.FileSize();
@@ -182,7 +208,8 @@ void ApplyUpdate(UserRecord& record, const GroupUpdate& update) {
 
 Outcome WriteUpdated(const MarkedSet& marked, const GroupUpdate& update) {
   const platform::DeferTermination whole;
-  platform::FileReplacement replacement(kDeleteTempName, kUserDatabaseName, kUserRecordSize);
+  platform::FileReplacement replacement(kDeleteTempName, kUserDatabaseName, kUserRecordSize,
+                                        platform::NewFileMode::kPrivate);
   platform::RecordFile& temp = replacement.File();
   UserFile.Seek(0);
   auto next = marked.begin();
@@ -213,6 +240,8 @@ std::string NameOnFile(std::int64_t number) {
 
 bool OpenUserFile() {
   UserFile.Assign(kUserDatabaseName);
+  // Readers beside an administrator read while he saves a user in place.
+  UserFile.SetLockedWrites(true);
   if (UserFile.Reset(kUserRecordSize)) {
     knownFile = UserFile.Identity();
     return true;
@@ -221,7 +250,7 @@ bool OpenUserFile() {
   // opened, a directory, a FIFO, a dangling link) stays as it is.
   if (platform::GetEntryKind(kUserDatabaseName) != platform::EntryKind::kNone) return false;
   try {
-    UserFile.Rewrite(kUserRecordSize);
+    UserFile.Rewrite(kUserRecordSize, platform::kPrivateFileMode);
     UserFile.Close();
   } catch (const platform::IoError&) {
     return false;
@@ -259,13 +288,15 @@ bool InsertUser(UserRecord user) {
 bool NameTakenByAnother(std::string_view name, std::int64_t own) {
   const std::int64_t position = UserFile.FilePos();
   const std::string wanted = kit::UpperText(name);
+  const std::string bbsName = BbsName(name);
   UserFile.Seek(0);
   bool taken = false;
   RecordBlocks blocks(UserFile.FileSize());
   while (!taken && blocks.ReadNext()) {
     for (std::size_t i = 0; i < blocks.Count() && !taken; ++i) {
       taken = blocks.First() + static_cast<std::int64_t>(i) != own &&
-              CompareStoredName(blocks.Record(i), wanted) == 0;
+              (CompareStoredName(blocks.Record(i), wanted) == 0 ||
+               SameBbsName(blocks.Record(i), bbsName));
     }
   }
   UserFile.Seek(position);

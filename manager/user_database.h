@@ -52,8 +52,9 @@ void ReopenUserFile();
 std::int64_t UserCount();
 
 // `user` has its key decoded. Refuses a name already present (in any letter
-// case) with the "Duplicate name" box and leaves the file as it was; the box
-// gives the console window back as it was at the call.
+// case, and with or without a site tag: at the sites an operator and an
+// ordinary user of one name would be one BBS user) with the "Duplicate name" box and leaves the
+// file as it was; the box gives the console window back as it was at the call.
 bool InsertUser(formats::UserRecord user);
 // The same without a box: what happened is the result, and a database
 // changed elsewhere is left as it is.

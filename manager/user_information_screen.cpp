@@ -184,6 +184,12 @@ class UserInformationForm : public UserForm {
       PostStatusNotice(NoRoomForTag(site));
       return;
     }
+    // Saved with another action, his mark would no longer read as an
+    // operator's and his tag would count as part of his name everywhere.
+    if (sysop && !OperatorActionAllowed(user.Attribute())) {
+      PostStatusNotice(OperatorActionRefused(user.Attribute()) + "; not changed");
+      return;
+    }
     const UserRecord toSave = RecordToSave(user, sysop, site);
     // A tag put on or taken off moves the user in the file; a name another
     // user has is refused now, before "Record was updated" promises a save.

@@ -1,5 +1,7 @@
 #include "manager/user_rules.h"
 
+#include <algorithm>
+
 #include "formats/site_tag.h"
 #include "kit/text_dates.h"
 
@@ -41,12 +43,39 @@ std::string NoRoomForTag(int site) {
   return "Name too long for the site tag " + formats::SiteTag(site) + "; not changed";
 }
 
+bool OperatorActionAllowed(std::uint8_t action) {
+  return action >= formats::kNormalUpdate && action <= formats::kRenewUser;
+}
+
+std::string OperatorActionRefused(std::uint8_t action) {
+  return "a site operator's update action is 1..3, not " + std::to_string(action);
+}
+
+std::string BbsName(std::string_view name) {
+  return kit::UpperText(kit::StripSiteTag(name));
+}
+
+bool SameBbsName(const UserRecord& stored, std::string_view bbsName) {
+  const auto bytes = UserRecord::NameBytes(UserRecord::RecordSpan(stored.bytes()));
+  if (std::find(bytes.begin(), bytes.end(), '%') == bytes.end()) {
+    return formats::CompareStoredName(stored, bbsName) == 0;
+  }
+  return BbsName(stored.Name()) == bbsName;
+}
+
+std::string TrimmedName(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  const std::size_t last = text.find_last_not_of(' ');
+  return std::string(text.substr(first, last - first + 1));
+}
+
 UserRecord NewUserRecord(const UserRecord& values, std::string name, bool sysop, int site) {
   UserRecord user = values;
   if (name.size() > kMaxNameLength) name.resize(kMaxNameLength);
   kit::UserKey key = kit::NewUserKey(name);
   if (sysop) {
-    name = formats::WithSiteTag(name, site);
+    name = formats::WithSiteTag(kit::StripSiteTag(name), site);
     key += kSysopMark;
   }
   user.SetName(name);
@@ -78,7 +107,7 @@ kit::UserKey WithSysopMark(kit::UserKey decodedKey, bool on) {
 UserRecord RecordToSave(UserRecord& user, bool sysop, int site) {
   user.SetStoredKey(formats::DropStaleSysopMark(user.StoredKey(), user.Attribute(), sysop));
   UserRecord toSave = user;
-  if (sysop) toSave.SetName(formats::WithSiteTag(user.Name(), site));
+  if (sysop) toSave.SetName(formats::WithSiteTag(kit::StripSiteTag(user.Name()), site));
   return toSave;
 }
 

@@ -29,6 +29,24 @@ bool SiteTagFits(std::string_view userName, int site);
 // The refusal when it does not.
 std::string NoRoomForTag(int site);
 
+// The update actions a site operator may have, as the screens give him
+// (1 to 3): with 4 or 5 his record no longer reads as an operator's, and
+// his tag would count as part of his name everywhere.
+bool OperatorActionAllowed(std::uint8_t action);
+// The refusal when it is not.
+std::string OperatorActionRefused(std::uint8_t action);
+
+// The name as the sites compare it: without its site tag, upper-cased. Two
+// users of one BBS name would become one user at every site.
+std::string BbsName(std::string_view name);
+// Whether a stored record's Name is `bbsName` (BbsName of the other's)
+// once its tag is off. Copies nothing for a Name without "%", the most.
+bool SameBbsName(const formats::UserRecord& stored, std::string_view bbsName);
+
+// The name a script or a CSV row gives, without the blanks around it: a
+// leading blank would make a second user who cannot log on.
+std::string TrimmedName(std::string_view text);
+
 // The user F10 of the add-user screen inserts: `values` gives SubDate,
 // Security and Attribute; the Name (cut to 35 characters) gets the site tag
 // and the new key the sysop mark for a site operator; LastUpdate is today.
@@ -55,7 +73,8 @@ kit::UserKey WithSysopMark(kit::UserKey decodedKey, bool on);
 // What F10 of the user screen writes for the edited user (key decoded): an
 // ordinary user loses a stale sysop mark (`user` too), a site operator's
 // Name gets its tag (the working Name stays untagged, so that a second F10
-// tags it once only).
+// tags it once only). A Name that carries a tag already (a record that
+// lost its mark) loses it first: a tag is never written twice.
 formats::UserRecord RecordToSave(formats::UserRecord& user, bool sysop, int site);
 
 }  // namespace manager

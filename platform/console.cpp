@@ -82,6 +82,10 @@ using detail::Crt;
 
 namespace {
 
+bool FullWidth(const WindowCorners& w) {
+  return w.left == 0 && w.right == kScreenColumns - 1;
+}
+
 void ScrollWindowUp() {
   detail::CrtState& s = Crt();
   const WindowCorners& w = s.window;
@@ -93,6 +97,11 @@ void ScrollWindowUp() {
   for (int x = w.left; x <= w.right; ++x) {
     s.video[(w.bottom * kScreenColumns + x) * 2] = ' ';
     s.video[(w.bottom * kScreenColumns + x) * 2 + 1] = s.attr;
+  }
+  if (FullWidth(w)) {
+    std::copy(s.wrapped.begin() + w.top + 1, s.wrapped.begin() + w.bottom + 1,
+              s.wrapped.begin() + w.top);
+    s.wrapped[w.bottom] = false;
   }
 }
 
@@ -113,6 +122,7 @@ void PutGlyph(std::uint8_t ch) {
   if (s.cursorX < s.window.right) {
     ++s.cursorX;
   } else {
+    if (FullWidth(s.window)) s.wrapped[s.cursorY] = true;
     s.cursorX = s.window.left;
     LineFeed();
   }
@@ -120,6 +130,7 @@ void PutGlyph(std::uint8_t ch) {
 
 void BlankCells(int y, int fromX, int toX) {
   detail::CrtState& s = Crt();
+  if (toX == kScreenColumns - 1) s.wrapped[y] = false;
   for (int x = fromX; x <= toX; ++x) {
     s.video[(y * kScreenColumns + x) * 2] = ' ';
     s.video[(y * kScreenColumns + x) * 2 + 1] = s.attr;
@@ -251,9 +262,17 @@ std::string ScreenAsText() {
   rows.reserve(kScreenRows);
   for (int y = 0; y < kScreenRows; ++y) rows.push_back(detail::RowText(y));
   while (!rows.empty() && rows.back().empty()) rows.pop_back();
+  // A line the screen wrapped at its edge is one line again, mid-word or
+  // not: a mail reader or grep sees it whole.
   std::string out;
-  for (const std::string& row : rows) {
-    out += row;
+  for (std::size_t y = 0; y < rows.size(); ++y) {
+    out += rows[y];
+    if (Crt().wrapped[y] && y + 1 < rows.size()) {
+      const auto columns = static_cast<int>(
+          std::count_if(rows[y].begin(), rows[y].end(), [](char c) { return (c & 0xC0) != 0x80; }));
+      out.append(static_cast<std::size_t>(std::max(0, kScreenColumns - columns)), ' ');
+      continue;
+    }
     out += '\n';
   }
   return out;

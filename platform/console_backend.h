@@ -17,6 +17,9 @@ struct CrtState {
   int cursorX = 0, cursorY = 0;  // absolute, 0-based
   std::uint8_t attr = 7;
   int cursorStart = 6, cursorEnd = 7;
+  // Row y's text runs on into row y + 1: a write went past the right edge of
+  // a window as wide as the screen. The screen as text keeps it one line.
+  std::array<bool, kScreenRows> wrapped{};
 };
 
 CrtState& Crt();

@@ -268,6 +268,13 @@ void Terminal::Start() {
   AppendCapability("sgr0", leaveSequence, sizeof leaveSequence, leaveLength);
   AppendCapability("cnorm", leaveSequence, sizeof leaveSequence, leaveLength);
   AppendCapability("rmcup", leaveSequence, sizeof leaveSequence, leaveLength);
+  // A terminal without a screen of its own for full-screen programs (the
+  // Linux console, a VT100) would keep the picture of a run ended by a
+  // signal, the shell's prompt somewhere in it: it is cleared instead.
+  const char* alternate = TerminfoString("rmcup");
+  if (alternate == nullptr || *alternate == '\0') {
+    AppendCapability("clear", leaveSequence, sizeof leaveSequence, leaveLength);
+  }
   AppendCapability("smcup", enterSequence, sizeof enterSequence, enterLength);
   TeachKeys();
   decoder_.SetEightBitInput(!unicode_);

@@ -43,6 +43,40 @@ bool SameEntry(const std::string& a, const std::string& b) {
          sa.st_ino == sb.st_ino;
 }
 
+// A lock on bytes [at, at + n) of the open file while it lives: an open
+// file description's lock, so that it holds between processes and threads
+// alike. A file system without locks goes on without one, as before.
+class RangeLock {
+ public:
+  RangeLock(int fd, short type, std::int64_t at, std::size_t n) : fd_(fd) {
+    if (fd_ < 0 || n == 0) {
+      fd_ = -1;
+      return;
+    }
+    range_.l_type = type;
+    range_.l_whence = SEEK_SET;
+    range_.l_start = static_cast<off_t>(at);
+    range_.l_len = static_cast<off_t>(n);
+    while (fcntl(fd_, F_OFD_SETLKW, &range_) != 0) {
+      if (errno != EINTR) {
+        fd_ = -1;
+        return;
+      }
+    }
+  }
+  ~RangeLock() {
+    if (fd_ < 0) return;
+    range_.l_type = F_UNLCK;
+    (void)fcntl(fd_, F_OFD_SETLK, &range_);
+  }
+  RangeLock(const RangeLock&) = delete;
+  RangeLock& operator=(const RangeLock&) = delete;
+
+ private:
+  int fd_;
+  struct flock range_ {};
+};
+
 mode_t CurrentUmask() {
   const mode_t mask = umask(0);
   umask(mask);
@@ -52,13 +86,15 @@ mode_t CurrentUmask() {
 // Replacing a file changes nothing about who may read or write it. A file
 // system that keeps no owners or modes (a DOS share) refuses these calls,
 // which leaves the file as that file system gives it.
-void TakeOverAttributes(int fd, const std::string& target) {
+void TakeOverAttributes(int fd, const std::string& target, NewFileMode newFile) {
   struct stat old;
   if (lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
     if (fchown(fd, old.st_uid, old.st_gid) != 0 && fchown(fd, uid_t(-1), old.st_gid) != 0) {
       // Not this process's to give: the file stays with its creator.
     }
     fchmod(fd, old.st_mode & 07777);
+  } else if (newFile == NewFileMode::kPrivate) {
+    fchmod(fd, kPrivateFileMode);
   } else {
     fchmod(fd, kNewFileMode & ~CurrentUmask());
   }
@@ -125,6 +161,8 @@ RecordFile& RecordFile::operator=(RecordFile&& other) noexcept {
   unsubmitted_ = other.unsubmitted_;
   writesLost_ = other.writesLost_;
   readOnly_ = other.readOnly_;
+  steadyReads_ = other.steadyReads_;
+  lockedWrites_ = other.lockedWrites_;
   other.fd_ = -1;
   other.Forget();
   return *this;
@@ -269,6 +307,11 @@ void RecordFile::ReadBytes(std::uint8_t* out, std::size_t n, std::int64_t at) {
 }
 
 std::size_t RecordFile::ReadSome(std::uint8_t* out, std::size_t n, std::int64_t at) {
+  const RangeLock range(steadyReads_ ? fd_ : -1, F_RDLCK, at, n);
+  return ReadOnce(out, n, at);
+}
+
+std::size_t RecordFile::ReadOnce(std::uint8_t* out, std::size_t n, std::int64_t at) {
   std::size_t got = 0;
   while (got < n) {
     ssize_t r =
@@ -331,6 +374,7 @@ bool RecordFile::AllocateZeros(const std::uint8_t* data, std::size_t n, std::int
 
 void RecordFile::WriteAll(const std::uint8_t* data, std::size_t n, std::int64_t at) {
   if (AllocateZeros(data, n, at)) return;
+  const RangeLock range(lockedWrites_ ? fd_ : -1, F_WRLCK, at, n);
   std::size_t done = 0;
   while (done < n) {
     CountWriteCall();
@@ -516,8 +560,13 @@ namespace {
 
 // False, with the temporary file removed, when `expected` is given and the
 // target is no longer that file.
+//
+// `ownTemp`, when given, is the temporary file as its writer made it: a run
+// beside this one that made a file of its own under the same temporary name
+// has taken the name, and that half-written file must never be put in place.
 bool Replace(const std::string& tempDosName, const std::string& targetDosName, bool keepOwnMode,
-             const FileIdentity* expected) {
+             const FileIdentity* expected, NewFileMode newFile = NewFileMode::kUsual,
+             const FileIdentity* ownTemp = nullptr) {
   std::string temp = HostPath(tempDosName);
   std::string target = HostPath(targetDosName);
   std::string tempName = detail::ReportName(tempDosName, temp);
@@ -530,7 +579,14 @@ bool Replace(const std::string& tempDosName, const std::string& targetDosName, b
     struct stat st;
     int fd = detail::OpenRegularFile(temp, O_RDONLY | O_NOFOLLOW, st);
     if (fd < 0) throw IoError(detail::OpenErrorCode(temp, errno), tempName);
-    if (!keepOwnMode) TakeOverAttributes(fd, target);
+    // The whole identity, size and time included: a number of a file removed
+    // may come back for the next one made.
+    if (ownTemp != nullptr && IdentityOf(st) != *ownTemp) {
+      close(fd);
+      temp.clear();  // the other run's, to be left to it
+      throw IoError(kAccessDenied, tempName);
+    }
+    if (!keepOwnMode) TakeOverAttributes(fd, target, newFile);
     try {
       CountFileOperation(tempName);
     } catch (const IoError&) {
@@ -566,14 +622,21 @@ bool Replace(const std::string& tempDosName, const std::string& targetDosName, b
 
 }  // namespace
 
-void ReplaceFile(const std::string& tempDosName, const std::string& targetDosName,
-                 bool keepOwnMode) {
-  Replace(tempDosName, targetDosName, keepOwnMode, nullptr);
+void ReplaceFile(const std::string& tempDosName, const std::string& targetDosName, bool keepOwnMode,
+                 const FileIdentity* ownTemp) {
+  Replace(tempDosName, targetDosName, keepOwnMode, nullptr, NewFileMode::kUsual, ownTemp);
+}
+
+std::optional<FileIdentity> IdentityOfName(const std::string& dosName) {
+  const std::string path = HostPath(dosName);
+  struct stat st;
+  if (path.empty() || lstat(path.c_str(), &st) != 0) return std::nullopt;
+  return IdentityOf(st);
 }
 
 FileReplacement::FileReplacement(const std::string& tempDosName, std::string targetDosName,
-                                 std::size_t recordSize)
-    : target_(std::move(targetDosName)) {
+                                 std::size_t recordSize, NewFileMode newFile)
+    : target_(std::move(targetDosName)), newFile_(newFile) {
   file_.Assign(tempDosName);
   file_.Rewrite(recordSize, kPrivateFileMode);
 }
@@ -591,17 +654,19 @@ FileReplacement::~FileReplacement() {
 
 void FileReplacement::Commit(bool keepOwnMode) {
   file_.Sync();
+  const FileIdentity own = file_.Identity();
   file_.Close();
   // From here on ReplaceFile removes the temporary file itself when it fails.
   committed_ = true;
-  ReplaceFile(file_.Name(), target_, keepOwnMode);
+  Replace(file_.Name(), target_, keepOwnMode, nullptr, newFile_, &own);
 }
 
 bool FileReplacement::CommitOver(const FileIdentity& expected) {
   file_.Sync();
+  const FileIdentity own = file_.Identity();
   file_.Close();
   committed_ = true;
-  return Replace(file_.Name(), target_, false, &expected);
+  return Replace(file_.Name(), target_, false, &expected, newFile_, &own);
 }
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 // record (or one block) at a time. Sequential work is buffered.
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -107,6 +108,13 @@ class RecordFile {
   // Flushes and closes; harmless on a file that is not open.
   void Close();
 
+  // For a file that one process writes a record at a time in place while
+  // others read it: the writer's writes and the readers' reads each hold a
+  // lock on the bytes they touch, so that a record being written is never
+  // read half old and half new. Kept through Close and Reset.
+  void SetSteadyReads(bool on) { steadyReads_ = on; }
+  void SetLockedWrites(bool on) { lockedWrites_ = on; }
+
   // On the assigned name; the file must be closed.
   void Erase();
   void Rename(const std::string& newDosName);
@@ -119,6 +127,7 @@ class RecordFile {
   void ReadBytes(std::uint8_t* out, std::size_t n, std::int64_t at);
   // Straight from and to the file; ReadSome stops at its end.
   std::size_t ReadSome(std::uint8_t* out, std::size_t n, std::int64_t at);
+  std::size_t ReadOnce(std::uint8_t* out, std::size_t n, std::int64_t at);
   void ReadAll(std::uint8_t* out, std::size_t n, std::int64_t at);
   void WriteBytes(const std::uint8_t* data, std::size_t n, std::int64_t at);
   void WriteAll(const std::uint8_t* data, std::size_t n, std::int64_t at);
@@ -144,6 +153,8 @@ class RecordFile {
   std::size_t unsubmitted_ = 0;  // bytes written since write-out was last started
   bool writesLost_ = false;
   bool readOnly_ = false;
+  bool steadyReads_ = false;
+  bool lockedWrites_ = false;
 };
 
 // The whole records of an open file from its current position, read a block
@@ -191,18 +202,32 @@ bool IsStillTheFile(const std::string& dosName, const FileIdentity& expected);
 // the mode and owner of the file it replaces (a new name: the usual mode for
 // new files), unless `keepOwnMode` asks to keep the temporary file's own mode,
 // as a file holding secrets does.
+//
+// `ownTemp`, when given, is the temporary file as its writer made it
+// (IdentityOfName just after it was created): when another run has since
+// made a file of its own under that name, the rename is refused (IoError 5)
+// and that file is left to its writer.
 void ReplaceFile(const std::string& tempDosName, const std::string& targetDosName,
-                 bool keepOwnMode = false);
+                 bool keepOwnMode = false, const FileIdentity* ownTemp = nullptr);
+// The file the DOS name names now (a link itself, not followed); nothing
+// when there is none.
+std::optional<FileIdentity> IdentityOfName(const std::string& dosName);
 
 // A file written under a temporary name and put in the place of another once
 // it is complete. The temporary file is created anew (see Rewrite), readable
 // by its owner only until Commit gives it the mode of the file it replaces;
 // if it is never committed, it is removed when this ends, so a failed write
 // leaves nothing behind.
+//
+// `newFile` is the mode of the file when it takes a name that was free: a file
+// that holds users' keys or passwords is for its owner alone whatever the
+// umask says, while a file that replaces another keeps the mode the
+// administrator gave that one.
+enum class NewFileMode { kUsual, kPrivate };
 class FileReplacement {
  public:
-  FileReplacement(const std::string& tempDosName, std::string targetDosName,
-                  std::size_t recordSize);
+  FileReplacement(const std::string& tempDosName, std::string targetDosName, std::size_t recordSize,
+                  NewFileMode newFile = NewFileMode::kUsual);
   ~FileReplacement();
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
@@ -221,6 +246,7 @@ class FileReplacement {
  private:
   RecordFile file_;
   std::string target_;
+  NewFileMode newFile_;
   bool committed_ = false;
 };
 

@@ -193,7 +193,10 @@ int WriteLineFile(const std::string& out, const std::vector<std::string>& lines,
 
 int Extract(const std::string& siteText, const std::string& path, const std::string& out) {
   int site = 0;
-  if (!ParseSite(siteText, site)) return Usage();
+  if (!ParseSite(siteText, site)) {
+    std::cerr << "tavokeys: site " << siteText << " refused: a site number 1..80\n";
+    return Usage();
+  }
   if (out.empty() && platform::StandardOutputIs(path)) {
     const std::string instead = "tavokeys extract " + std::to_string(site) + " " + path +
                                 " -o SITE" + std::to_string(site) + ".CFG";

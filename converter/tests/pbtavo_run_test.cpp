@@ -147,6 +147,64 @@ TEST_F(PbtavoRun, ConvertsShowsTheCountsAndLogsThem) {
   EXPECT_FALSE(fs::exists(Prog() / "PBTAVO.LOG"));
 }
 
+// The log read back for people: the last entries, in UTF-8 with LF, from the
+// log path of PBTAVO.CFG, whatever the current directory; nothing written.
+TEST_F(PbtavoRun, ShowLogPrintsTheLastEntriesAsUtf8) {
+  ASSERT_EQ(Run().code, 0);
+  std::string log = ReadText(Work() / "PBTAVO.LOG");
+  // Two more entries of the log's own form, the last one an undo's.
+  log +=
+      "\xDA\xC4> PBTAVO started at Sat 02-01-2027 03:30\r\n      \xC0\xC4\xC4> 2 Users were "
+      "deleted.\r\n\r\n\xDA\xC4> PBTAVO --undo at Sat 02-01-2027 04:00: undone\r\n\r\n";
+  WriteText(Work() / "PBTAVO.LOG", log);
+  const std::string before = testsupport::DirectoryContents(Work().string());
+  struct Case {
+    std::string arguments;
+    int code;
+    std::vector<std::string> says;  // in this order
+    std::vector<std::string> not_;
+  };
+  const Case cases[] = {
+      {"--show-log",
+       0,
+       {"PBTAVO started at ", "\xE2\x94\x94\xE2\x94\x80\xE2\x94\x80> 1 Users were deleted.\n\n",
+        "04:00: undone\n\n"},
+       {"\r"}},
+      {"--show-log 2",
+       0,
+       {"03:30\n", "2 Users were deleted.\n\n", "04:00: undone\n\n"},
+       {"1 Users were deleted"}},
+      {"--show-log 1",
+       0,
+       {"\xE2\x94\x8C\xE2\x94\x80> PBTAVO --undo at Sat 02-01-2027 04:00: undone\n\n"},
+       {"03:30"}},
+      {"--show-log 0", 2, {}, {}},
+      {"--show-log x", 2, {}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const RunResult r = Run("", c.arguments);
+    EXPECT_EQ(r.code, c.code) << r.out << r.err;
+    std::size_t at = 0;
+    for (const std::string& text : c.says) {
+      const std::size_t found = r.out.find(text, at);
+      EXPECT_NE(found, std::string::npos) << text << "\n" << r.out;
+      if (found != std::string::npos) at = found + text.size();
+    }
+    for (const std::string& text : c.not_) {
+      EXPECT_FALSE(Contains(r.out, text)) << r.out;
+    }
+    if (c.code == 2) {
+      EXPECT_TRUE(Contains(r.err, "--show-log takes one count")) << r.err;
+    }
+  }
+  EXPECT_EQ(testsupport::DirectoryContents(Work().string()), before);
+  fs::remove(Work() / "PBTAVO.LOG");
+  const RunResult none = Run("", "--show-log");
+  EXPECT_EQ(none.code, 1);
+  EXPECT_TRUE(Contains(none.err, "pbtavo: no log to show: ")) << none.err;
+}
+
 // Users without a name are told apart from the four counts, under them, and
 // only when there are any; the log keeps its four counts.
 TEST_F(PbtavoRun, UsersWithoutANameAreLeftOutInOneLine) {
@@ -259,7 +317,10 @@ TEST_F(PbtavoRun, MissingLogPathIsReportedAfterACompleteConversion) {
   WriteSettings();
   RunResult r = Run();
   EXPECT_EQ(r.code, 1);
-  EXPECT_TRUE(Contains(r.out, kNoLogPath)) << r.out;
+  EXPECT_TRUE(Contains(r.out, std::string(kNoLogPath) + ": " + (dir_.path() / "nowhere").string() +
+                                  "\nThe conversion is complete; only its entry in PBTAVO.LOG "
+                                  "is missing.\n"))
+      << r.out;
   EXPECT_TRUE(Contains(r.out, "\n1 New users were added to database.\n"));
   EXPECT_EQ(ReadBbsUsers(Users()).size(), 4u);
 }

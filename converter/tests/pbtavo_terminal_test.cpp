@@ -131,7 +131,7 @@ TEST_P(PbtavoInTerminal, BarsMoveAsTheRunGoesAndTheColouredScreenStaysAfterIt) {
   EXPECT_EQ(pane.Format("#{alternate_on}"), "0");
   const std::vector<std::vector<PaneCell>> cells = pane.Cells();
   const int top = GetParam().alternateScreen ? 1 : 0;
-  ASSERT_GE(cells.size(), std::size_t(top + 23)) << pane.Text();
+  ASSERT_GE(cells.size(), std::size_t(top + 24)) << pane.Text();
   if (top == 1) {
     EXPECT_EQ(RowText(cells[0]), "before");
   }
@@ -147,10 +147,13 @@ TEST_P(PbtavoInTerminal, BarsMoveAsTheRunGoesAndTheColouredScreenStaysAfterIt) {
   EXPECT_EQ(row(17), "0 New users were added to database.");
   EXPECT_EQ(at(1, 17), 0x07);
   EXPECT_EQ(row(19), "1 Users were moved to Basic Security.");
-  EXPECT_EQ(row(21).rfind("ERROR: LOG path does not exist", 0), 0u) << pane.Text();
+  EXPECT_EQ(row(21), "ERROR: LOG path does not exist: " + (dir_.path() / "no-such-dir").string())
+      << pane.Text();
   for (int x = 1; x <= 30; ++x) EXPECT_EQ(at(x, 21), 0x0C) << "error line, column " << x;
-  EXPECT_EQ(row(22), "exit=1");
-  EXPECT_EQ(at(1, 22), 0x07) << "the colours end with the screen";
+  EXPECT_EQ(row(22), "The conversion is complete; only its entry in PBTAVO.LOG is missing.");
+  EXPECT_EQ(at(1, 22), 0x07);
+  EXPECT_EQ(row(23), "exit=1");
+  EXPECT_EQ(at(1, 23), 0x07) << "the colours end with the screen";
   // Where the live picture had a screen of its own, the shell's lines keep
   // just the final one.
   if (top == 1) {

@@ -13,8 +13,19 @@ TEST(SubDateFromBbs, TwoDigitYearsBelowSixtyAreInThe2000s) {
   struct Case {
     std::string bbs, canonical;
   } cases[] = {
-      {"05-17-59", "05-17-2059"}, {"05-17-60", "05-17-1960"}, {"12-31-99", "12-31-1999"},
-      {"01-01-00", "01-01-2000"}, {"02-29-00", "02-29-2000"}, {"10-10-10", "10-10-2010"},
+      {"05-17-59", "05-17-2059"},
+      {"05-17-60", "05-17-1960"},
+      {"12-31-99", "12-31-1999"},
+      {"01-01-00", "01-01-2000"},
+      {"02-29-00", "02-29-2000"},
+      {"10-10-10", "10-10-2010"},
+      // Digits of no calendar day are the date their digits pack into:
+      // no date would expire the user at every site.
+      {"02-30-30", "02-30-2030"},
+      {"02-29-01", "02-29-2001"},
+      {"04-31-99", "04-31-1999"},
+      {"13-01-99", "13-01-1999"},
+      {"00-10-99", "00-10-1999"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(SubDateFromBbs(c.bbs), kit::TextToDate(c.canonical)) << c.bbs;
@@ -42,11 +53,6 @@ TEST(SubDateFromBbs, FieldsWithoutARealDateGiveNoDate) {
                                "        ",
                                "05-17-5",
                                "05-17-599",
-                               "13-01-99",
-                               "00-10-99",
-                               "02-30-01",
-                               "02-29-01",
-                               "04-31-99",
                                "ab-cd-ef",
                                "05-1x-59",
                                std::string("05-17-5\0", 8),

@@ -4,6 +4,7 @@
 #include "importer/run_importer.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -215,6 +216,23 @@ TEST_F(RunImporterTest, ScreenShowsTitleLabelsAndFullBarsForOneRecordFiles) {
   EXPECT_EQ(console->CursorEnd(), 9);
 }
 
+// USERS.NEW holds every user's key: a new one is its owner's alone whatever
+// the umask, and one given a mode of its own keeps it.
+TEST_F(RunImporterTest, ANewOutputIsTheOwnersAloneUnderAnyUmask) {
+  struct stat st {};
+  WriteDatabase({MakeStoredUser("Ann", 1000005)});
+  WriteBbsUsers({MakeBbsUser("Bob")});
+  const mode_t before = ::umask(022);
+  EXPECT_EQ(Run(), 0);
+  ASSERT_EQ(::stat(kOutputName, &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600U);
+  ASSERT_EQ(::chmod(kOutputName, 0640), 0);
+  EXPECT_EQ(Run(), 0);
+  ::umask(before);
+  ASSERT_EQ(::stat(kOutputName, &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640U);
+}
+
 TEST_F(RunImporterTest, DamagedBbsFileIsReadAsFarAsItGoes) {
   formats::BbsUser wild = MakeBbsUser("Wild");
   wild.bytes[formats::BbsUser::kNameOffset] = 200;  // length byte beyond 35
@@ -235,8 +253,12 @@ TEST_F(RunImporterTest, DamagedBbsFileIsReadAsFarAsItGoes) {
   const std::vector<UserRecord> out = ReadOutput();
   ASSERT_EQ(out.size(), 4u);
   for (const UserRecord& r : out) {
+    // Digits of no calendar day keep what they pack into; stray bytes are no date.
+    const kit::PackedDate expected = r.Name() == "Bob"   ? kit::TextToDate("13-01-1999")
+                                     : r.Name() == "Cid" ? kit::TextToDate("02-30-2001")
+                                                         : 0;
     if (r.Name() != "Ann") {
-      EXPECT_EQ(r.SubDate(), 0) << r.Name();
+      EXPECT_EQ(r.SubDate(), expected) << r.Name();
     }
   }
   const UserRecord* cut = Find(out, wild.Name().substr(0, 25));

@@ -333,6 +333,24 @@ TEST_P(ConsoleInTmuxTest, SignalsRestoreTheTerminal) {
   ASSERT_EQ(std::system(("kill -TERM " + pid).c_str()), 0);
   pane.ExpectTerminalRestored();
   EXPECT_NE(pane.Text().find("exit=143"), std::string::npos) << pane.Text();
+  // Without a screen of its own for the program, the picture is cleared: the
+  // shell's prompt does not land in the middle of it.
+  EXPECT_EQ(pane.Text().find("Edit the form"), std::string::npos) << pane.Text();
+}
+
+// A VT100, without colours or an alternate screen, as an old terminal or a
+// serial line has it: SIGTERM leaves the shell a clean screen.
+TEST(ConsoleInTmuxVt100Test, TerminationLeavesACleanScreen) {
+  if (!HaveTmux()) GTEST_SKIP() << "tmux is not installed";
+  TmuxPane pane;
+  pane.Start("TERM=vt100 LANG=C LC_ALL=C", 80, 25);
+  ASSERT_TRUE(pane.WaitForText("Edit the form")) << pane.Text();
+  const std::string pid = pane.DemoPid();
+  ASSERT_FALSE(pid.empty());
+  ASSERT_EQ(std::system(("kill -TERM " + pid).c_str()), 0);
+  pane.ExpectTerminalRestored();
+  EXPECT_NE(pane.Text().find("exit=143"), std::string::npos) << pane.Text();
+  EXPECT_EQ(pane.Text().find("Edit the form"), std::string::npos) << pane.Text();
 }
 
 TEST_P(ConsoleInTmuxTest, FatalSignalRestoresTheTerminalAndStillKills) {

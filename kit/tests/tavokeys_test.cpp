@@ -195,9 +195,7 @@ TEST_F(TavokeysTest, OutputThatCannotBeWrittenFailsInOneLine) {
 TEST_F(TavokeysTest, UsageErrorsExitTwoWithOneLine) {
   dir.Write("SITEKEYS.CFG", "SITE1=5\r\n");
   for (const std::string& arguments :
-       {std::string(""), std::string("new"), std::string("bogus x"),
-        "extract 0 " + Quoted("SITEKEYS.CFG"), "extract 81 " + Quoted("SITEKEYS.CFG"),
-        "extract x " + Quoted("SITEKEYS.CFG"), std::string("extract 1"),
+       {std::string(""), std::string("new"), std::string("bogus x"), std::string("extract 1"),
         "extract 1 " + Quoted("SITEKEYS.CFG") + " -o", "extract 1 -o " + Quoted("A"),
         "extract 1 " + Quoted("SITEKEYS.CFG") + " -o " + Quoted("A") + " -o " + Quoted("B"),
         "new " + Quoted("A") + " " + Quoted("B"), std::string("signing-key"),
@@ -210,6 +208,16 @@ TEST_F(TavokeysTest, UsageErrorsExitTwoWithOneLine) {
               "usage: tavokeys new FILE | tavokeys extract N FILE [-o OUT] | tavokeys --help\n"
               "       tavokeys signing-key new KEYFILE [TABLE]\n")
         << "the usage alone";
+  }
+  // A site number out of range is named before the usage.
+  for (const char* site : {"0", "81", "x"}) {
+    Outcome run = Tavokeys(std::string("extract ") + site + " " + Quoted("SITEKEYS.CFG"));
+    EXPECT_EQ(run.status, 2) << site;
+    EXPECT_EQ(run.err, std::string("tavokeys: site ") + site +
+                           " refused: a site number 1..80\n"
+                           "usage: tavokeys new FILE | tavokeys extract N FILE [-o OUT] | "
+                           "tavokeys --help\n"
+                           "       tavokeys signing-key new KEYFILE [TABLE]\n");
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/io_error.h"
+#include "platform/record_file.h"
 
 namespace manager::commands {
 namespace {
@@ -27,6 +28,13 @@ void CommandOutput::Finish() {
   WriteOut();
   if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0)
     throw platform::IoError(platform::kDiskWriteError, kStandardOutput);
+}
+
+void WritePrivateFile(const std::string& path, std::string_view text) {
+  platform::FileReplacement file(path + "~", path, 1, platform::NewFileMode::kPrivate);
+  file.File().WriteBlock({reinterpret_cast<const std::uint8_t*>(text.data()), text.size()});
+  // Its passwords are for the user alone, whatever mode the name had before.
+  file.Commit(/*keepOwnMode=*/true);
 }
 
 void PrintLine(std::string_view line) {

@@ -33,6 +33,10 @@ class CommandOutput {
   std::string buffer_;
 };
 
+// `text` as the whole of the file `path`, for its owner alone (mode 600),
+// in one step: an interruption leaves the old file or the new one.
+void WritePrivateFile(const std::string& path, std::string_view text);
+
 // One line on standard output, at once.
 void PrintLine(std::string_view line);
 

@@ -7,9 +7,24 @@
 #include "manager/typed_values.h"
 #include "manager/user_rules.h"
 #include "platform/console_cp437.h"
+#include "platform/text_encoding.h"
 
 namespace manager::commands {
 namespace {
+
+// The highest site number: SITEKEYS.CFG has a key for sites 1..80 only.
+constexpr int kLastSite = 80;
+
+// A value as the verbs refuse it: quoted when blanks at its ends or nothing
+// at all would otherwise not show in the line.
+std::string Shown(std::string_view typed) {
+  const bool hidden = typed.empty() || typed.front() == ' ' || typed.back() == ' ';
+  return hidden ? "\"" + std::string(typed) + "\"" : std::string(typed);
+}
+
+std::string Refused(std::string_view what, std::string_view typed, std::string_view range) {
+  return RefusedText(what, Shown(typed), range);
+}
 
 bool AllDigits(std::string_view text) {
   if (text.empty()) return false;
@@ -108,23 +123,49 @@ std::string Utf8FromCp437(std::string_view bytes) {
   return platform::cp437::ToUtf8(bytes);
 }
 
-std::optional<std::string> NewUserName(std::string_view utf8, std::string& error) {
-  std::optional<std::string> name = Cp437FromUtf8(utf8, error);
-  if (!name) {
-    error = "name: " + error;
-    return std::nullopt;
-  }
-  *name = CapitalizedName(*name);
-  if (name->find_first_not_of(' ') == std::string::npos) {
+namespace {
+
+// The rest of NewUserName, for the name in code page 437.
+std::optional<std::string> CheckedName(std::string name, std::string& error) {
+  name = CapitalizedName(name);
+  if (name.find_first_not_of(' ') == std::string::npos) {
     error = "empty name";
     return std::nullopt;
   }
-  if (name->size() > kMaxTypedNameLength) {
-    error = "name of " + std::to_string(name->size()) + " characters; at most " +
+  if (name.size() > kMaxTypedNameLength) {
+    error = "name of " + std::to_string(name.size()) + " characters; at most " +
             std::to_string(kMaxTypedNameLength);
     return std::nullopt;
   }
   return name;
+}
+
+}  // namespace
+
+std::optional<std::string> NewUserName(std::string_view utf8, std::string& error) {
+  std::optional<std::string> name = Cp437FromUtf8(TrimmedName(utf8), error);
+  if (!name) {
+    error = "name: " + error;
+    return std::nullopt;
+  }
+  return CheckedName(std::move(*name), error);
+}
+
+std::optional<std::string> TransliteratedUserName(std::string_view utf8, std::string& error,
+                                                  bool& changed) {
+  changed = false;
+  const std::string trimmed = TrimmedName(utf8);
+  std::optional<std::string> name = Cp437FromUtf8(trimmed, error);
+  if (!name && error.ends_with("has no code page 437 form")) {
+    name = platform::TransliteratedCp437(trimmed);
+    if (!name) error += ", nor a nearest one";
+    changed = name.has_value();
+  }
+  if (!name) {
+    error = "name: " + error;
+    return std::nullopt;
+  }
+  return CheckedName(std::move(*name), error);
 }
 
 std::optional<kit::PackedDate> DateValue(std::string_view text, std::string& error) {
@@ -138,7 +179,7 @@ std::optional<kit::PackedDate> DateValue(std::string_view text, std::string& err
                                    : Canonical(first, second, text.substr(6));
   }
   if (!canonical) {
-    error = "date " + std::string(text) + " refused: YYYY-MM-DD, " +
+    error = "date " + Shown(text) + " refused: YYYY-MM-DD, " +
             (kit::EuropeanDates ? "DD-MM-YYYY" : "MM-DD-YYYY") + " or none";
     return std::nullopt;
   }
@@ -154,7 +195,7 @@ std::string IsoDate(kit::PackedDate date) {
 std::optional<std::uint16_t> SecurityValue(std::string_view text, std::string& error) {
   const std::optional<std::uint16_t> security =
       AllDigits(text) && text.size() <= 5 ? TypedSecurity(text) : std::nullopt;
-  if (!security) error = RefusedText("Security", text, "0..65535");
+  if (!security) error = Refused("Security", text, "0..65535");
   return security;
 }
 
@@ -167,14 +208,14 @@ std::optional<std::uint8_t> ActionValue(std::string_view text, std::string& erro
       return static_cast<std::uint8_t>(action);
     }
   }
-  error = RefusedText("Action", text, "0..5");
+  error = Refused("Action", text, "0..5");
   return std::nullopt;
 }
 
 std::optional<std::int16_t> LevelValue(std::string_view text, std::string& error) {
   const bool number = AllDigits(text.substr(text.starts_with('-') ? 1 : 0)) && text.size() <= 6;
   const std::optional<std::int16_t> level = number ? TypedLevel(text) : std::nullopt;
-  if (!level) error = RefusedText("Level", text, "-32768..32767");
+  if (!level) error = Refused("Level", text, "-32768..32767");
   return level;
 }
 
@@ -185,8 +226,9 @@ std::optional<LevelValues> DefinedLevel(std::int16_t level, std::string& error) 
 }
 
 std::optional<int> SiteValue(std::string_view text, std::string& error) {
-  if (!AllDigits(text) || text.size() > 3) {
-    error = RefusedText("Site", text, "0..999");
+  // Only sites 1..80 have a key in SITEKEYS.CFG: no other is a site.
+  if (!AllDigits(text) || text.size() > 2 || Number(text) < 1 || Number(text) > kLastSite) {
+    error = Refused("Site", text, "1.." + std::to_string(kLastSite));
     return std::nullopt;
   }
   return Number(text);

@@ -21,9 +21,13 @@ std::optional<std::string> Cp437FromUtf8(std::string_view utf8, std::string& err
 // Code page 437 bytes as UTF-8.
 std::string Utf8FromCp437(std::string_view bytes);
 
-// A name as the add-user screen takes it: converted, capitalised, at most
-// 25 characters and not empty.
+// A name as the add-user screen takes it: without the blanks around it,
+// converted, capitalised, at most 25 characters and not empty.
 std::optional<std::string> NewUserName(std::string_view utf8, std::string& error);
+// The same with every letter that code page 437 lacks in its nearest form
+// there ("Ørjan" as "Orjan"); `changed` tells whether one was.
+std::optional<std::string> TransliteratedUserName(std::string_view utf8, std::string& error,
+                                                  bool& changed);
 
 // YYYY-MM-DD, or the display order of TAVOMGR.CFG (DD-MM-YYYY or
 // MM-DD-YYYY), or "none" for no date (0). A day that the calendar does not
@@ -40,7 +44,7 @@ std::optional<std::uint8_t> ActionValue(std::string_view text, std::string& erro
 std::optional<std::int16_t> LevelValue(std::string_view text, std::string& error);
 // The values TAVOMGR.CFG gives the level; nothing for a level it lacks.
 std::optional<LevelValues> DefinedLevel(std::int16_t level, std::string& error);
-// A site number of a site tag: 0..999.
+// A site number: 1..80, the sites SITEKEYS.CFG can have.
 std::optional<int> SiteValue(std::string_view text, std::string& error);
 
 // The value, or a usage failure with the reason.

@@ -6,6 +6,7 @@
 #include <numeric>
 #include <optional>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "kit/text_dates.h"
@@ -17,6 +18,7 @@
 #include "manager/commands/write_refusals.h"
 #include "manager/passwords_report.h"
 #include "manager/user_database.h"
+#include "manager/user_rules.h"
 #include "platform/record_file.h"
 
 namespace manager::commands {
@@ -93,19 +95,25 @@ std::optional<bool> Truth(const std::string& text) {
 
 struct RowValues {
   NewUserRequest request;
+  std::string given;  // the name as the row has it, blanks around it left out
+  bool transliterated = false;
   std::optional<bool> sysop;
   std::optional<int> site;
 };
 
 // One field into the request; false with `error` when it is no value.
-bool TakeField(Column column, const std::string& field, bool utf8, RowValues& row,
+bool TakeField(Column column, const std::string& field, bool transliterate, RowValues& row,
                std::string& error) {
   if (field.empty() && column != Column::kName) return true;
   switch (column) {
     case Column::kName: {
       const std::optional<std::string> name =
-          utf8 ? NewUserName(field, error) : NewUserName(Utf8FromCp437(field), error);
-      if (name) row.request.name = *name;
+          transliterate ? TransliteratedUserName(field, error, row.transliterated)
+                        : NewUserName(field, error);
+      if (name) {
+        row.request.name = *name;
+        row.given = TrimmedName(field);
+      }
       return name.has_value();
     }
     case Column::kSubDate:
@@ -128,8 +136,14 @@ bool TakeField(Column column, const std::string& field, bool utf8, RowValues& ro
   return true;
 }
 
-std::optional<UserRecord> RowUser(const CsvRow& row, const std::vector<Column>& columns, bool utf8,
-                                  Problems& problems) {
+struct Incoming {
+  UserRecord user;
+  std::size_t line;
+  std::string transliterated;  // the row's name when it was transliterated
+};
+
+std::optional<Incoming> RowUser(const CsvRow& row, const std::vector<Column>& columns,
+                                bool transliterate, Problems& problems) {
   if (row.fields.size() != columns.size()) {
     problems.Add(row.line, std::to_string(row.fields.size()) + " fields; the header has " +
                                std::to_string(columns.size()));
@@ -138,7 +152,7 @@ std::optional<UserRecord> RowUser(const CsvRow& row, const std::vector<Column>& 
   RowValues values;
   std::string error;
   for (std::size_t i = 0; i < columns.size(); ++i) {
-    if (!TakeField(columns[i], row.fields[i], utf8, values, error)) {
+    if (!TakeField(columns[i], row.fields[i], transliterate, values, error)) {
       problems.Add(row.line, error);
       return std::nullopt;
     }
@@ -159,14 +173,12 @@ std::optional<UserRecord> RowUser(const CsvRow& row, const std::vector<Column>& 
     return std::nullopt;
   }
   std::optional<UserRecord> user = MakeNewUser(request, error);
-  if (!user) problems.Add(row.line, error);
-  return user;
+  if (!user) {
+    problems.Add(row.line, error);
+    return std::nullopt;
+  }
+  return Incoming{*user, row.line, values.transliterated ? values.given : std::string()};
 }
-
-struct Incoming {
-  UserRecord user;
-  std::size_t line;
-};
 
 // In name order; two rows of one name are both bad.
 std::vector<Incoming> InNameOrder(std::vector<Incoming> users, Problems& problems) {
@@ -177,40 +189,37 @@ std::vector<Incoming> InNameOrder(std::vector<Incoming> users, Problems& problem
   std::iota(order.begin(), order.end(), 0);
   std::stable_sort(order.begin(), order.end(),
                    [&](std::size_t a, std::size_t b) { return upper[a] < upper[b]; });
+  // Compared as the sites compare them: a site operator's row and an
+  // ordinary user's of one name are one BBS user.
+  std::unordered_map<std::string, std::size_t> firstLine;
   std::vector<Incoming> sorted;
   sorted.reserve(users.size());
-  for (std::size_t i = 0; i < order.size(); ++i) {
-    if (i > 0 && upper[order[i]] == upper[order[i - 1]]) {
-      problems.Add(users[order[i]].line,
-                   "the name of line " + std::to_string(users[order[i - 1]].line) + " again");
+  for (const std::size_t at : order) {
+    const auto [first, fresh] = firstLine.emplace(BbsName(users[at].user.Name()), users[at].line);
+    if (!fresh) {
+      problems.Add(users[at].line, "the name of line " + std::to_string(first->second) + " again");
       continue;
     }
-    sorted.push_back(users[order[i]]);
+    sorted.push_back(users[at]);
   }
   return sorted;
 }
 
+// A row whose letter goes over another user's, of this file or on file
+// before, is told with its line.
 void WriteLetters(const std::vector<Incoming>& users) {
-  std::set<std::string> written;
   for (const Incoming& each : users) {
-    if (each.user.Attribute() >= formats::kDeleteUser) continue;
-    const std::string file = ReportFileName(kit::StripSiteTag(each.user.Name()));
-    if (!written.insert(file).second) {
-      (void)std::fprintf(stderr,
-                         "tavomgr add: line %zu: %s is written again, over the letter of "
-                         "an earlier row\n",
-                         each.line, file.c_str());
-    }
-    WriteLetter(each.user, false);
+    const std::string verb = "add: line " + std::to_string(each.line);
+    WriteLetter(each.user, false, verb.c_str());
   }
 }
 
 }  // namespace
 
-int ImportCsv(const std::string& path, bool letters) {
+int ImportCsv(const CsvImport& import) {
   const DatabaseSession session(Access::kWrite, Settings::kRequired);
   std::string error;
-  const std::optional<CsvText> csv = ReadCsv(ReadWholeFile(path), error);
+  const std::optional<CsvText> csv = ReadCsv(ReadWholeFile(import.path), import.encoding, error);
   if (!csv) throw CommandFailure(error + "; nothing written");
   if (csv->rows.empty()) throw CommandFailure("no header row; nothing written");
   const std::vector<Column> columns = HeaderColumns(csv->rows.front());
@@ -218,13 +227,14 @@ int ImportCsv(const std::string& path, bool letters) {
   std::vector<Incoming> users;
   users.reserve(csv->rows.size());
   for (std::size_t i = 1; i < csv->rows.size(); ++i) {
-    if (std::optional<UserRecord> user = RowUser(csv->rows[i], columns, csv->utf8, problems)) {
-      users.push_back({*user, csv->rows[i].line});
+    if (std::optional<Incoming> user =
+            RowUser(csv->rows[i], columns, import.transliterate, problems)) {
+      users.push_back(std::move(*user));
     }
   }
   users = InNameOrder(std::move(users), problems);
   if (problems.Count() > 0) throw CommandFailure("");
-  if (letters) RequireLetterReady();
+  if (import.letters) RequireLetterReady();
   std::vector<UserRecord> records;
   records.reserve(users.size());
   for (const Incoming& each : users) records.push_back(each.user);
@@ -235,7 +245,19 @@ int ImportCsv(const std::string& path, bool letters) {
   }
   if (!merged.duplicates.empty()) throw CommandFailure("");
   RefuseUnless(merged.outcome, "");
-  if (letters) WriteLetters(users);
+  // In the order of the file, where the administrator looks them up.
+  std::map<std::size_t, std::string> changed;
+  for (const Incoming& each : users) {
+    if (each.transliterated.empty()) continue;
+    changed[each.line] =
+        each.transliterated + " added as " + Utf8FromCp437(kit::StripSiteTag(each.user.Name()));
+  }
+  for (const auto& [line, text] : changed) {
+    (void)std::fprintf(stderr, "tavomgr add: line %zu: %s\n", line, text.c_str());
+  }
+  if (import.letters) WriteLetters(users);
+  (void)std::fprintf(stderr, "tavomgr add: %zu user%s added from %s\n", users.size(),
+                     users.size() == 1 ? "" : "s", import.path.c_str());
   return 0;
 }
 

@@ -8,11 +8,22 @@
 
 #include <string>
 
+#include "manager/commands/csv_reader.h"
+
 namespace manager::commands {
 
+struct CsvImport {
+  std::string path;
+  bool letters = true;  // each new user's passwords letter, its file name printed
+  CsvEncoding encoding = CsvEncoding::kUtf8;
+  // Letters code page 437 lacks in their nearest form, each such name told
+  // on standard error.
+  bool transliterate = false;
+};
+
 // Every bad row is reported on standard error with its line number, and
-// then nothing is written (exit 1). `letters`: each new user's passwords
-// letter, its file name printed.
-int ImportCsv(const std::string& path, bool letters);
+// then nothing is written (exit 1). Written, the count of new users ends
+// the run on standard error.
+int ImportCsv(const CsvImport& import);
 
 }  // namespace manager::commands

@@ -32,7 +32,9 @@ void RequireLetterReady();
 
 // Writes the user's letter (not for a user to be deleted) and prints its
 // file name; `print` sends it to the printer as well. The user's key is
-// decoded.
-void WriteLetter(const formats::UserRecord& user, bool print);
+// decoded. When the file is there already and another user on file has a
+// letter of that name, the `verb` says so on standard error: two names may
+// give one file name ("Ann Smith" and "Ann Smithers": ANNMIT.TXT).
+void WriteLetter(const formats::UserRecord& user, bool print, const char* verb);
 
 }  // namespace manager::commands

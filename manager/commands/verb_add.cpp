@@ -2,6 +2,7 @@
 // his passwords letter; or, with --from-csv, many users in one replacement.
 
 #include <CLI/CLI.hpp>
+#include <cstdio>
 #include <string>
 
 #include "manager/commands/command_failure.h"
@@ -12,6 +13,7 @@
 #include "manager/commands/verb.h"
 #include "manager/commands/write_refusals.h"
 #include "manager/user_database.h"
+#include "manager/user_rules.h"
 
 namespace manager::commands {
 namespace {
@@ -34,6 +36,12 @@ class AddVerb : public Verb {
         add->add_option("--from-csv", csvFile_, "adds every row of FILE, all or nothing");
     CLI::Option* noLetters =
         add->add_flag("--no-letters", noLetters_, "with --from-csv: writes no letters");
+    CLI::Option* encoding = add->add_option(
+        "--encoding", encoding_, "with --from-csv: the file is cp437, latin1 or cp1252, not UTF-8");
+    add->add_flag("--transliterate", transliterate_,
+                  "letters code page 437 lacks in their nearest form (Ø as O), each such name "
+                  "told on standard error");
+    encoding->needs(csv);
     level->excludes(security)->excludes(subDate);
     for (CLI::Option* single : {name, level, security, subDate, action, sysop, noLetter, print}) {
       csv->excludes(single);
@@ -43,7 +51,7 @@ class AddVerb : public Verb {
   }
 
   int Run() override {
-    if (!csvFile_.empty()) return ImportCsv(csvFile_, !noLetters_);
+    if (!csvFile_.empty()) return ImportCsv(Import());
     if (nameOption_->count() == 0) throw UsageFailure("a name or --from-csv FILE is needed");
     const NewUserRequest request = Request();
     const DatabaseSession session(Access::kWrite, Settings::kRequired);
@@ -52,15 +60,33 @@ class AddVerb : public Verb {
     if (!user) throw CommandFailure(error);
     if (!noLetter_) RequireLetterReady();
     RefuseUnless(PlaceNewUser(*user), request.name);
-    if (!noLetter_) WriteLetter(*user, print_);
+    if (transliterated_) {
+      (void)std::fprintf(stderr, "tavomgr add: %s added as %s\n", TrimmedName(name_).c_str(),
+                         Utf8FromCp437(request.name).c_str());
+    }
+    if (!noLetter_) WriteLetter(*user, print_, "add");
     return 0;
   }
 
  private:
-  NewUserRequest Request() const {
+  CsvImport Import() const {
+    CsvImport import{csvFile_, !noLetters_, CsvEncoding::kUtf8, transliterate_};
+    if (!encoding_.empty()) {
+      const std::optional<CsvEncoding> named = CsvEncodingNamed(encoding_);
+      if (!named) {
+        throw UsageFailure("encoding " + encoding_ + " refused: cp437, latin1 or cp1252");
+      }
+      import.encoding = *named;
+    }
+    return import;
+  }
+
+  NewUserRequest Request() {
     std::string error;
     NewUserRequest request;
-    request.name = Required(NewUserName(name_, error), error);
+    request.name = transliterate_
+                       ? Required(TransliteratedUserName(name_, error, transliterated_), error)
+                       : Required(NewUserName(name_, error), error);
     if (!level_.empty()) request.level = Required(LevelValue(level_, error), error);
     if (!subDate_.empty()) request.subDate = Required(DateValue(subDate_, error), error);
     if (!security_.empty()) request.security = Required(SecurityValue(security_, error), error);
@@ -69,8 +95,9 @@ class AddVerb : public Verb {
     return request;
   }
 
-  std::string name_, level_, security_, subDate_, action_, sysop_, csvFile_;
-  bool noLetter_ = false, print_ = false, noLetters_ = false;
+  std::string name_, level_, security_, subDate_, action_, sysop_, csvFile_, encoding_;
+  bool noLetter_ = false, print_ = false, noLetters_ = false, transliterate_ = false;
+  bool transliterated_ = false;
   CLI::Option* nameOption_ = nullptr;
 };
 

@@ -28,6 +28,10 @@ class ListVerb : public Verb {
     list->add_option("--site", siteText_, "only the operators of site N");
     list->add_option("--name", prefix_, "only names that begin with PREFIX (any letter case)");
     list->add_option("--action", actionText_, "only users with update action A (0..5 or its name)");
+    list->add_option("--expires-before", beforeText_,
+                     "only subscriptions that end before DATE (no date counts as ended)");
+    list->add_option("--expires-after", afterText_, "only subscriptions that end after DATE");
+    list->add_option("--updated-since", sinceText_, "only users last updated on DATE or later");
     return list;
   }
 
@@ -60,14 +64,30 @@ class ListVerb : public Verb {
     std::string error;
     if (!actionText_.empty()) action_ = Required(ActionValue(actionText_, error), error);
     if (!siteText_.empty()) site_ = Required(SiteValue(siteText_, error), error);
+    before_ = FilterDate(beforeText_);
+    after_ = FilterDate(afterText_);
+    since_ = FilterDate(sinceText_);
     if (!prefix_.empty()) {
       upperPrefix_ = kit::UpperText(Required(Cp437FromUtf8(prefix_, error), "name: " + error));
     }
   }
 
+  // The sort key of a filter's date, or nothing when none was given.
+  static std::optional<std::int32_t> FilterDate(const std::string& text) {
+    if (text.empty()) return std::nullopt;
+    std::string error;
+    const kit::PackedDate date = Required(DateValue(text, error), error);
+    if (date == 0) throw UsageFailure("date none refused: a filter needs a day");
+    return kit::DateSortKey(date);
+  }
+
   bool Wanted(const formats::UserRecord& record) const {
     if (action_ && record.Attribute() != *action_) return false;
-    if (expired_ && kit::DateSortKey(record.SubDate()) >= kit::DateSortKey(StartDate)) return false;
+    const std::int32_t ends = kit::DateSortKey(record.SubDate());
+    if (expired_ && ends >= kit::DateSortKey(StartDate)) return false;
+    if (before_ && ends >= *before_) return false;
+    if (after_ && ends <= *after_) return false;
+    if (since_ && kit::DateSortKey(record.LastUpdate()) < *since_) return false;
     if (!sysop_ && !site_ && upperPrefix_.empty()) return true;
     const formats::SiteOperatorView view = formats::ReadSiteOperator(record);
     if ((sysop_ || site_) && !view.siteOperator) return false;
@@ -91,7 +111,8 @@ class ListVerb : public Verb {
   std::string format_ = "table";
   bool expired_ = false;
   bool sysop_ = false;
-  std::string siteText_, prefix_, actionText_;
+  std::string siteText_, prefix_, actionText_, beforeText_, afterText_, sinceText_;
+  std::optional<std::int32_t> before_, after_, since_;
   std::optional<int> site_;
   std::optional<std::uint8_t> action_;
   std::string upperPrefix_;

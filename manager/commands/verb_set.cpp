@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "kit/text_dates.h"
 #include "manager/commands/command_failure.h"
 #include "manager/commands/command_values.h"
 #include "manager/commands/database_session.h"
@@ -75,18 +76,25 @@ class SetVerb : public Verb {
     if (newSubDate) user.SetSubDate(*newSubDate);
     if (newSecurity) user.SetSecurity(*newSecurity);
     if (newAction) user.SetAttribute(*newAction);
-    if (noSysop_ && edit.sysop) {
+    if (noSysop_) {
+      // A tag left on the Name of a record that lost its mark goes too: he
+      // is an ordinary user under his own name.
       edit.sysop = false;
       edit.site = 0;
       user.SetStoredKey(WithSysopMark(user.StoredKey(), false));
+      user.SetName(TrimmedName(kit::StripSiteTag(user.Name())));
     }
     if (newSite) {
-      if (!SiteTagFits(user.Name(), *newSite)) {
+      if (!SiteTagFits(kit::StripSiteTag(user.Name()), *newSite)) {
         throw CommandFailure(NoRoomForTag(*newSite));
       }
       if (!edit.sysop) user.SetStoredKey(WithSysopMark(user.StoredKey(), true));
       edit.sysop = true;
       edit.site = static_cast<std::int16_t>(*newSite);
+    }
+    if (edit.sysop && !OperatorActionAllowed(user.Attribute())) {
+      throw CommandFailure(OperatorActionRefused(user.Attribute()) +
+                           " (--no-sysop makes him an ordinary user)");
     }
   }
 

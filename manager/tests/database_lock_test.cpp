@@ -120,28 +120,32 @@ TEST_F(OneAdministrator, SecondManagerSaysTheDatabaseIsInUseWithoutDrawing) {
   EXPECT_NE(Capture("first").find("1 users in database"), std::string::npos);
 }
 
-TEST_F(OneAdministrator, CompileWaitsForTheAdministratorAndThenRefuses) {
+// Only writers are refused beside an administrator: a compile and the
+// reading verbs read on at once (the timeout lies well below the few
+// seconds a writer would wait), and what they read is the file as it is.
+TEST_F(OneAdministrator, ReadersGoOnBesideTheAdministratorAndWritersAreRefused) {
+  std::ofstream("SITEKEYS.CFG") << "SITE1=11\nSITE2=22\nSITE3=33\nSITE4=44\n";
+  std::filesystem::permissions(
+      "SITEKEYS.CFG", std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
   StartAdministrator("admin");
-  const Outcome compile = Shell(Quote(kProgram) + " /C");
-  EXPECT_EQ(compile.output, kInUse);
-  EXPECT_EQ(compile.exitCode, 1);
-  EXPECT_FALSE(std::filesystem::exists("USERS.TVO"));
-}
-
-TEST_F(OneAdministrator, CompileStartedDuringTheRunGoesOnOnceTheAdministratorLeaves) {
-  StartAdministrator("admin");
-  const std::string background =
-      "(" + Quote(kProgram) + " /C </dev/null >compile.txt 2>&1; echo $? >compile.rc) &";
-  ASSERT_EQ(std::system(background.c_str()), 0);
-  // An empty database compiles in a few milliseconds: still nothing after
-  // half a second means the compile is waiting.
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  EXPECT_EQ(FirstLine("compile.rc"), "");
-  Send("admin", "Escape");
-  EXPECT_EQ(WaitForLine("compile.rc"), "0");
-  std::ifstream in("compile.txt");
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "Compiling File...\nDone!\n");
+  const Outcome compile = Shell("timeout 3 " + Quote(kProgram) + " /C");
+  EXPECT_EQ(compile.output, "Compiling File...\nDone!\n");
+  EXPECT_EQ(compile.exitCode, 0);
   EXPECT_TRUE(std::filesystem::exists("USERS.TVO"));
+  const std::pair<const char*, const char*> readers[] = {{"list --format csv", "\nAnn,"},
+                                                         {"show ann", "Name:        Ann\n"},
+                                                         {"passwords ann", "2: "}};
+  for (const auto& [reader, says] : readers) {
+    const Outcome read = Shell("timeout 3 " + Quote(kProgram) + " " + reader);
+    EXPECT_EQ(read.exitCode, 0) << reader << read.output;
+    EXPECT_NE(read.output.find(says), std::string::npos) << reader << read.output;
+  }
+  for (const char* writer : {"add Bob --no-letter", "set ann --security 5", "delete ann"}) {
+    const Outcome write = Shell("timeout 3 " + Quote(kProgram) + " " + writer);
+    EXPECT_EQ(write.exitCode, 1) << writer;
+    EXPECT_NE(write.output.find(kInUse), std::string::npos) << writer << write.output;
+  }
+  EXPECT_EQ(testing::StoredNames(), std::vector<std::string>{"Ann"});
 }
 
 TEST_F(OneAdministrator, AKilledAdministratorLeavesTheDatabaseFree) {

@@ -35,17 +35,21 @@ using testing::StoredUser;
 
 class ManagerRunTest : public testing::ManagerTest {
  protected:
-  // Runs the manager until it ends; its standard output lands in `output`.
+  // Runs the manager until it ends; its standard output lands in `output`,
+  // its standard error in `errors`.
   RunResult Run(const std::vector<std::string>& arguments) {
     ::testing::internal::CaptureStdout();
+    ::testing::internal::CaptureStderr();
     RunResult result;
     try {
       result = RunManager(arguments);
     } catch (...) {
       output = ::testing::internal::GetCapturedStdout();
+      errors = ::testing::internal::GetCapturedStderr();
       throw;
     }
     output = ::testing::internal::GetCapturedStdout();
+    errors = ::testing::internal::GetCapturedStderr();
     return result;
   }
   // Runs it until it waits for a key that was not queued.
@@ -56,6 +60,7 @@ class ManagerRunTest : public testing::ManagerTest {
   }
 
   std::string output;
+  std::string errors;
 };
 
 TEST_F(ManagerRunTest, NewDirectoryGetsAnEmptyDatabaseAndShowsZeroUsers) {
@@ -134,7 +139,8 @@ TEST_F(ManagerRunTest, MissingSettingsFileIsOneLineAndExitCodeOne) {
   platform::ScriptedConsole console;
   const RunResult result = Run({});
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(output, "Can't find the file TAVOMGR.CFG\n");
+  EXPECT_EQ(output, "");
+  EXPECT_EQ(errors, "Can't find the file TAVOMGR.CFG\n");
   EXPECT_EQ(console.Presents(), 0);
   EXPECT_FALSE(UserFile.IsOpen());
 }
@@ -142,7 +148,7 @@ TEST_F(ManagerRunTest, MissingSettingsFileIsOneLineAndExitCodeOne) {
 TEST_F(ManagerRunTest, OtherArgumentsStartTheInteractiveRun) {
   platform::ScriptedConsole console;
   EXPECT_EQ(Run({"/X", "/C"}).exitCode, 1);
-  EXPECT_EQ(output, "Can't find the file TAVOMGR.CFG\n");
+  EXPECT_EQ(errors, "Can't find the file TAVOMGR.CFG\n");
 }
 
 TEST_F(ManagerRunTest, CompileSwitchInEitherCaseNeedsNoSettingsAndNoScreen) {
@@ -163,7 +169,8 @@ TEST_F(ManagerRunTest, DatabaseThatCannotBeOpenedOrCreated) {
   platform::ScriptedConsole console;
   const RunResult result = Run({"/C"});
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(output, "ERROR: File can not be opend\n");
+  EXPECT_EQ(output, "");
+  EXPECT_EQ(errors, "ERROR: File can not be opend\n");
 }
 
 // Every user's key, from which all his passwords come, is in memory from

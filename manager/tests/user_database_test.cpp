@@ -66,7 +66,8 @@ TEST_F(UserDatabaseTest, InsertKeepsNameOrder) {
       {"Aaron", {"Aaron", "Bob", "Dora", "Eve"}},
       {"carl", {"Bob", "carl", "Dora", "Eve"}},
       {"Zoe", {"Bob", "Dora", "Eve", "Zoe"}},
-      {"Bob%7%", {"Bob", "Bob%7%", "Dora", "Eve"}},
+      {"Bo%7%", {"Bo%7%", "Bob", "Dora", "Eve"}},
+      {"Bob Ray%7%", {"Bob", "Bob Ray%7%", "Dora", "Eve"}},
   };
   for (const Case& c : cases) {
     MakeDatabase({StoredUser("Bob"), StoredUser("Dora"), StoredUser("Eve")});
@@ -392,6 +393,49 @@ TEST_F(UserDatabaseTest, SaveWithANewNameMovesTheRecordOrRefusesADuplicate) {
     EXPECT_EQ(moved.DecodedKey(), 2100001);
     EXPECT_EQ(moved.LastUpdate(), StartDate);
   }
+}
+
+// At every site a Name is the user name without its tag: an operator and an
+// ordinary user of one name, or two operators of one name, would be one user
+// there. Each way in refuses them alike, and the file stays as it was.
+TEST_F(UserDatabaseTest, ANameThatDiffersOnlyByItsSiteTagIsADuplicate) {
+  struct Case {
+    const char* onFile;
+    const char* arriving;
+  };
+  const Case cases[] = {
+      {"Ann Smith", "ann smith%46%"},
+      {"Ann Smith%46%", "ANN SMITH"},
+      {"Ann Smith%46%", "Ann Smith%24%"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.onFile) + " / " + c.arriving);
+    MakeDatabase({StoredUser("Ann Smith Jr"), StoredUser(c.onFile, 2111111), StoredUser("Bob")});
+    const auto before = ReadBytes(kUserDatabaseName);
+    {
+      platform::ScriptedConsole console;
+      console.Key(' ');
+      EXPECT_FALSE(InsertUser(NewUser(c.arriving, 2999999)));
+      EXPECT_EQ(console.KeysLeft(), 0u);
+    }
+    const MergeResult merged =
+        InsertUsers({NewUser("Aaron"), NewUser(c.arriving, 2999999), NewUser("Zoe")});
+    EXPECT_EQ(merged.outcome, WriteOutcome::kDuplicate);
+    EXPECT_EQ(merged.duplicates, std::vector<std::size_t>{1});
+    // Bob renamed into the other's name, as a tag put on or taken off does.
+    UserRecord bob;
+    UserFile.Seek(2);
+    UserFile.Read(bob.bytes());
+    bob.SetStoredKey(bob.DecodedKey());
+    bob.SetName(c.arriving);
+    EXPECT_EQ(WriteUserRecord(bob).outcome, WriteOutcome::kDuplicate);
+    EXPECT_TRUE(NameTakenByAnother(c.arriving, 2));
+    EXPECT_EQ(ReadBytes(kUserDatabaseName), before);
+  }
+  // His own record is no other user: an operator moves to another site.
+  MakeDatabase({StoredUser("Ann Smith%46%", 2111111), StoredUser("Bob")});
+  EXPECT_FALSE(NameTakenByAnother("Ann Smith%24%", 0));
+  EXPECT_TRUE(InsertUsers({NewUser("Ann Smithers")}).duplicates.empty());
 }
 
 }  // namespace

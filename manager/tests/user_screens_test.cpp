@@ -15,6 +15,7 @@
 #include "manager/passwords_report.h"
 #include "manager/site_passwords.h"
 #include "manager/user_information_screen.h"
+#include "manager/user_rules.h"
 #include "manager_fixture.h"
 #include "screens_fixture.h"
 #include "test-support/golden_screen.h"
@@ -113,10 +114,14 @@ TEST_F(UserInformationTest, SysopOnThenSaveGivesSiteZeroAndTheMark) {
   EXPECT_EQ(Stored().DecodedKey(), 2345678);
 }
 
-// F10 writes the key by the same rule as the group update.
+// F10 writes the key by the same rule as the group update; a site operator
+// keeps update action 1 to 3 here (see AnOperatorWithAnotherUpdateActionIsRefused).
 TEST_F(UserInformationTest, SaveDropsAStaleSysopMarkOfAnOrdinaryUser) {
   for (const testing::MarkRuleCase& c : testing::MarkRuleCases()) {
     SCOPED_TRACE(c.what);
+    if (formats::ReadSiteOperator(c.stored).siteOperator && !OperatorActionAllowed(c.attribute)) {
+      continue;
+    }
     console_.Key(kTab);
     console_.Key(kBackspace);
     console_.Type(std::to_string(c.attribute));
@@ -210,6 +215,27 @@ TEST_F(UserInformationTest, NameWithoutRoomForTheTagIsRefused) {
       return;
     }
     EXPECT_EQ(console_.Row(25).substr(20, 36), "Name too long for the site tag %123%");
+    console_.Key(kEsc);
+  });
+  EXPECT_EQ(Stored(), record);
+}
+
+// The rule of the verbs: a site operator keeps update action 1 to 3, or the
+// record would carry his mark and his tag as an ordinary user's name.
+TEST_F(UserInformationTest, AnOperatorWithAnotherUpdateActionIsRefused) {
+  const UserRecord record = testing::StoredRecord("Bob", 1345678, 10, 1, kNextYear);
+  console_.Extended(kF3);
+  console_.Key(kTab);
+  console_.Key(kBackspace);
+  console_.Type("5");
+  console_.Extended(kF10);
+  Open(record, [&] {
+    if (Contains(console_.Row(6), "Exit without save ?")) {
+      AnswerQuestion(true)();
+      return;
+    }
+    EXPECT_EQ(console_.Row(25).substr(20, 50),
+              "a site operator's update action is 1..3, not 5; no");
     console_.Key(kEsc);
   });
   EXPECT_EQ(Stored(), record);

@@ -87,7 +87,7 @@ TEST_F(VerbInputTest, BadInputIsOneLineAndChangesNothing) {
       {"add --from-csv fields.csv", 1, "line 3: 1 fields; the header has 2; nothing written"},
       {"add --from-csv quotes.csv", 1, "line 2: a quote or CR inside a field"},
       {"add --from-csv open.csv", 1, "line 2: a quote that is never closed"},
-      {"add --from-csv binary.csv", 1, "line 2: byte 0 is in no UTF-8 or code page 437 text"},
+      {"add --from-csv binary.csv", 1, "line 2: byte 0 is in no text"},
       {"add --from-csv column.csv", 1, "line 1: no column is named \"colour\""},
       {"add --from-csv fields.csv Bob", 2, "excludes"},
   };

@@ -36,6 +36,23 @@ for file in TAVOMGR.CFG REPORT.TXT USERS.TDB copyright changelog.Debian.gz contr
   contrib/pbtavo.timer; do
   [ -s "$prefix/share/doc/tavo/$file" ] || fail "share/doc/tavo/$file is missing or empty"
 done
+# Shell completion under each program's name, and it completes.
+for program in tavomgr pbtavo ra2tavo pbtavocf tavokeys; do
+  [ -s "$prefix/share/bash-completion/completions/$program" ] ||
+    fail "share/bash-completion/completions/$program is missing"
+done
+completed() {  # the completions of the words given, the last one being typed
+  bash -c 'source "$1"; shift; COMP_WORDS=("$@"); COMP_CWORD=$(($# - 1))
+           "$(complete -p "$1" | sed "s/.*-F \([^ ]*\) .*/\1/")"; printf "%s\n" "${COMPREPLY[@]}"' \
+    _ "$prefix/share/bash-completion/completions/$1" "$@"
+}
+[ "$(completed tavomgr li)" = list ] || fail "tavomgr li completes to: $(completed tavomgr li)"
+[ "$(completed tavomgr list --expires-b)" = --expires-before ] ||
+  fail "tavomgr list --expires-b completes to: $(completed tavomgr list --expires-b)"
+[ "$(completed tavomgr add --from-csv x.csv --encoding cp1)" = cp1252 ] ||
+  fail "--encoding cp1 completes to: $(completed tavomgr add --from-csv x.csv --encoding cp1)"
+[ "$(completed pbtavo --show)" = --show-log ] || fail "pbtavo --show completes to: $(completed pbtavo --show)"
+[ "$(completed tavokeys ex)" = extract ] || fail "tavokeys ex completes to: $(completed tavokeys ex)"
 # The service starts the pbtavo of this prefix.
 grep -q -x "ExecStart=@$prefix/bin/pbtavo pbtavo -q" "$prefix/share/doc/tavo/contrib/pbtavo.service" ||
   fail "the installed pbtavo.service does not start $prefix/bin/pbtavo"

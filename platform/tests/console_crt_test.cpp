@@ -108,6 +108,57 @@ TEST_F(CrtTest, ScreenAsTextTrimsBlanksAndEmptyRows) {
   EXPECT_EQ(console.Row(2).size(), 80u);
 }
 
+// A line the screen wrapped at column 80 is one line of text again (a path
+// in cron mail, cut mid-word on the screen), through a scroll too; a line
+// that ends at column 80 by itself, and a narrow window's wrap, stay apart.
+TEST_F(CrtTest, ScreenAsTextKeepsAWrappedLineWhole) {
+  const std::string path = "ERROR: " + std::string(60, 'p') + "/site/PBTAVO.CFG is missing";
+  const std::string spaced = std::string(79, 'a') + " word";
+  struct Case {
+    std::string what;
+    void (*draw)(const std::string& path, const std::string& spaced);
+    std::string text;
+  };
+  const Case cases[] = {
+      {"cut mid-word", [](const std::string& p, const std::string&) { WriteLn(p); }, path + "\n"},
+      {"cut at a blank", [](const std::string&, const std::string& sp) { WriteLn(sp); },
+       spaced + "\n"},
+      {"exactly 80 then a line end",
+       [](const std::string&, const std::string&) {
+         Write(std::string(80, 'b'));
+         WriteLn("c");
+       },
+       std::string(80, 'b') + "c\n"},
+      {"in a narrow window",
+       [](const std::string&, const std::string&) {
+         Window(1, 1, 40, 25);
+         WriteLn(std::string(45, 'n'));
+       },
+       std::string(40, 'n') + "\n" + std::string(5, 'n') + "\n"},
+      {"scrolled up",
+       [](const std::string& p, const std::string&) {
+         GotoXY(1, 24);
+         WriteLn(p);
+         WriteLn("after");
+       },
+       std::string(21, '\n') + path + "\nafter\n"},
+      {"rewritten row",
+       [](const std::string& p, const std::string&) {
+         WriteLn(p);
+         GotoXY(1, 1);
+         ClrEol();
+         Write("short");
+       },
+       "short\n" + path.substr(80) + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedConsole fresh;
+    c.draw(path, spaced);
+    EXPECT_EQ(ScreenAsText(), c.text);
+  }
+}
+
 // The final screen is a batch run's report: one that did not all arrive is
 // told, with the system's reason.
 TEST_F(CrtTest, FinalScreenSaysWhetherItWasWritten) {

@@ -1,0 +1,12 @@
+#pragma once
+// pbtavo --show-log [N]: the last N entries of PBTAVO.LOG (runs and undos),
+// as UTF-8 for a terminal or a mail, without touching anything.
+
+namespace converter {
+
+inline constexpr int kShownLogEntries = 10;  // without N
+
+// The exit status: 0 shown, 1 no log to show, 2 an N that is no count.
+int ShowLog(int argc, char** argv);
+
+}  // namespace converter
