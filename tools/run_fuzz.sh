@@ -47,9 +47,11 @@ done
 # Each target is one process on one core: as many run side by side as there
 # are cores, so that the targets take their seconds each at once rather than
 # one after another. Their reports are printed whole, in order, at the end.
+# A finding ends a target with 1: libFuzzer's own 77 would read as "skipped".
 fuzz() {
   UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
     "$build_dir/bin/$1" -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 \
+    -error_exitcode=1 -timeout_exitcode=1 \
     "$build_dir/$1-corpus" >"$build_dir/$1.log" 2>&1
 }
 # Each runs for the same time, so the oldest is the one to wait for.
