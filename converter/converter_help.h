@@ -16,12 +16,15 @@ inline constexpr const char* kUndoOption = "--undo";
 inline constexpr const char* kDryRunOption = "--dry-run";
 inline constexpr const char* kDryRunShortOption = "-n";
 inline constexpr const char* kListOption = "--list";
+inline constexpr const char* kFetchOption = "--fetch";
+inline constexpr const char* kMaxAgeOption = "--max-age";
 
 // What pbtavo is asked to do: convert, rebuild the index of the site's user
 // files (--rebuild-index), or undo the last run (--undo).
 enum class ConverterPass { kConvert, kRebuildIndex, kUndo };
 ConverterPass PassOf(int argc, char** argv);
-// The options of a conversion (-n, --dry-run, --list).
+// The options of a conversion (-n, --dry-run, --list, --fetch URL,
+// --max-age DAYS); AnswerHelpOrVersion has refused values that are wrong.
 RunOptions RunOptionsOf(int argc, char** argv);
 
 }  // namespace converter

@@ -16,6 +16,7 @@
 #include "converter/run_memory.h"
 #include "converter/setup_hints.h"
 #include "converter/signature_check.h"
+#include "converter/site_fetch.h"
 #include "converter/site_lock.h"
 #include "converter/site_sequence.h"
 #include "converter/site_start.h"
@@ -263,6 +264,16 @@ int Run(RunFiles& files, const RunOptions& options) {
     Say(SiteBusyLine("user files", userFilesPath), kLightRed);
     return 1;
   }
+  // The pair fetched is stored where the compiled file is opened next: the
+  // run converts the very bytes the fetch verified.
+  FetchedPair fetched;
+  if (!options.fetch.url.empty()) {
+    fetched = FetchSignedPair(options.fetch, settings);
+    if (fetched.outcome != FetchOutcome::kFetched) {
+      SayStaleWarning(fetched, settings);
+      return fetched.outcome == FetchOutcome::kUpToDate ? 0 : 1;
+    }
+  }
 
   files.database.Assign(InDirectory(settings.DatabasePath(), kCompiledFileName));
   bool opened = files.database.Reset(1, platform::FileAccess::kReadOnly);
@@ -320,6 +331,7 @@ int Run(RunFiles& files, const RunOptions& options) {
   ShowCounts(counts, options);
   bool logged = WriteRunLog(settings.LogPath(), counts, platform::Now());
   if (!logged) Say(kNoLogPath, kLightRed);
+  SayStaleWarning(fetched, settings);
   return logged ? 0 : 1;
 }
 

@@ -26,6 +26,8 @@ bool WriteRunLog(const std::string& logPath, const ConversionCounts& counts,
 // The entry of an undo at `now`: one line that says what was undone, and the
 // empty line that ends every entry.
 std::vector<std::string> UndoLogLines(const std::string& undone, const platform::DateTime& now);
+// The entry of a fetch's warning at `now`, as that of an undo.
+std::vector<std::string> FetchLogLines(const std::string& warning, const platform::DateTime& now);
 // As WriteRunLog, for any entry.
 bool AppendToRunLog(const std::string& logPath, const std::vector<std::string>& lines);
 
