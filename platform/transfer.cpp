@@ -99,17 +99,24 @@ Attempt TryOnce(const std::string& url, const std::string& scheme, std::size_t m
   }
   result.bytes.clear();
   result.reason = error[0] != '\0' ? std::string(error.data()) : curl_easy_strerror(code);
-  if (receiver.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
+  // The server's answer first: the page of a 404 may well be longer than
+  // the file asked for.
+  const bool httpError = status >= 400 || code == CURLE_HTTP_RETURNED_ERROR;
+  if ((httpError && (status == 404 || status == 410)) || code == CURLE_FILE_COULDNT_READ_FILE ||
+      code == CURLE_REMOTE_FILE_NOT_FOUND) {
+    result.status = TransferStatus::kNotFound;
+  } else if (httpError) {
+    result.status = TransferStatus::kFailed;
+    result.reason = "the server answered " + std::to_string(status);
+    attempt.worthRetrying = status >= 500;
+  } else if (receiver.tooLarge || code == CURLE_FILESIZE_EXCEEDED) {
     result.status = TransferStatus::kTooLarge;
     result.reason = "longer than " + std::to_string(maxBytes) + " bytes";
   } else if (code == CURLE_UNSUPPORTED_PROTOCOL || code == CURLE_URL_MALFORMAT) {
     result.status = TransferStatus::kRefused;
-  } else if ((code == CURLE_HTTP_RETURNED_ERROR && (status == 404 || status == 410)) ||
-             code == CURLE_FILE_COULDNT_READ_FILE || code == CURLE_REMOTE_FILE_NOT_FOUND) {
-    result.status = TransferStatus::kNotFound;
   } else {
     result.status = TransferStatus::kFailed;
-    attempt.worthRetrying = code != CURLE_HTTP_RETURNED_ERROR || status >= 500;
+    attempt.worthRetrying = true;
   }
   return attempt;
 }
