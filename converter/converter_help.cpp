@@ -170,7 +170,7 @@ std::optional<std::string> ValueOf(int argc, char** argv, std::string_view optio
 
 // Whole days, 1 and up; nothing for any other text.
 std::optional<int> DaysOf(const std::string& text) {
-  if (text.empty() || text.size() > 5) return std::nullopt;
+  if (text.empty() || text.size() > 4) return std::nullopt;
   int days = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return std::nullopt;
@@ -205,7 +205,7 @@ std::string Conflict(int argc, char** argv) {
   }
   if (const std::optional<std::string> days = ValueOf(argc, argv, kMaxAgeOption)) {
     if (!url) return "--max-age goes with --fetch";
-    if (!DaysOf(*days)) return "--max-age needs a number of days, 1 to 99999";
+    if (!DaysOf(*days)) return "--max-age needs a number of days, 1 to 9999";
   }
   return {};
 }

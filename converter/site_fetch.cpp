@@ -61,8 +61,9 @@ std::string StaleWarning(std::int64_t newest, int maxAgeDays) {
   if (newest <= 0) return {};
   const std::int64_t age = platform::UtcSeconds() - newest;
   if (age <= static_cast<std::int64_t>(maxAgeDays) * kSecondsPerDay) return {};
-  return "WARNING: the newest USERS.TVO this site can get was compiled " + SequenceTime(newest) +
-         ", over " + std::to_string(maxAgeDays) + " days ago; ask the administrator";
+  // Within the screen's width up to --max-age 9999.
+  return "WARNING: the newest USERS.TVO to be had is over " + std::to_string(maxAgeDays) +
+         " days old (" + SequenceTime(newest) + ")";
 }
 
 }  // namespace

@@ -368,11 +368,11 @@ TEST_F(FetchedSite, PairOlderThanTheMaxAgeIsConvertedWithAWarning) {
   ASSERT_EQ(published.exitCode, 0) << published.output;
 
   Site site(Root() / "site", admin_);
-  constexpr char kWarning[] = "WARNING: the newest USERS.TVO this site can get was compiled ";
+  constexpr char kWarning[] = "WARNING: the newest USERS.TVO to be had is over ";
   ShellOutcome run = site.Fetch(FileUrl(), "-q");
   ASSERT_EQ(run.exitCode, 0) << run.output;
   EXPECT_TRUE(Contains(Flat(run.output), Flat(kWarning))) << run.output;
-  EXPECT_TRUE(Contains(Flat(run.output), "over30daysago")) << run.output;
+  EXPECT_TRUE(Contains(Flat(run.output), "over30daysold")) << run.output;
   EXPECT_EQ(ReadBbsUsers(site.Users()).size(), 2u);
   EXPECT_TRUE(Contains(ReadText(site.Work() / "PBTAVO.LOG"), kWarning));
   EXPECT_EQ(ReadText(site.Work() / "PBTAVO.LOG").find(kWarning),
@@ -380,7 +380,7 @@ TEST_F(FetchedSite, PairOlderThanTheMaxAgeIsConvertedWithAWarning) {
 
   run = site.Fetch(FileUrl(), "--max-age 7 -q");
   EXPECT_EQ(run.exitCode, 0) << run.output;
-  EXPECT_TRUE(Contains(Flat(run.output), "over7daysago")) << run.output;
+  EXPECT_TRUE(Contains(Flat(run.output), "over7daysold")) << run.output;
   run = site.Fetch(FileUrl(), "--max-age 60 -q");
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_EQ(run.output, "");
