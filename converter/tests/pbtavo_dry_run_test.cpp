@@ -222,7 +222,10 @@ TEST_F(PbtavoDryRunAt, RefusesWhileAJournalIsLeft) {
 TEST_F(PbtavoDryRunAt, OptionsThatDoNotGoTogetherAreRefused) {
   const std::string before = SiteContents(site_);
   for (const char* options :
-       {"--list", "--dry-run --undo", "-n --rebuild-index", "--undo --rebuild-index"}) {
+       {"--list", "--dry-run --undo", "-n --rebuild-index", "--undo --rebuild-index", "--fetch",
+        "--fetch file:///x --dry-run", "--fetch file:///x --undo",
+        "--rebuild-index --fetch file:///x", "--max-age 5", "--fetch file:///x --max-age 0",
+        "--fetch file:///x --max-age 10000", "--fetch file:///x --max-age 3d"}) {
     SiteRunResult r = site_.Pbtavo(options);
     EXPECT_EQ(r.code, 2) << options;
     EXPECT_NE(r.err.find("usage: pbtavo"), std::string::npos) << options << r.err;
