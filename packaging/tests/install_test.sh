@@ -37,7 +37,7 @@ for file in TAVOMGR.CFG REPORT.TXT USERS.TDB copyright changelog.Debian.gz contr
   [ -s "$prefix/share/doc/tavo/$file" ] || fail "share/doc/tavo/$file is missing or empty"
 done
 # The service starts the pbtavo of this prefix.
-grep -q -x "ExecStart=@$prefix/bin/pbtavo pbtavo -q" "$prefix/share/doc/tavo/contrib/pbtavo.service" ||
+grep -q -x "ExecStart=@$prefix/bin/pbtavo pbtavo --fetch \"\${TAVO_FETCH_URL}\" -q" "$prefix/share/doc/tavo/contrib/pbtavo.service" ||
   fail "the installed pbtavo.service does not start $prefix/bin/pbtavo"
 size=$(stat -c %s "$prefix/share/doc/tavo/USERS.TDB")
 ((size % 51 == 0)) || fail "the demo USERS.TDB is not whole records ($size bytes)"
