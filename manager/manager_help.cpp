@@ -12,8 +12,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: tavomgr          the full-screen manager\n"
-    "       tavomgr /C [--publish DIR]\n"
-    "                        compile USERS.TVO without a screen (and publish it)\n"
+    "       tavomgr /C [--publish DIR] compile USERS.TVO without a screen\n"
     "       tavomgr VERB ... a verb for scripts (tavomgr VERB --help)\n"
     "       tavomgr --help | --version";
 

@@ -32,7 +32,8 @@ std::string ReadAll(const fs::path& file) {
 std::map<std::string, std::string> Contents(const fs::path& dir) {
   std::map<std::string, std::string> contents;
   for (const fs::directory_entry& entry : fs::directory_iterator(dir)) {
-    contents[entry.path().filename().string()] = ReadAll(entry.path());
+    contents[entry.path().filename().string()] =
+        entry.is_directory() ? std::string("(directory)") : ReadAll(entry.path());
   }
   return contents;
 }
@@ -134,6 +135,9 @@ TEST_F(PublishTest, RefusalsLeaveTheDirectoryAsItWas) {
        [&] { testsupport::WriteFileBytes((Admin() / "USERS.TVO").string(), tvo.substr(0, 20)); },
        Served(), "USERS.SIG does not sign this USERS.TVO"},
       {"a file for the directory", [] {}, notADirectory, "is not a directory"},
+      // What no write gets past, even as root.
+      {"a directory in the way of the temporary file",
+       [&] { fs::create_directory(Served() / "~USERS.TVO"); }, Served(), "cannot write to"},
   };
   // Permissions do not stop root.
   if (geteuid() != 0) {
@@ -152,6 +156,7 @@ TEST_F(PublishTest, RefusalsLeaveTheDirectoryAsItWas) {
     EXPECT_NE(run.output.find(c.line), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find('\n'), run.output.size() - 1) << run.output;
     fs::permissions(Served(), fs::perms::owner_all);
+    fs::remove(Served() / "~USERS.TVO");
     EXPECT_EQ(Contents(Served()), before);
     testsupport::WriteFileBytes((Admin() / "TAVOSIGN.KEY").string(), key);
     fs::permissions(Admin() / "TAVOSIGN.KEY", fs::perms::owner_read | fs::perms::owner_write);
