@@ -74,6 +74,12 @@ bool WebServer::Start(std::string& error) {
                         << "  server {\n    listen 127.0.0.1:" << port_ << ";\n"
                         << "    root " << root_ << ";\n"
                         << "    location /slow/ { alias " << root_ << "/; limit_rate 4; }\n"
+                        << "    location /elsewhere/ { return 302 file://" << root_
+                        << "/USERS.SIG; }\n"
+                        << "    location /ftp/ { return 302 ftp://127.0.0.1:" << port_
+                        << "/USERS.SIG; }\n"
+                        << "    location /secure/ { return 302 https://127.0.0.1:" << port_
+                        << "/USERS.SIG; }\n"
                         << "  }\n}\n";
     pid_ = fork();
     if (pid_ == 0) {

@@ -3,7 +3,9 @@
 // by the test on 127.0.0.1 at a free port with a configuration, temporary
 // files, pid and log of its own, as a child that never becomes a daemon and
 // is killed when the server object ends. /slow/ serves the same directory at
-// a few bytes a second, for a server that answers too slowly.
+// a few bytes a second, for a server that answers too slowly; /elsewhere/
+// redirects every request to the file:// URL of the served USERS.SIG, /ftp/
+// and /secure/ to an ftp:// and an https:// URL of this server.
 
 #include <sys/types.h>
 

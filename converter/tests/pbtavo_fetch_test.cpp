@@ -277,6 +277,7 @@ TEST_F(FetchedSite, EveryBadPairOrServerIsRefusedWithTheSiteUntouched) {
       {"a server that answers too slowly", [] {}, "/slow", sigUrl + ":Operationtimedout",
        // Given up on soon: the server would take most of a minute.
        "TAVO_FETCH_LIMITS=300,400,10"},
+      {"a redirect to another scheme", [] {}, "/elsewhere", sigUrl + ":"},
       {"a stopped server", [&] { server_->Stop(); }, "", sigUrl + ":"},
   };
   for (const Case& c : cases) {
