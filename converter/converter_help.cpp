@@ -87,7 +87,8 @@ Files:
   SITEKEYS.CFG   this site's line of the site key table, beside PBTAVO.CFG,
                  mode 600
   USERS.TVO      the compiled database, in the settings' TAVO database path
-                 (the current directory when it is empty); only read
+                 (the current directory when it is empty); only read, but
+                 by --fetch, which stores a newer pair there
   USERS.SIG      its signature, beside it: required and checked before any
                  user is read when SITEKEYS.CFG has a SIGNER line
   PBTAVO.SEQ     beside PBTAVO.CFG, mode 600: the sequence number of the last

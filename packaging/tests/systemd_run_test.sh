@@ -118,6 +118,7 @@ unit_under "$root" "$work/prefix/bin/pbtavo" >"$unit"
 read -r program name arguments < <(values ExecStart "$unit" | sed 's/^@//')
 # The one variable of the unit's command line, as systemd puts it in.
 fetch_url=$(sed -n 's/^TAVO_FETCH_URL=//p' "$root/pbtavo.env")
+# shellcheck disable=SC2016 # the unit's text, not to be expanded here
 arguments=${arguments//'"${TAVO_FETCH_URL}"'/$fetch_url}
 [ "$name" = pbtavo ] || fail "the unit starts pbtavo as \"$name\""
 mounts="mount --bind '$root' '$root'"
