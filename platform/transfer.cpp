@@ -5,6 +5,7 @@
 #include <array>
 #include <cctype>
 #include <chrono>
+#include <exception>
 #include <mutex>
 #include <thread>
 
@@ -31,6 +32,9 @@ struct Receiver {
   std::size_t maxBytes = 0;
   bool tooLarge = false;
   const TransferProgress* progress = nullptr;
+  // What a callback threw: no exception may cross the library's C frames,
+  // so it ends the transfer and is thrown again once the library returns.
+  std::exception_ptr failure;
 };
 
 std::size_t Receive(char* data, std::size_t size, std::size_t count, void* user) {
@@ -41,14 +45,25 @@ std::size_t Receive(char* data, std::size_t size, std::size_t count, void* user)
     receiver.tooLarge = true;
     return 0;
   }
-  receiver.bytes->insert(receiver.bytes->end(), data, data + n);
+  try {
+    receiver.bytes->insert(receiver.bytes->end(), data, data + n);
+  } catch (...) {
+    receiver.failure = std::current_exception();
+    return 0;
+  }
   return n;
 }
 
 int Progress(void* user, curl_off_t total, curl_off_t received, curl_off_t /*upTotal*/,
              curl_off_t /*upNow*/) {
   auto& receiver = *static_cast<Receiver*>(user);
-  if (receiver.progress != nullptr && *receiver.progress) (*receiver.progress)(received, total);
+  if (receiver.progress == nullptr || !*receiver.progress) return 0;
+  try {
+    (*receiver.progress)(received, total);
+  } catch (...) {
+    receiver.failure = std::current_exception();
+    return 1;
+  }
   return 0;
 }
 
@@ -91,6 +106,7 @@ Attempt TryOnce(const std::string& url, const std::string& scheme, std::size_t m
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   curl_easy_cleanup(curl);
+  if (receiver.failure) std::rethrow_exception(receiver.failure);
 
   TransferResult& result = attempt.result;
   if (code == CURLE_OK) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include "temp_directory.h"
@@ -50,6 +51,16 @@ TEST(Transfer, ByteCapMissingFilesAndSchemes) {
       EXPECT_FALSE(result.reason.empty() && c.status != TransferStatus::kNotFound);
     }
   }
+}
+
+// What the progress shown throws (a screen that cannot be written) ends the
+// transfer and reaches the caller, never the library's C frames.
+TEST(Transfer, ProgressThatThrowsEndsTheTransfer) {
+  TempDirectory dir;
+  testsupport::WriteFileBytes(dir / "USERS.SIG", std::string(5000, 'z'));
+  EXPECT_THROW(FetchUrl("file://" + dir / "USERS.SIG", 5000, kQuick,
+                        [](std::int64_t, std::int64_t) { throw std::runtime_error("screen"); }),
+               std::runtime_error);
 }
 
 TEST(Transfer, ServerAnswersRedirectsAndProgress) {
