@@ -81,7 +81,11 @@ Attempt TryOnce(const std::string& url, const std::string& scheme, std::size_t m
     return attempt;
   }
   std::array<char, CURL_ERROR_SIZE> error{};
-  Receiver receiver{.bytes = &attempt.result.bytes, .maxBytes = maxBytes, .progress = &progress};
+  Receiver receiver{.bytes = &attempt.result.bytes,
+                    .maxBytes = maxBytes,
+                    .tooLarge = false,
+                    .progress = &progress,
+                    .failure = nullptr};
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error.data());
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,file");
