@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -14,6 +15,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: pbtavo [-q | --quiet]\n"
+    "       pbtavo --fetch URL [--max-age DAYS] [-q | --quiet]\n"
     "       pbtavo -n | --dry-run [--list] [-q | --quiet]\n"
     "       pbtavo --undo [-q | --quiet]\n"
     "       pbtavo --rebuild-index [-q | --quiet]\n"
@@ -59,6 +61,20 @@ Options:
                    found exactly as that run left them; refused when they
                    changed since (a user logged on, another run). An undo is
                    not undone; a second one finds nothing to undo
+  --fetch URL      first take the network's signed pair from the directory
+                   at URL (http, https or file) that the administrator
+                   publishes with tavomgr publish: URL/USERS.SIG, then the
+                   USERS.<SEQUENCE>.TVO it names, no longer than it signs.
+                   Needs a SIGNER line in SITEKEYS.CFG. When the pair is no
+                   newer than PBTAVO.SEQ, one line says USERS.TVO is up to
+                   date and nothing is written; a newer pair that verifies
+                   is stored as USERS.TVO and USERS.SIG in the TAVO database
+                   path and converted; any failure leaves every file as it
+                   was and names the URL in its line (exit 1)
+  --max-age DAYS   with --fetch: warn (in yellow, and in the log) when the
+                   newest pair the site can get was compiled more than DAYS
+                   days ago (default 30): a server that keeps serving an old
+                   pair keeps the network's deletions from the site
   --rebuild-index  make USERSIDX.BBS anew from USERS.BBS (each entry the
                    checksums of its record's name and alias), under the same
                    lock; no other file is touched, and nothing is converted
@@ -83,7 +99,8 @@ Files:
   SITEKEYS.CFG   this site's line of the site key table, beside PBTAVO.CFG,
                  mode 600
   USERS.TVO      the compiled database, in the settings' TAVO database path
-                 (the current directory when it is empty); only read
+                 (the current directory when it is empty); only read, but
+                 by --fetch, which stores a newer pair there
   USERS.SIG      its signature, beside it: required and checked before any
                  user is read when SITEKEYS.CFG has a SIGNER line
   PBTAVO.SEQ     beside PBTAVO.CFG, mode 600: the sequence number of the last
@@ -106,13 +123,21 @@ Environment:
                  for C:); names are matched without regard to letter case
   TAVO_SITEKEYS  path of the site key table instead of the one beside
                  PBTAVO.CFG
+  TAVO_FETCH_LIMITS
+                 CONNECT,TOTAL,PAUSE in milliseconds: the connect and total
+                 timeouts of each try of --fetch and the pause before each
+                 of its two retries (default 15000,300000,5000)
+  http_proxy, https_proxy, no_proxy
+                 the proxy of --fetch, as other programs take it
 
 Exit status:
-  0    the conversion (or dry run, or undo) is complete, and logged
+  0    the conversion (or dry run, or undo) is complete, and logged; or
+       --fetch found USERS.TVO up to date
   1    refused (settings, site key, PB, a file that cannot be opened, a
        damaged user base, a USERS.TVO of another network or release, too
        little memory, another run at the site; for --undo nothing to undo
-       or user files changed since), or the log path does not exist
+       or user files changed since; for --fetch a pair that could not be
+       fetched or was refused), or the log path does not exist
   2    unknown option, or options that do not go together
   N    a file operation failed: the DOS run-time error number (2 file not
        found, 3 path not found, 5 access denied, 100 disk read error, 101
@@ -123,14 +148,16 @@ leaves its record in the mail. See pbtavo(1) and tavo-files(5).)";
 
 }  // namespace
 
-constexpr std::array<std::string_view, 8> kOwnOptions = {kRebuildIndexOption,
-                                                         kUndoOption,
-                                                         kDryRunOption,
-                                                         kDryRunShortOption,
-                                                         kListOption,
-                                                         kMendOnlyOption,
-                                                         platform::kQuietOptions[0],
-                                                         platform::kQuietOptions[1]};
+constexpr std::array<std::string_view, 10> kOwnOptions = {kRebuildIndexOption,
+                                                          kUndoOption,
+                                                          kDryRunOption,
+                                                          kDryRunShortOption,
+                                                          kListOption,
+                                                          kMendOnlyOption,
+                                                          kFetchOption,
+                                                          kMaxAgeOption,
+                                                          platform::kQuietOptions[0],
+                                                          platform::kQuietOptions[1]};
 
 namespace {
 
@@ -141,6 +168,30 @@ bool Given(int argc, char** argv, std::string_view option) {
     if (argument == option) return true;
   }
   return false;
+}
+
+// The argument after `option`; nothing when the option is not given, an
+// empty text when nothing follows it.
+std::optional<std::string> ValueOf(int argc, char** argv, std::string_view option) {
+  for (int i = 1; i < argc && argv[i] != nullptr; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--") break;
+    if (argument != option) continue;
+    return i + 1 < argc && argv[i + 1] != nullptr ? std::string(argv[i + 1]) : std::string();
+  }
+  return std::nullopt;
+}
+
+// Whole days, 1 and up; nothing for any other text.
+std::optional<int> DaysOf(const std::string& text) {
+  if (text.empty() || text.size() > 4) return std::nullopt;
+  int days = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    days = days * 10 + (c - '0');
+  }
+  if (days < 1) return std::nullopt;
+  return days;
 }
 
 bool DryRun(int argc, char** argv) {
@@ -162,6 +213,20 @@ std::string Conflict(int argc, char** argv) {
     return std::string("--dry-run does not go with ") + (undo ? kUndoOption : kRebuildIndexOption);
   }
   if (Given(argc, argv, kListOption) && !DryRun(argc, argv)) return "--list goes with --dry-run";
+  const std::optional<std::string> url = ValueOf(argc, argv, kFetchOption);
+  if (url) {
+    if (url->empty()) return "--fetch needs the URL of the published directory";
+    if (Given(argc, argv, kMendOnlyOption)) return "--fetch does not go with --mend-only";
+    if (undo || rebuild || DryRun(argc, argv)) {
+      return std::string("--fetch does not go with ") + (undo      ? kUndoOption
+                                                         : rebuild ? kRebuildIndexOption
+                                                                   : kDryRunOption);
+    }
+  }
+  if (const std::optional<std::string> days = ValueOf(argc, argv, kMaxAgeOption)) {
+    if (!url) return "--max-age goes with --fetch";
+    if (!DaysOf(*days)) return "--max-age needs a number of days, 1 to 9999";
+  }
   return {};
 }
 
@@ -184,7 +249,14 @@ ConverterPass PassOf(int argc, char** argv) {
 }
 
 RunOptions RunOptionsOf(int argc, char** argv) {
-  return {DryRun(argc, argv), Given(argc, argv, kListOption), Given(argc, argv, kMendOnlyOption)};
+  RunOptions options{.dryRun = DryRun(argc, argv),
+                     .list = Given(argc, argv, kListOption),
+                     .mendOnly = Given(argc, argv, kMendOnlyOption)};
+  options.fetch.url = ValueOf(argc, argv, kFetchOption).value_or(std::string());
+  if (const std::optional<std::string> days = ValueOf(argc, argv, kMaxAgeOption)) {
+    options.fetch.maxAgeDays = DaysOf(*days).value_or(kDefaultMaxAgeDays);
+  }
+  return options;
 }
 
 }  // namespace converter

@@ -17,12 +17,16 @@ inline constexpr const char* kDryRunOption = "--dry-run";
 inline constexpr const char* kDryRunShortOption = "-n";
 inline constexpr const char* kListOption = "--list";
 inline constexpr const char* kMendOnlyOption = "--mend-only";
+inline constexpr const char* kFetchOption = "--fetch";
+inline constexpr const char* kMaxAgeOption = "--max-age";
 
 // What pbtavo is asked to do: convert, rebuild the index of the site's user
 // files (--rebuild-index), or undo the last run (--undo).
 enum class ConverterPass { kConvert, kRebuildIndex, kUndo };
 ConverterPass PassOf(int argc, char** argv);
-// The options of a conversion (-n, --dry-run, --list, --mend-only).
+// The options of a conversion (-n, --dry-run, --list, --mend-only,
+// --fetch URL, --max-age DAYS); AnswerHelpOrVersion has refused values that
+// are wrong.
 RunOptions RunOptionsOf(int argc, char** argv);
 
 }  // namespace converter

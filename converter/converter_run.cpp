@@ -18,6 +18,7 @@
 #include "converter/run_memory.h"
 #include "converter/setup_hints.h"
 #include "converter/signature_check.h"
+#include "converter/site_fetch.h"
 #include "converter/site_lock.h"
 #include "converter/site_sequence.h"
 #include "converter/site_start.h"
@@ -263,7 +264,7 @@ int MendOnly(RunFiles& files, const formats::ConverterSettings& settings,
   // In yellow, as a warning: a quiet pass says it only when it mended.
   Say(MendedLine(mended, true), kYellow);
   bool logged = AppendToRunLog(settings.LogPath(), MendLogLines(mended, platform::Now()));
-  if (!logged) Say(kNoLogPath, kLightRed);
+  if (!logged) SayLogNotWritten(settings.LogPath(), "mend");
   return logged ? 0 : 1;
 }
 
@@ -295,6 +296,16 @@ int Run(RunFiles& files, const RunOptions& options) {
   if (!files.lock.Hold(InDirectory(userFilesPath, kUserFileNames[kUsersFile]))) {
     Say(SiteBusyLine("user files", userFilesPath), kLightRed);
     return 1;
+  }
+  // The pair fetched is stored where the compiled file is opened next: the
+  // run converts the very bytes the fetch verified.
+  FetchedPair fetched;
+  if (!options.fetch.url.empty()) {
+    fetched = FetchSignedPair(options.fetch, settings);
+    if (fetched.outcome != FetchOutcome::kFetched) {
+      SayStaleWarning(fetched, settings);
+      return fetched.outcome == FetchOutcome::kUpToDate ? 0 : 1;
+    }
   }
 
   files.database.Assign(InDirectory(settings.DatabasePath(), kCompiledFileName));
@@ -359,6 +370,7 @@ int Run(RunFiles& files, const RunOptions& options) {
   ShowCounts(counts, options, online);
   bool logged = WriteRunLog(settings.LogPath(), counts, platform::Now());
   if (!logged) SayLogNotWritten(settings.LogPath(), "conversion");
+  SayStaleWarning(fetched, settings);
   return logged ? 0 : 1;
 }
 

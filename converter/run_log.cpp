@@ -86,6 +86,10 @@ std::vector<std::string> UndoLogLines(const std::string& undone, const platform:
   return {kCorner + "PBTAVO --undo at " + Moment(now) + ": " + undone, ""};
 }
 
+std::vector<std::string> FetchLogLines(const std::string& warning, const platform::DateTime& now) {
+  return {kCorner + "PBTAVO --fetch at " + Moment(now) + ": " + warning, ""};
+}
+
 bool WriteRunLog(const std::string& logPath, const ConversionCounts& counts,
                  const platform::DateTime& now) {
   return AppendToRunLog(logPath, RunLogLines(counts, now));

@@ -29,6 +29,9 @@ bool WriteRunLog(const std::string& logPath, const ConversionCounts& counts,
 std::vector<std::string> UndoLogLines(const std::string& undone, const platform::DateTime& now);
 // The entry of pbtavo --mend-only that mended `mended` users.
 std::vector<std::string> MendLogLines(std::int32_t mended, const platform::DateTime& now);
+
+// The entry of a fetch's warning at `now`, as that of an undo.
+std::vector<std::string> FetchLogLines(const std::string& warning, const platform::DateTime& now);
 // As WriteRunLog, for any entry.
 bool AppendToRunLog(const std::string& logPath, const std::vector<std::string>& lines);
 

@@ -1,6 +1,8 @@
 #pragma once
 // How a conversion runs: for real, or as a dry run that makes every decision
-// of a run and writes nothing.
+// of a run and writes nothing; perhaps from a pair fetched first.
+
+#include "converter/site_fetch.h"
 
 namespace converter {
 
@@ -10,6 +12,9 @@ struct RunOptions {
   bool list = false;
   // --mend-only: the BBS's year overflow mended, nothing converted.
   bool mendOnly = false;
+  // --fetch URL and --max-age DAYS: the signed pair taken from the network
+  // first.
+  FetchOptions fetch{};
 
   // The one switch every write of a run consults - the user files, the
   // journal, the log, the undo file and whatever a run comes to keep: a dry

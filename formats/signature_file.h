@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -64,5 +65,12 @@ SignatureFile SignCompiledFile(platform::RecordFile& file, std::int64_t sequence
 // end afterwards.
 bool VerifyCompiledFile(platform::RecordFile& file, const SignatureFile& signature,
                         const platform::PublicKey& key);
+// The same of a compiled file held in memory, as a fetch holds it.
+bool VerifyCompiledBytes(std::span<const std::uint8_t> bytes, const SignatureFile& signature,
+                         const platform::PublicKey& key);
+
+// The name a published directory gives the compiled file of `sequence`:
+// USERS.<sequence>.TVO, so that the USERS.SIG read first names its own.
+std::string PublishedCompiledName(std::int64_t sequence);
 
 }  // namespace formats

@@ -1,5 +1,6 @@
 #include "manager/manager_help.h"
 
+#include <array>
 #include <cstdio>
 #include <string_view>
 
@@ -11,7 +12,7 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: tavomgr          the full-screen manager\n"
-    "       tavomgr /C       compile USERS.TVO without a screen\n"
+    "       tavomgr /C [--publish DIR] compile USERS.TVO without a screen\n"
     "       tavomgr VERB ... a verb for scripts (tavomgr VERB --help)\n"
     "       tavomgr --help | --version";
 
@@ -20,7 +21,9 @@ constexpr const char* kHelp =
 run (a terminal of at least 80 x 25) adds users, shows and edits them, marks,
 updates and deletes groups of users, shows and prints every user's password
 for each site, and compiles the database into USERS.TVO for the sites. With
-/C (or /c) it compiles USERS.TVO without a screen, for scripts and cron.
+/C (or /c) it compiles USERS.TVO without a screen, for scripts and cron;
+/C --publish DIR compiles and then publishes the signed pair into DIR, as
+the verb publish does.
 
 Verbs for scripts, without a screen (tavomgr VERB --help for each):
   list [--format table|csv|json] [--expired] [--sysop] [--site N]
@@ -40,6 +43,10 @@ Verbs for scripts, without a screen (tavomgr VERB --help for each):
                                           his password for each site
   letter NAME [--print | --utf8 [-o FILE|-]]
                                           writes his passwords letter again
+  publish DIR                             puts the signed pair where the
+                                          sites fetch it (pbtavo --fetch):
+                                          USERS.<SEQUENCE>.TVO, then
+                                          USERS.SIG, each renamed into place
 Dates are YYYY-MM-DD, the date order of TAVOMGR.CFG, or none. Names are
 UTF-8. The verbs that write take USERS.TDB as the full-screen run does; the
 others read beside it, as /C does.
@@ -64,6 +71,7 @@ Files, all in the current directory:
                 compile; send both to the sites
   Users.Tmp, ~USERS.TMP, ~USERS.TVO, ~USERS.SIG
                 written while USERS.TDB, USERS.TVO or USERS.SIG is replaced
+                (the last two in the directory of publish as well)
 
 Environment:
   TAVO_SITEKEYS  path of the site key table instead of ./SITEKEYS.CFG
@@ -75,7 +83,8 @@ Exit status:
   0    normal end
   1    refused: no terminal, TAVOMGR.CFG missing, USERS.TDB cannot be
        opened or is in use, the signing key cannot be used; a verb's
-       refusal (no such user, a duplicate name, a bad CSV row, ...)
+       refusal (no such user, a duplicate name, a bad CSV row, a publish
+       of an unsigned compile or into a directory it cannot write, ...)
   2    unknown option or verb, or a bad value of a verb's option
   N    a file operation failed: the DOS run-time error number (2 file not
        found, 3 path not found, 5 access denied, 100 disk read error, 101
@@ -85,8 +94,31 @@ See tavomgr(1) and tavo-files(5).)";
 
 }  // namespace
 
+constexpr std::array<std::string_view, 1> kOwnOptions = {kPublishOption};
+
 std::optional<int> AnswerHelpOrVersion(int argc, char** argv) {
-  return kit::AnswerProgramInfo(argc, argv, "tavomgr", kUsage, kHelp);
+  if (auto answered = kit::AnswerProgramInfo(argc, argv, "tavomgr", kUsage, kHelp, kOwnOptions)) {
+    return answered;
+  }
+  for (int i = 1; i < argc && argv[i] != nullptr; ++i) {
+    if (std::string_view(argv[i]) != kPublishOption) continue;
+    const bool compile =
+        argc > 1 && (std::string_view(argv[1]) == "/C" || std::string_view(argv[1]) == "/c");
+    const char* problem = !compile        ? "--publish goes with /C"
+                          : i + 1 >= argc ? "--publish needs the directory to publish into"
+                                          : nullptr;
+    if (problem == nullptr) break;
+    (void)std::fprintf(stderr, "tavomgr: %s\n%s\n", problem, kUsage);
+    return platform::kUsageExitCode;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> PublishDirectoryOf(const std::vector<std::string>& arguments) {
+  for (std::size_t i = 0; i + 1 < arguments.size(); ++i) {
+    if (arguments[i] == kPublishOption) return arguments[i + 1];
+  }
+  return std::nullopt;
 }
 
 std::optional<int> RefuseUnknownVerb(int argc, char** argv) {

@@ -9,8 +9,10 @@
 #include "manager/desktop.h"
 #include "manager/exit_screen.h"
 #include "manager/main_menu.h"
+#include "manager/manager_help.h"
 #include "manager/manager_settings.h"
 #include "manager/manager_state.h"
+#include "manager/publish.h"
 #include "manager/user_database.h"
 #include "platform/file_name_lock.h"
 #include "platform/system.h"
@@ -36,13 +38,23 @@ void PrintError(const std::string& text) {
   (void)std::fprintf(stderr, "%s\n", text.c_str());
 }
 
-RunResult CompileMode() {
+RunResult CompileMode(platform::FileNameLock& lock, const std::optional<std::string>& publish) {
   Build = kit::UnpackBuildInfo(kit::BuildInfo());
   PrintLine("Compiling File...");
   const std::string refusal = CompileDatabase(false);
   UserFile.Close();
   if (!refusal.empty()) {
     PrintError("ERROR: USERS.TVO was not compiled: " + refusal);
+    return {kExpectedFailure, 0};
+  }
+  PrintLine("Done!");
+  if (!publish) return {};
+  // USERS.TDB is no longer read: the lock goes before the publish, whose
+  // directory may be this one and is locked by itself.
+  lock.Unlock();
+  PrintLine(("Publishing into " + *publish + "...").c_str());
+  if (const std::string refused = PublishPair(*publish); !refused.empty()) {
+    PrintError("ERROR: USERS.TVO was not published: " + refused);
     return {kExpectedFailure, 0};
   }
   PrintLine("Done!");
@@ -108,7 +120,7 @@ RunResult RunManager(const std::vector<std::string>& arguments) {
     PrintError("ERROR: File can not be opend");
     return {kExpectedFailure, 0};
   }
-  if (compile) return CompileMode();
+  if (compile) return CompileMode(lock, PublishDirectoryOf(arguments));
   return InteractiveRun();
 }
 

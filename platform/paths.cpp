@@ -138,6 +138,21 @@ bool DirectoryExists(const std::string& dosPath) {
   return !host.empty() && stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+std::vector<std::string> DirectoryNames(const std::string& dosPath) {
+  const std::string host = HostPath(dosPath);
+  std::vector<std::string> names;
+  if (host.empty() && !dosPath.empty()) return names;
+  DIR* dir = opendir(host.empty() ? "." : host.c_str());
+  if (dir == nullptr) return names;
+  while (dirent* entry = readdir(dir)) {
+    std::string name = entry->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(dir);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 EntryKind GetEntryKind(const std::string& dosPath) {
   std::string host = HostPath(dosPath);
   struct stat st;

@@ -3,6 +3,7 @@
 // and turned into host paths here, in one place.
 
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -20,6 +21,9 @@ std::string ProgramDirectory();
 
 bool FileExists(const std::string& dosPath);  // a regular file
 bool DirectoryExists(const std::string& dosPath);
+// The names in the directory of the DOS path, "." and ".." left out, in
+// byte order; none when it cannot be read.
+std::vector<std::string> DirectoryNames(const std::string& dosPath);
 
 // What the name itself is, a symbolic link not followed: whether anything
 // (a dangling link included) already takes the name, and what.

@@ -1,7 +1,8 @@
 // The converter's final screens, cell by cell: a complete run, a base
 // refused for its record counts or for its index, a run refused while
 // another holds the site, an index rebuilt, a dry run, a run undone, a run
-// that mended the BBS's year overflow and --mend-only.
+// that mended the BBS's year overflow, --mend-only, and a fetched run and the
+// fetch after it that finds the site up to date.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -9,9 +10,12 @@
 #include "converter/converter_run.h"
 #include "converter/index_rebuild.h"
 #include "converter/undo_run.h"
+#include "formats/signature_file.h"
 #include "platform/console.h"
 #include "platform/file_name_lock.h"
 #include "platform/paths.h"
+#include "platform/record_file.h"
+#include "platform/signature.h"
 #include "platform/system.h"
 #include "site_fixture.h"
 #include "test-support/golden_screen.h"
@@ -161,6 +165,32 @@ TEST_F(ConverterGolden, SiteHeldByAnotherRun) {
             platform::LockResult::Locked);
   ASSERT_EQ(FromTheSite(dir_.path(), RunConverter), 1) << console_.Screen();
   EXPECT_GOLDEN_SCREEN("converter/tests/golden/site_held.screen");
+}
+
+// A pair published long ago, in a directory the site reads as a share: the
+// fetch's progress, the conversion and the stale-network warning; then the
+// same pair again, up to date, warned of still.
+TEST_F(ConverterGolden, FetchedRunAndUpToDate) {
+  const std::optional<platform::KeyPair> keys = platform::NewKeyPair();
+  ASSERT_TRUE(keys);
+  WriteSiteKeys(dir_ / "prog/SITEKEYS.CFG",
+                "SITE12=55501234\nSIGNER=" + platform::ToBase64(keys->publicKey) + "\n");
+  constexpr std::int64_t kSequence = 1'700'000'000;  // 14-11-2023 22:13 UTC
+  fs::create_directories(dir_ / "serve");
+  const fs::path compiled = dir_ / ("serve/" + formats::PublishedCompiledName(kSequence));
+  fs::rename(dir_ / "work/USERS.TVO", compiled);
+  {
+    platform::RecordFile file;
+    file.Assign(compiled.string());
+    ASSERT_TRUE(file.Reset(1, platform::FileAccess::kReadOnly));
+    WriteText(dir_ / "serve/USERS.SIG", formats::SignatureFileText(formats::SignCompiledFile(
+                                            file, kSequence, keys->secretKey)));
+  }
+  const RunOptions options{.fetch = {.url = "file://" + (dir_ / "serve")}};
+  ASSERT_EQ(RunConverter(options), 0) << console_.Screen();
+  EXPECT_GOLDEN_SCREEN("converter/tests/golden/fetched_run.screen");
+  ASSERT_EQ(RunConverter(options), 0) << console_.Screen();
+  EXPECT_GOLDEN_SCREEN("converter/tests/golden/fetch_up_to_date.screen");
 }
 
 }  // namespace

@@ -221,9 +221,13 @@ TEST_F(PbtavoDryRunAt, RefusesWhileAJournalIsLeft) {
 // Which option goes with which: a slip of the fingers does nothing.
 TEST_F(PbtavoDryRunAt, OptionsThatDoNotGoTogetherAreRefused) {
   const std::string before = SiteContents(site_);
-  for (const char* options : {"--list", "--dry-run --undo", "-n --rebuild-index",
-                              "--undo --rebuild-index", "--mend-only -n", "--mend-only --undo",
-                              "--rebuild-index --mend-only", "--mend-only --list"}) {
+  for (const char* options :
+       {"--list", "--dry-run --undo", "-n --rebuild-index", "--undo --rebuild-index",
+        "--mend-only -n", "--mend-only --undo", "--rebuild-index --mend-only", "--mend-only --list",
+        "--fetch", "--fetch file:///x --dry-run", "--fetch file:///x --undo",
+        "--rebuild-index --fetch file:///x", "--fetch file:///x --mend-only", "--max-age 5",
+        "--fetch file:///x --max-age 0", "--fetch file:///x --max-age 10000",
+        "--fetch file:///x --max-age 3d"}) {
     SiteRunResult r = site_.Pbtavo(options);
     EXPECT_EQ(r.code, 2) << options;
     EXPECT_NE(r.err.find("usage: pbtavo"), std::string::npos) << options << r.err;

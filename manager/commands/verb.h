@@ -27,5 +27,6 @@ std::unique_ptr<Verb> MakeSetVerb();
 std::unique_ptr<Verb> MakeDeleteVerb();
 std::unique_ptr<Verb> MakePasswordsVerb();
 std::unique_ptr<Verb> MakeLetterVerb();
+std::unique_ptr<Verb> MakePublishVerb();
 
 }  // namespace manager::commands

@@ -14,8 +14,8 @@
 namespace manager::commands {
 namespace {
 
-constexpr const char* kVerbNames[] = {"list",   "show",      "add",   "set",
-                                      "delete", "passwords", "letter"};
+constexpr const char* kVerbNames[] = {"list",   "show",      "add",    "set",
+                                      "delete", "passwords", "letter", "publish"};
 
 std::vector<std::unique_ptr<Verb>> AllVerbs() {
   std::vector<std::unique_ptr<Verb>> verbs;
@@ -26,6 +26,7 @@ std::vector<std::unique_ptr<Verb>> AllVerbs() {
   verbs.push_back(MakeDeleteVerb());
   verbs.push_back(MakePasswordsVerb());
   verbs.push_back(MakeLetterVerb());
+  verbs.push_back(MakePublishVerb());
   return verbs;
 }
 

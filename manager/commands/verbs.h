@@ -5,7 +5,7 @@
 
 namespace manager::commands {
 
-// list, show, add, set, delete, passwords, letter.
+// list, show, add, set, delete, passwords, letter, publish.
 bool IsVerb(std::string_view word);
 
 // argv[1] is the verb. The exit code: 0, 1 for a refusal, 2 for a usage

@@ -54,7 +54,7 @@ completed() {  # the completions of the words given, the last one being typed
 [ "$(completed pbtavo --show)" = --show-log ] || fail "pbtavo --show completes to: $(completed pbtavo --show)"
 [ "$(completed tavokeys ex)" = extract ] || fail "tavokeys ex completes to: $(completed tavokeys ex)"
 # The service starts the pbtavo of this prefix.
-grep -q -x "ExecStart=@$prefix/bin/pbtavo pbtavo -q" "$prefix/share/doc/tavo/contrib/pbtavo.service" ||
+grep -q -x "ExecStart=@$prefix/bin/pbtavo pbtavo --fetch \"\${TAVO_FETCH_URL}\" -q" "$prefix/share/doc/tavo/contrib/pbtavo.service" ||
   fail "the installed pbtavo.service does not start $prefix/bin/pbtavo"
 size=$(stat -c %s "$prefix/share/doc/tavo/USERS.TDB")
 ((size % 51 == 0)) || fail "the demo USERS.TDB is not whole records ($size bytes)"

@@ -42,7 +42,10 @@ fi
 installed_unit="$work/prefix/share/doc/tavo/contrib/pbtavo.service"
 
 # A site of the unit's example layout under ROOT: the site directory
-# srv/bbs/tavo, drive C: in srv/bbs/c, ProBoard and its user files in C:\PB.
+# srv/bbs/tavo, drive C: in srv/bbs/c, ProBoard and its user files in C:\PB;
+# the network's signed pair published into srv/bbs/pub, which the unit
+# fetches as a share (TAVO_FETCH_URL of ROOT/pbtavo.env), the SIGNER line in
+# the site's SITEKEYS.CFG.
 make_site() {
   local root=$1 made=$1/made
   mkdir -p "$made/prog" "$made/pb/users" "$made/work" "$root/srv/bbs/tavo" "$root/srv/bbs/c/PB"
@@ -53,10 +56,18 @@ make_site() {
   chmod 600 "$root/srv/bbs/tavo/SITEKEYS.CFG"
   { head -c 239 /dev/zero; printf '%s' 'C:\PB'; head -c 56 /dev/zero; } >"$root/srv/bbs/c/PB/CONFIG.PRO"
   cp "$root/srv/bbs/c/PB/USERS.BBS" "$root/USERS.BBS.before"
+  mkdir "$root/admin" "$root/srv/bbs/pub"
+  mv "$root/srv/bbs/tavo/SITEKEYS.CFG" "$root/srv/bbs/tavo/USERS.TVO" "$root/admin/"
+  (cd "$root/admin" && "$build/bin/tavokeys" signing-key new TAVOSIGN.KEY >/dev/null &&
+    "$build/bench/insert_users" --demo && "$build/bin/tavomgr" /C --publish "$root/srv/bbs/pub" >/dev/null) ||
+    fail "the signed pair was not published"
+  cp "$root/admin/SITEKEYS.CFG" "$root/srv/bbs/tavo/"
+  echo "TAVO_FETCH_URL=file://$root/srv/bbs/pub" >"$root/pbtavo.env"
 }
 # The installed unit with its example paths under ROOT, starting PBTAVO.
 unit_under() {
-  sed -e "s|/srv/bbs|$1/srv/bbs|g" -e "s|^ExecStart=@[^ ]*|ExecStart=@$2|" "$installed_unit"
+  sed -e "s|/srv/bbs|$1/srv/bbs|g" -e "s|^ExecStart=@[^ ]*|ExecStart=@$2|" \
+    -e "s|^EnvironmentFile=.*|EnvironmentFile=$1/pbtavo.env|" "$installed_unit"
 }
 # The unit's values of KEY, one a line.
 values() { sed -n "s/^$1=//p" "$2"; }
@@ -105,6 +116,10 @@ make_site "$root"
 unit="$work/pbtavo.service"
 unit_under "$root" "$work/prefix/bin/pbtavo" >"$unit"
 read -r program name arguments < <(values ExecStart "$unit" | sed 's/^@//')
+# The one variable of the unit's command line, as systemd puts it in.
+fetch_url=$(sed -n 's/^TAVO_FETCH_URL=//p' "$root/pbtavo.env")
+# shellcheck disable=SC2016 # the unit's text, not to be expanded here
+arguments=${arguments//'"${TAVO_FETCH_URL}"'/$fetch_url}
 [ "$name" = pbtavo ] || fail "the unit starts pbtavo as \"$name\""
 mounts="mount --bind '$root' '$root'"
 for path in $(values ReadWritePaths "$unit"); do
@@ -127,7 +142,7 @@ fi
 # variable means nothing to any other build.
 # shellcheck disable=SC2206 # the unit's arguments are words
 command=(env -i "PATH=$(dirname "$program"):/usr/bin:/bin" ASAN_OPTIONS=detect_leaks=0
-  "${environment[@]}" "${tracer[@]}" "$name" $arguments)
+  "${environment[@]}" "TAVO_FETCH_URL=$fetch_url" "${tracer[@]}" "$name" $arguments)
 status=0
 "${unshare[@]}" sh -c "$mounts && exec \"\$@\"" sh "${command[@]}" >"$work/out" 2>&1 </dev/null ||
   status=$?

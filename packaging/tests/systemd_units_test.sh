@@ -19,7 +19,7 @@ trap 'rm -rf "$prefix"' EXIT
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null
 units=$prefix/share/doc/tavo/contrib
 
-grep -q -x "ExecStart=@$prefix/bin/pbtavo pbtavo -q" "$units/pbtavo.service" ||
+grep -q -x "ExecStart=@$prefix/bin/pbtavo pbtavo --fetch \"\${TAVO_FETCH_URL}\" -q" "$units/pbtavo.service" ||
   fail "the service does not start $prefix/bin/pbtavo: $(grep ExecStart "$units/pbtavo.service")"
 ! grep -n '@[A-Z_]*@' "$units/pbtavo.service" || fail "the service was not configured whole"
 
