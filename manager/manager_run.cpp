@@ -35,7 +35,10 @@ RunResult CompileMode() {
   const std::string refusal = CompileDatabase(false);
   UserFile.Close();
   if (!refusal.empty()) {
-    PrintLine(("ERROR: USERS.TVO was not compiled: " + refusal).c_str());
+    // The empty database's line says already what was not written.
+    PrintLine(refusal == kNoUsersToCompile
+                  ? refusal.c_str()
+                  : ("ERROR: USERS.TVO was not compiled: " + refusal).c_str());
     return {kExpectedFailure, 0};
   }
   PrintLine("Done!");
