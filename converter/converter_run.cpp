@@ -8,6 +8,7 @@
 
 #include "converter/base_check.h"
 #include "converter/batch_journal.h"
+#include "converter/compiled_input.h"
 #include "converter/convert_user.h"
 #include "converter/dos_names.h"
 #include "converter/name_index.h"
@@ -99,8 +100,8 @@ std::optional<SiteKeyPair> LoadOwnSiteKeys(int site) {
   return SiteKeyPair{keys->Key(site), keys->SecondKey(site)};
 }
 
-bool EnoughMemory(std::int64_t indexRecords) {
-  std::uint64_t required = RunMemoryRequired(indexRecords);
+bool EnoughMemory(std::int64_t indexRecords, std::uint64_t compiledBytes) {
+  std::uint64_t required = RunMemoryRequired(indexRecords, compiledBytes);
   std::uint64_t available = platform::FreeMemory();
   platform::TextColor(kLightCyan);
   platform::Write("Memory space required: ");
@@ -186,8 +187,43 @@ void ConvertAndCommit(ConversionContext& context, const std::vector<PacketUser>&
   context.files.Commit();
 }
 
+// Thousands grouped, as the sysop reads a count of users.
+std::string Grouped(std::int64_t n) {
+  std::string digits = std::to_string(n);
+  for (auto at = std::ptrdiff_t(digits.size()) - 3; at > 0; at -= 3) digits.insert(at, ",");
+  return digits;
+}
+
+// The whole file, checked before anything is written: a file cut in transit
+// or damaged would otherwise leave the site converted up to the cut, with
+// the rest of the network's changes missing and the deleted users not
+// deleted. The one line and the exit code of a read error.
+int RefusedShape(const CompiledInput& input, const formats::CompiledHeader& header) {
+  const formats::UserPacketCount packets =
+      formats::CountUserPackets(input.bytes, std::size_t(header.userPacketsAt));
+  const char* kNothingChanged = "Nothing was changed";
+  std::string line;
+  if (!header.countIsNumber) {
+    if (!packets.cutInside) return 0;
+    line = "USERS.TVO ends inside a user after " + Grouped(packets.whole) +
+           " users: cut short in transit? " + kNothingChanged;
+  } else if (packets.cutInside || packets.whole < header.userCount) {
+    line = "USERS.TVO ends after " + Grouped(packets.whole) + " of " + Grouped(header.userCount) +
+           " users: cut short in transit? " + kNothingChanged;
+  } else if (packets.whole > header.userCount) {
+    line = "USERS.TVO holds " + Grouped(packets.whole) + " users where it counts " +
+           Grouped(header.userCount) + ": damaged? " + kNothingChanged;
+  } else {
+    return 0;
+  }
+  Say(line, kLightRed);
+  return platform::kDiskReadError;
+}
+
 ConversionCounts ConvertAll(RunFiles& files, const formats::ConverterSettings& settings,
-                            const SiteKeyPair& keys, std::int32_t userCount, ConversionList* list) {
+                            const SiteKeyPair& keys, const CompiledInput& input,
+                            const formats::CompiledHeader& header, ConversionList* list) {
+  const std::int32_t userCount = header.userCount;
   kit::WriteAt(kit::kProgressColumn, 12, "Reading BBS database:");
   const std::int64_t indexRecords = files.users.IndexRecords();
   kit::ProgressBar indexBar(13);
@@ -212,21 +248,16 @@ ConversionCounts ConvertAll(RunFiles& files, const formats::ConverterSettings& s
   // The count packet is only a hint, so it never reserves more than a batch.
   batch.reserve(std::min(batchUsers, std::size_t(std::max(userCount, 0)) + 1));
   std::int64_t packets = 0;
-  formats::PacketReader packetsOfFile(files.database);
+  // Whole and checked: the reading cannot end inside a packet.
+  formats::PacketReader packetsOfFile(input.bytes, input.name, std::size_t(header.userPacketsAt));
   while (!packetsOfFile.Eof()) {
     batch.clear();
-    try {
-      while (batch.size() < batchUsers && !packetsOfFile.Eof()) {
-        packetBar.Draw(kit::ProgressCells(packets, userCount));
-        packetsOfFile.Next(fixed.size(), fixed);
-        ++packets;
-        PacketUser user = DecodePacketUser(context, packetsOfFile.Text(1), fixed);
-        if (user.mode != 0) batch.push_back(user);
-      }
-    } catch (const platform::IoError&) {
-      // The users read before a cut packet are converted all the same.
-      ConvertAndCommit(context, batch);
-      throw;
+    while (batch.size() < batchUsers && !packetsOfFile.Eof()) {
+      packetBar.Draw(kit::ProgressCells(packets, userCount));
+      packetsOfFile.Next(fixed.size(), fixed);
+      ++packets;
+      PacketUser user = DecodePacketUser(context, packetsOfFile.Text(1), fixed);
+      if (user.mode != 0) batch.push_back(user);
     }
     ConvertAndCommit(context, batch);
   }
@@ -264,12 +295,16 @@ int Run(RunFiles& files, const RunOptions& options) {
     return 1;
   }
 
-  files.database.Assign(InDirectory(settings.DatabasePath(), kCompiledFileName));
-  bool opened = files.database.Reset(1, platform::FileAccess::kReadOnly);
+  bool opened = true;
+  if (!options.input) {
+    files.database.Assign(InDirectory(settings.DatabasePath(), kCompiledFileName));
+    opened = files.database.Reset(1, platform::FileAccess::kReadOnly);
+  }
   opened = files.users.Open(userFilesPath, journal, options.Writes()) && opened;
   if (!opened) {
     Say(kCannotOpen, kLightRed);
-    std::vector<platform::RecordFile*> named = {&files.database};
+    std::vector<platform::RecordFile*> named;
+    if (!options.input) named.push_back(&files.database);
     for (platform::RecordFile* file : files.users.Files()) named.push_back(file);
     for (const std::string& line : OpenHints(named)) Say(line);
     return 1;
@@ -278,22 +313,28 @@ int Run(RunFiles& files, const RunOptions& options) {
     for (const std::string& line : damage) Say(line, kLightRed);
     return 1;
   }
-  const SignatureCheck signature = CheckDatabaseSignature(files.database);
+  // Read once, whole: from here on the file on the disk is not looked at.
+  CompiledInput loaded;
+  if (!options.input) loaded = LoadCompiledInput(files.database);
+  const CompiledInput& input = options.input ? *options.input : loaded;
+  const SignatureCheck signature = CheckDatabaseSignature(input);
   if (!signature.passed) return 1;
   formats::CompiledHeader header;
   try {
-    header = formats::CheckCompiledHeader(files.database, settings.NetworkTag(), build.buildDate);
+    header = formats::CheckCompiledHeader(input.bytes, input.name, settings.NetworkTag(),
+                                          build.buildDate);
   } catch (const platform::IoError&) {
     // Cut inside its header: the run-time error stays, with what it means.
-    Say(NotCompiledLine(files.database.Name()), kLightRed);
+    Say(NotCompiledLine(input.name), kLightRed);
     throw;
   }
   if (!header.accepted) {
     Say(kIncorrectDatabase);
-    Say(IncorrectDatabaseHint(files.database.Name()));
+    Say(IncorrectDatabaseHint(input.name));
     return 1;
   }
-  if (!EnoughMemory(files.users.IndexRecords())) return 1;
+  if (int refused = RefusedShape(input, header); refused != 0) return refused;
+  if (!EnoughMemory(files.users.IndexRecords(), input.bytes.size())) return 1;
   if (std::string damage = IndexDamage(files.users); !damage.empty()) {
     Say(damage, kLightRed);
     return 1;
@@ -302,7 +343,7 @@ int Run(RunFiles& files, const RunOptions& options) {
   if (options.Writes()) files.undo.Start(userFilesPath, files.users);
   ConversionList list;
   ConversionCounts counts =
-      ConvertAll(files, settings, *keys, header.userCount, options.list ? &list : nullptr);
+      ConvertAll(files, settings, *keys, input, header, options.list ? &list : nullptr);
   // Counted and logged only once all of it is in the files: a write that
   // fails now must not leave the record of a complete run.
   files.users.Close();

@@ -4,10 +4,15 @@
 
 namespace converter {
 
+struct CompiledInput;
+
 struct RunOptions {
   bool dryRun = false;
   // With the dry run: a line per user it would touch, after the counts.
   bool list = false;
+  // USERS.TVO and USERS.SIG as the caller holds them, converted from exactly
+  // these bytes; none has the run load them from its settings' path.
+  const CompiledInput* input = nullptr;
 
   // The one switch every write of a run consults - the user files, the
   // journal, the log, the undo file and whatever a run comes to keep: a dry

@@ -150,4 +150,13 @@ bool VerifyCompiledFile(platform::RecordFile& file, const SignatureFile& signatu
   return stream.Verify(signature.signature, key);
 }
 
+bool VerifyCompiledBytes(std::span<const std::uint8_t> bytes, const SignatureFile& signature,
+                         const platform::PublicKey& key) {
+  if (static_cast<std::int64_t>(bytes.size()) != signature.compiledSize) return false;
+  platform::SignatureStream stream;
+  UpdateWithPrefix(stream, signature);
+  stream.Update(bytes);
+  return stream.Verify(signature.signature, key);
+}
+
 }  // namespace formats
