@@ -359,9 +359,8 @@ int Run(RunFiles& files, const RunOptions& options) {
   RecordConvertedSequence(signature);
   files.undo.Finish(platform::Now());
   ShowCounts(counts, options);
-  bool logged = WriteRunLog(settings.LogPath(), counts, platform::Now());
-  if (!logged) Say(kNoLogPath, kLightRed);
-  return logged ? 0 : 1;
+  LogCommittedWork(settings.LogPath(), RunLogLines(counts, platform::Now()));
+  return 0;
 }
 
 }  // namespace

@@ -4,7 +4,10 @@
 #include <cstdio>
 #include <string_view>
 
+#include "converter/converter_run.h"
 #include "converter/dos_names.h"
+#include "converter/site_start.h"
+#include "kit/colors.h"
 #include "kit/glyphs.h"
 #include "kit/text_dates.h"
 #include "platform/io_error.h"
@@ -106,6 +109,16 @@ bool AppendToRunLog(const std::string& logPath, const std::vector<std::string>& 
   for (const std::string& line : lines) log.WriteLine(line);
   log.Close();
   return true;
+}
+
+void LogCommittedWork(const std::string& logPath, const std::vector<std::string>& lines) {
+  try {
+    if (!AppendToRunLog(logPath, lines)) Say(kNoLogPath, kit::color::kLightRed);
+  } catch (const platform::IoError& e) {
+    Say("WARNING: PBTAVO.LOG not written (" + platform::DosErrorDescription(e.Code()) +
+            "); the work is done and kept",
+        kit::color::kYellow);
+  }
 }
 
 }  // namespace converter

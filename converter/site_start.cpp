@@ -44,20 +44,23 @@ bool LeftByAPassCutShort() {
   return false;
 }
 
-bool FinishUndoCutShort(SiteLock& lock) {
+bool FinishUndoCutShort(SiteLock& lock, bool* finished) {
   std::string userFiles;
   auto holdUserFiles = [&](const std::string& directory) {
     userFiles = directory;
     return lock.Hold(InDirectory(directory, kUserFileNames[kUsersFile]));
   };
-  std::string ranAt;
-  switch (FinishInterruptedUndo(holdUserFiles, ranAt)) {
+  std::string ranAt, undone;
+  switch (FinishInterruptedUndo(holdUserFiles, ranAt, &undone)) {
     case UndoFinish::kNone:
       return true;
     case UndoFinish::kFinished:
       Say("The undo of the run of " + ranAt + " had been cut short; it is complete now (" +
               kUndoJournalName + ")",
           kit::color::kYellow);
+      // The undo cut short logged nothing: the pass that finishes it does.
+      LogUndoFinishedLate(undone);
+      if (finished) *finished = true;
       return true;
     case UndoFinish::kMismatch:
       Say(kUndoJournalMismatch, kit::color::kLightRed);
@@ -71,7 +74,7 @@ bool FinishUndoCutShort(SiteLock& lock) {
 
 }  // namespace
 
-bool StartAtSite(SiteLock& lock, kit::BuildTexts& build, bool writes) {
+bool StartAtSite(SiteLock& lock, kit::BuildTexts& build, bool writes, bool* finishedUndo) {
   kit::KitInit();
   platform::DisableCtrlBreak();
   build = kit::UnpackBuildInfo(kit::BuildInfo());
@@ -90,11 +93,11 @@ bool StartAtSite(SiteLock& lock, kit::BuildTexts& build, bool writes) {
   };
   switch (PlayBackJournal(journal, holdUserFiles)) {
     case Playback::kNone:
-      return FinishUndoCutShort(lock);
+      return FinishUndoCutShort(lock, finishedUndo);
     case Playback::kRolledBack:
       // A warning: even a quiet run says that a run was cut short.
       Say(kRolledBackLine, kit::color::kYellow);
-      return FinishUndoCutShort(lock);
+      return FinishUndoCutShort(lock, finishedUndo);
     case Playback::kMismatch:
       Say(kJournalMismatch, kit::color::kLightRed);
       return false;

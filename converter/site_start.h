@@ -24,6 +24,8 @@ void ShowTitle(const kit::BuildTexts& build);
 // the pass. A pass that writes nothing (`writes` false, the dry run) puts
 // nothing right: it refuses while a journal is left, since the files are
 // not then as any run left them.
-bool StartAtSite(SiteLock& lock, kit::BuildTexts& build, bool writes = true);
+// `finishedUndo`, when given, tells whether an undo cut short was finished.
+bool StartAtSite(SiteLock& lock, kit::BuildTexts& build, bool writes = true,
+                 bool* finishedUndo = nullptr);
 
 }  // namespace converter

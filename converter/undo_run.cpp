@@ -71,7 +71,13 @@ bool ReadRecordToUndo(UndoRecord& record) {
 
 int Undo(SiteLock& lock) {
   kit::BuildTexts build;
-  if (!StartAtSite(lock, build)) return 1;
+  bool finishedOne = false;
+  if (!StartAtSite(lock, build, true, &finishedOne)) return 1;
+  // The undo asked for was the one cut short, said done by the start.
+  if (finishedOne &&
+      platform::GetEntryKind(InProgramDirectory(kUndoFileName)) == platform::EntryKind::kNone) {
+    return 0;
+  }
   formats::ConverterSettings settings;
   if (!ReadSettings(settings)) {
     Say(kNoSettings);
@@ -96,14 +102,18 @@ int Undo(SiteLock& lock) {
   RemoveUndoJournal();
   const std::string undone = Undone(record);
   Say(undone);
-  if (!AppendToRunLog(settings.LogPath(), UndoLogLines(undone, platform::Now()))) {
-    Say(kNoLogPath, kLightRed);
-    return 1;
-  }
+  LogCommittedWork(settings.LogPath(), UndoLogLines(undone, platform::Now()));
   return 0;
 }
 
 }  // namespace
+
+void LogUndoFinishedLate(const std::string& undone) {
+  formats::ConverterSettings settings;
+  // Without settings the pass refuses in its own line soon after.
+  if (!ReadSettings(settings)) return;
+  LogCommittedWork(settings.LogPath(), UndoLogLines(undone, platform::Now()));
+}
 
 int RunUndo() {
   SiteLock lock;
@@ -111,7 +121,7 @@ int RunUndo() {
 }
 
 UndoFinish FinishInterruptedUndo(const std::function<bool(const std::string&)>& holdUserFiles,
-                                 std::string& ranAt) {
+                                 std::string& ranAt, std::string* undone) {
   const std::string name = InProgramDirectory(kUndoJournalName);
   if (platform::GetEntryKind(name) == platform::EntryKind::kNone) return UndoFinish::kNone;
   UndoRecord record;
@@ -121,6 +131,7 @@ UndoFinish FinishInterruptedUndo(const std::function<bool(const std::string&)>& 
   if (PutBackRun(record) == journal::PutBack::kMismatch) return UndoFinish::kMismatch;
   RemoveUndoJournal();
   ranAt = RanAtText(record.ranAt);
+  if (undone) *undone = Undone(record);
   return UndoFinish::kFinished;
 }
 

@@ -20,7 +20,8 @@ inline constexpr const char* kUndoChanged =
 inline constexpr const char* kUndoDamaged =
     "ERROR: PBTAVO.UND is damaged; the last run cannot be undone";
 
-// The whole pass: exit code 0 once the run is undone, 1 when refused.
+// The whole pass: exit code 0 once the run is undone (or an undo cut short
+// is finished, with nothing else to undo), 1 when refused.
 int RunUndo();
 
 enum class UndoFinish { kNone, kFinished, kMismatch, kBusy };
@@ -29,7 +30,11 @@ enum class UndoFinish { kNone, kFinished, kMismatch, kBusy };
 // which run was undone. `holdUserFiles` is called with the directory of the
 // user files before they are touched; when it gives false nothing is, and
 // the result is kBusy.
+// `undone`, when given, takes the line the log keeps of it.
 UndoFinish FinishInterruptedUndo(const std::function<bool(const std::string&)>& holdUserFiles,
-                                 std::string& ranAt);
+                                 std::string& ranAt, std::string* undone = nullptr);
+// The log entry of an undo that a later pass finished, as the undo itself
+// would have written it.
+void LogUndoFinishedLate(const std::string& undone);
 
 }  // namespace converter

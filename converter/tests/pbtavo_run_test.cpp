@@ -257,14 +257,38 @@ TEST_F(PbtavoRun, CountThatIsNotANumberStillConvertsEveryUser) {
   EXPECT_TRUE(Contains(r.out, "\n1 New users were added to database.\n")) << r.out;
 }
 
+// The conversion is committed by then: the run says it and ends well, and
+// its undo record stays.
 TEST_F(PbtavoRun, MissingLogPathIsReportedAfterACompleteConversion) {
   settings_.SetLogPath((dir_.path() / "nowhere").string());
   WriteSettings();
   RunResult r = Run();
-  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_TRUE(fs::exists(Prog() / "PBTAVO.UND"));
   EXPECT_TRUE(Contains(r.out, kNoLogPath)) << r.out;
   EXPECT_TRUE(Contains(r.out, "\n1 New users were added to database.\n"));
   EXPECT_EQ(ReadBbsUsers(Users()).size(), 4u);
+}
+
+// A log that is there but cannot be written (a full disk, here a read-only
+// mount): the conversion is committed, so the run warns in one line, ends
+// well and can be undone.
+TEST_F(PbtavoRun, LogThatCannotBeWrittenWarnsAndTheRunStaysUndoable) {
+  if (!testsupport::ReadOnlyMountsAvailable()) GTEST_SKIP() << "no read-only bind mounts here";
+  WriteText(Work() / "PBTAVO.LOG", "older entries\r\n");
+  const std::vector<std::vector<std::uint8_t>> before = ProBoardFileBytes(Users());
+  readOnly_ = {(Work() / "PBTAVO.LOG").string()};
+  RunResult r = Run();
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_TRUE(Contains(r.out, "WARNING: PBTAVO.LOG not written (")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "); the work is done and kept")) << r.out;
+  EXPECT_TRUE(r.err.empty()) << r.err;
+  EXPECT_EQ(ReadBbsUsers(Users()).size(), 4u);
+  RunResult undo = Run("", "--undo");
+  EXPECT_EQ(undo.code, 0) << undo.out << undo.err;
+  EXPECT_TRUE(Contains(undo.out, "WARNING: PBTAVO.LOG not written (")) << undo.out;
+  EXPECT_EQ(ProBoardFileBytes(Users()), before);
+  EXPECT_EQ(ReadText(Work() / "PBTAVO.LOG"), "older entries\r\n");
 }
 
 // A site may keep its settings, ProBoard's configuration and the database it
@@ -300,7 +324,7 @@ TEST_P(PbtavoLinkAtTheLog, IsNeverAppendedThrough) {
   if (!dangling) WriteText(victim, "someone else's");
   fs::create_symlink(victim, Work() / "PBTAVO.LOG");
   RunResult r = Run();
-  EXPECT_EQ(r.code, 1) << r.out << r.err;
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_TRUE(Contains(r.out, kNoLogPath)) << r.out;
   EXPECT_TRUE(Contains(r.out, "\n1 New users were added to database.\n")) << r.out;
   if (dangling) {
@@ -349,7 +373,8 @@ TEST_P(PbtavoSpecialFiles, EndAtOnceWithTheConvertersLineForTheFile) {
   };
   const std::string before = site();
   RunResult r = Run();
-  EXPECT_EQ(r.code, 1) << r.out << r.err;
+  // Only the log is read after the conversion, which is done by then.
+  EXPECT_EQ(r.code, file.afterConversion ? 0 : 1) << r.out << r.err;
   const std::string all = r.out + r.err;
   const std::size_t first = all.find(file.message);
   EXPECT_NE(first, std::string::npos) << all;

@@ -149,7 +149,8 @@ TEST_P(PbtavoInTerminal, BarsMoveAsTheRunGoesAndTheColouredScreenStaysAfterIt) {
   EXPECT_EQ(row(19), "1 Users were moved to Basic Security.");
   EXPECT_EQ(row(21).rfind("ERROR: LOG path does not exist", 0), 0u) << pane.Text();
   for (int x = 1; x <= 30; ++x) EXPECT_EQ(at(x, 21), 0x0C) << "error line, column " << x;
-  EXPECT_EQ(row(22), "exit=1");
+  // The conversion is done all the same: the log's line is no failure.
+  EXPECT_EQ(row(22), "exit=0");
   EXPECT_EQ(at(1, 22), 0x07) << "the colours end with the screen";
   // Where the live picture had a screen of its own, the shell's lines keep
   // just the final one.

@@ -218,6 +218,7 @@ TEST_F(PbtavoUndoAt, EndedAtEveryWriteTheNextPassSortsItOut) {
   for (long n = 1; !completed && n < 500; ++n) {
     SCOPED_TRACE("ended at write " + std::to_string(n));
     PutBackInPlace(after, site_.Users());
+    fs::remove(site_.Work() / "PBTAVO.LOG");
     WriteBytes(site_.Prog() / kUndoFileName, undo);
     fs::permissions(site_.Prog() / kUndoFileName, fs::perms::owner_read | fs::perms::owner_write);
     SiteRunResult cut = site_.Pbtavo("--undo", "TAVO_EXIT_AT_WRITE=" + std::to_string(n) + " exec");
@@ -239,10 +240,19 @@ TEST_F(PbtavoUndoAt, EndedAtEveryWriteTheNextPassSortsItOut) {
       EXPECT_TRUE(SameUserFiles(site_.Users(), toBeHad ? after : site_.Original()));
     }
     finishedByTheNextPass = finishedByTheNextPass || underWay;
+    // The undo under way is finished by the next --undo, which says so and
+    // ends well, unless the run above finished it already.
+    const bool finishesIt = underWay && n % 2 != 0;
     SiteRunResult next = site_.Pbtavo("--undo");
-    EXPECT_EQ(next.code, toBeHad ? 0 : 1) << next.out;
-    if (!toBeHad) {
+    EXPECT_EQ(next.code, toBeHad || finishesIt ? 0 : 1) << next.out;
+    if (finishesIt) {
+      EXPECT_NE(next.out.find("it is complete now"), std::string::npos) << next.out;
+    } else if (!toBeHad) {
       EXPECT_NE(next.out.find(kNothingToUndo), std::string::npos) << next.out;
+    }
+    // Whichever pass finished an undo cut short logged it.
+    if (underWay) {
+      EXPECT_NE(ReadText(site_.Work() / "PBTAVO.LOG").find(" was undone: "), std::string::npos);
     }
     EXPECT_TRUE(SameUserFiles(site_.Users(), site_.Original()));
     for (const char* left : {kUndoFileName, kUndoJournalName}) {
