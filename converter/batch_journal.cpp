@@ -158,4 +158,22 @@ Playback PlayBackJournal(const std::string& journalName,
   return Playback::kRolledBack;
 }
 
+Playback LookAtJournal(const std::string& journalName) {
+  if (!platform::FileExists(journalName)) return Playback::kNone;
+  platform::RecordFile file;
+  file.Assign(journalName);
+  if (!file.Reset(1, platform::FileAccess::kReadOnly)) {
+    throw platform::IoError(platform::kAccessDenied, journalName);
+  }
+  std::vector<std::uint8_t> bytes(std::size_t(file.FileSize()));
+  file.ReadBlock(bytes);
+  file.Close();
+  journal::Reader in(bytes);
+  journal::Contents contents;
+  if (!journal::ReadHeader(in, journal::kBatchMagic, contents)) return Playback::kNone;
+  while (journal::ReadNotes(in, contents.entries)) {
+  }
+  return journal::FitsFiles(contents) ? Playback::kRolledBack : Playback::kMismatch;
+}
+
 }  // namespace converter

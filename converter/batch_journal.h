@@ -83,5 +83,8 @@ enum class Playback {
 // nothing is touched and the result is kBusy.
 Playback PlayBackJournal(const std::string& journalName,
                          const std::function<bool(const std::string&)>& holdUserFiles = {});
+// What PlayBackJournal would do, found without changing anything: kNone,
+// kRolledBack (it would) or kMismatch.
+Playback LookAtJournal(const std::string& journalName);
 
 }  // namespace converter

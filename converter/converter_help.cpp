@@ -16,6 +16,7 @@ constexpr const char* kUsage =
     "usage: pbtavo [-q | --quiet]\n"
     "       pbtavo -n | --dry-run [--list] [-q | --quiet]\n"
     "       pbtavo --undo [-q | --quiet]\n"
+    "       pbtavo --forget-undo [-q | --quiet]\n"
     "       pbtavo --rebuild-index [-q | --quiet]\n"
     "       pbtavo --help | --version";
 
@@ -56,6 +57,13 @@ Options:
                    found exactly as that run left them; refused when they
                    changed since (a user logged on, another run). An undo is
                    not undone; a second one finds nothing to undo
+  --forget-undo    when a pass refuses for PBTAVO.JNL, PBTAVO.UNJ or
+                   PBTAVO.UND that no longer fit the user files, and the site
+                   has no backup to restore them from: after looking at the
+                   files, take them as they are; the journal or undo record
+                   that does not fit and PBTAVO.UND are removed (one that
+                   fits is played through first), so no run can be undone
+                   until the next one
   --rebuild-index  make USERSIDX.BBS anew from USERS.BBS (each entry the
                    checksums of its record's name and alias), under the same
                    lock; no other file is touched, and nothing is converted
@@ -96,11 +104,14 @@ Environment:
                  PBTAVO.CFG
 
 Exit status:
-  0    the conversion (or dry run, or undo) is complete, and logged
+  0    the conversion (or dry run, or undo) is complete; a log line that
+       could not be written is a warning
   1    refused (settings, site key, PB, a file that cannot be opened, a
        damaged user base, a USERS.TVO of another network or release, too
        little memory, another run at the site; for --undo nothing to undo
-       or user files changed since), or the log path does not exist
+       or user files changed since)
+  100  also for a USERS.TVO cut short or holding more users than it counts,
+       refused before anything is written
   2    unknown option, or options that do not go together
   N    a file operation failed: the DOS run-time error number (2 file not
        found, 3 path not found, 5 access denied, 100 disk read error, 101
@@ -111,10 +122,9 @@ leaves its record in the mail. See pbtavo(1) and tavo-files(5).)";
 
 }  // namespace
 
-constexpr std::array<std::string_view, 7> kOwnOptions = {
-    kRebuildIndexOption,       kUndoOption, kDryRunOption,
-    kDryRunShortOption,        kListOption, platform::kQuietOptions[0],
-    platform::kQuietOptions[1]};
+constexpr std::array<std::string_view, 8> kOwnOptions = {
+    kRebuildIndexOption, kUndoOption, kForgetUndoOption,          kDryRunOption,
+    kDryRunShortOption,  kListOption, platform::kQuietOptions[0], platform::kQuietOptions[1]};
 
 namespace {
 
@@ -136,9 +146,14 @@ bool DryRun(int argc, char** argv) {
 std::string Conflict(int argc, char** argv) {
   const bool undo = Given(argc, argv, kUndoOption);
   const bool rebuild = Given(argc, argv, kRebuildIndexOption);
-  if (undo && rebuild) return "--undo and --rebuild-index do not go together";
-  if (DryRun(argc, argv) && (undo || rebuild)) {
-    return std::string("--dry-run does not go with ") + (undo ? kUndoOption : kRebuildIndexOption);
+  const bool forget = Given(argc, argv, kForgetUndoOption);
+  if (int(undo) + int(rebuild) + int(forget) > 1) {
+    return "--undo, --forget-undo and --rebuild-index do not go together";
+  }
+  if (DryRun(argc, argv) && (undo || rebuild || forget)) {
+    return std::string("--dry-run does not go with ") + (undo     ? kUndoOption
+                                                         : forget ? kForgetUndoOption
+                                                                  : kRebuildIndexOption);
   }
   if (Given(argc, argv, kListOption) && !DryRun(argc, argv)) return "--list goes with --dry-run";
   return {};
@@ -159,6 +174,7 @@ std::optional<int> AnswerHelpOrVersion(int argc, char** argv) {
 ConverterPass PassOf(int argc, char** argv) {
   if (Given(argc, argv, kRebuildIndexOption)) return ConverterPass::kRebuildIndex;
   if (Given(argc, argv, kUndoOption)) return ConverterPass::kUndo;
+  if (Given(argc, argv, kForgetUndoOption)) return ConverterPass::kForgetUndo;
   return ConverterPass::kConvert;
 }
 

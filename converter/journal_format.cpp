@@ -118,19 +118,38 @@ bool ReadNotes(Reader& in, std::vector<Entry>& entries) {
   return true;
 }
 
-PutBack PutBackBeforeImages(const Contents& contents) {
-  std::array<platform::RecordFile, kUserFileCount> files;
+namespace {
+
+// `open` false looks at the files without opening them for writing (a dry
+// run's look).
+bool Fit(const Contents& contents, std::array<platform::RecordFile, kUserFileCount>& files,
+         bool open) {
   for (std::size_t i = 0; i < kUserFileCount; ++i) {
     files[i].Assign(InDirectory(contents.directory, kUserFileNames[i]));
     // The files only grew since the before-images were taken: a shorter one
     // is not the file they were taken of.
-    if (!files[i].Reset(1) || files[i].ByteSize() < contents.sizes[i]) return PutBack::kMismatch;
+    const bool opened =
+        open ? files[i].Reset(1) : files[i].Reset(1, platform::FileAccess::kReadOnly);
+    if (!opened || files[i].ByteSize() < contents.sizes[i]) return false;
   }
   for (const Entry& e : contents.entries) {
-    if (e.offset + std::int64_t(e.bytes.size()) > contents.sizes[e.file]) {
-      return PutBack::kMismatch;
-    }
+    if (e.offset + std::int64_t(e.bytes.size()) > contents.sizes[e.file]) return false;
   }
+  return true;
+}
+
+}  // namespace
+
+bool FitsFiles(const Contents& contents) {
+  std::array<platform::RecordFile, kUserFileCount> files;
+  const bool fits = Fit(contents, files, false);
+  for (platform::RecordFile& file : files) file.Close();
+  return fits;
+}
+
+PutBack PutBackBeforeImages(const Contents& contents) {
+  std::array<platform::RecordFile, kUserFileCount> files;
+  if (!Fit(contents, files, true)) return PutBack::kMismatch;
   for (std::size_t i = 0; i < kUserFileCount; ++i) {
     files[i].Seek(contents.sizes[i]);
     files[i].Truncate();

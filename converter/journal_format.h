@@ -86,5 +86,8 @@ enum class PutBack { kDone, kMismatch };
 // changed, when a file is missing or smaller than the sizes say: it is not
 // the file the before-images were taken of.
 PutBack PutBackBeforeImages(const Contents& contents);
+// Whether PutBackBeforeImages would put them back, looked at without
+// changing or opening anything for writing.
+bool FitsFiles(const Contents& contents);
 
 }  // namespace converter::journal

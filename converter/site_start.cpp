@@ -31,15 +31,38 @@ void ShowTitle(const kit::BuildTexts& build) {
   platform::GotoXY(1, 7);
 }
 
+void SayStuck(const std::string& problem) {
+  Say(problem, kit::color::kLightRed);
+  for (const char* line : kWayOut) Say(line);
+}
+
 namespace {
 
-// What a dry run finds left by a pass cut short, if anything.
+// What a dry run finds left by a pass cut short, if anything: it tells what
+// a run would make of it, and refuses, since the files are not then as any
+// run left them. A journal cut short before its batch began changed nothing.
 bool LeftByAPassCutShort() {
-  for (const char* name : {kJournalFileName, kUndoJournalName}) {
-    if (platform::GetEntryKind(platform::ProgramDirectory() + name) != platform::EntryKind::kNone) {
-      Say(std::string(kLeftForARealRun) + " (" + name + ")", kit::color::kLightRed);
+  switch (LookAtJournal(platform::ProgramDirectory() + kJournalFileName)) {
+    case Playback::kNone:
+    case Playback::kBusy:
+      break;
+    case Playback::kRolledBack:
+      Say(std::string(kLeftForARealRun) + " (" + kJournalFileName + ")", kit::color::kLightRed);
       return true;
-    }
+    case Playback::kMismatch:
+      SayStuck(kJournalMismatch);
+      return true;
+  }
+  switch (LookAtInterruptedUndo()) {
+    case UndoFinish::kNone:
+    case UndoFinish::kBusy:
+      return false;
+    case UndoFinish::kFinished:
+      Say(std::string(kLeftForARealRun) + " (" + kUndoJournalName + ")", kit::color::kLightRed);
+      return true;
+    case UndoFinish::kMismatch:
+      SayStuck(kUndoJournalMismatch);
+      return true;
   }
   return false;
 }
@@ -63,7 +86,7 @@ bool FinishUndoCutShort(SiteLock& lock, bool* finished) {
       if (finished) *finished = true;
       return true;
     case UndoFinish::kMismatch:
-      Say(kUndoJournalMismatch, kit::color::kLightRed);
+      SayStuck(kUndoJournalMismatch);
       return false;
     case UndoFinish::kBusy:
       Say(SiteBusyLine("user files", userFiles), kit::color::kLightRed);
@@ -74,18 +97,26 @@ bool FinishUndoCutShort(SiteLock& lock, bool* finished) {
 
 }  // namespace
 
-bool StartAtSite(SiteLock& lock, kit::BuildTexts& build, bool writes, bool* finishedUndo) {
+bool EnterSite(SiteLock& lock, kit::BuildTexts& build) {
   kit::KitInit();
   platform::DisableCtrlBreak();
   build = kit::UnpackBuildInfo(kit::BuildInfo());
   ShowTitle(build);
-
-  const std::string journal = platform::ProgramDirectory() + kJournalFileName;
-  if (!lock.Hold(journal)) {
+  if (!lock.Hold(platform::ProgramDirectory() + kJournalFileName)) {
     Say(SiteBusyLine("settings", platform::ProgramDirectory()), kit::color::kLightRed);
     return false;
   }
+  return true;
+}
+
+bool StartAtSite(SiteLock& lock, kit::BuildTexts& build, bool writes, bool* finishedUndo) {
+  if (!EnterSite(lock, build)) return false;
   if (!writes) return !LeftByAPassCutShort();
+  return PutRightPassesCutShort(lock, finishedUndo);
+}
+
+bool PutRightPassesCutShort(SiteLock& lock, bool* finishedUndo) {
+  const std::string journal = platform::ProgramDirectory() + kJournalFileName;
   std::string journalFiles;
   auto holdUserFiles = [&](const std::string& directory) {
     journalFiles = directory;
@@ -99,7 +130,7 @@ bool StartAtSite(SiteLock& lock, kit::BuildTexts& build, bool writes, bool* fini
       Say(kRolledBackLine, kit::color::kYellow);
       return FinishUndoCutShort(lock, finishedUndo);
     case Playback::kMismatch:
-      Say(kJournalMismatch, kit::color::kLightRed);
+      SayStuck(kJournalMismatch);
       return false;
     case Playback::kBusy:
       Say(SiteBusyLine("user files", journalFiles), kit::color::kLightRed);

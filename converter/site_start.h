@@ -19,6 +19,18 @@ void Say(const std::string& line, int fg = kit::color::kLightGrey);
 // The title box and the cursor on row 7, where the run's lines begin.
 void ShowTitle(const kit::BuildTexts& build);
 
+// The lines of every pass that finds `fileName` (PBTAVO.JNL, PBTAVO.UNJ,
+// PBTAVO.UND) of no use: `problem` in light red, then the way out, the same
+// from a run, a dry run, an undo and an index rebuild.
+void SayStuck(const std::string& problem);
+inline constexpr const char* kWayOut[] = {
+    "Restore the user files from the site's backup, or accept them as they are:",
+    "look at them, then run pbtavo --forget-undo"};
+
+// KitInit, Ctrl-Break off, the title and the site held. False after the line
+// that refuses the pass.
+bool EnterSite(SiteLock& lock, kit::BuildTexts& build);
+
 // KitInit, Ctrl-Break off, the title, the site held and the journal played
 // back, and an undo cut short finished. False after the line that refuses
 // the pass. A pass that writes nothing (`writes` false, the dry run) puts
@@ -27,5 +39,8 @@ void ShowTitle(const kit::BuildTexts& build);
 // `finishedUndo`, when given, tells whether an undo cut short was finished.
 bool StartAtSite(SiteLock& lock, kit::BuildTexts& build, bool writes = true,
                  bool* finishedUndo = nullptr);
+// The part of StartAtSite that writes, after EnterSite: the journal played
+// back and an undo cut short finished.
+bool PutRightPassesCutShort(SiteLock& lock, bool* finishedUndo = nullptr);
 
 }  // namespace converter

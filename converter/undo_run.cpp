@@ -1,5 +1,6 @@
 #include "converter/undo_run.h"
 
+#include "converter/batch_journal.h"
 #include "converter/converter_run.h"
 #include "converter/dos_names.h"
 #include "converter/run_log.h"
@@ -63,7 +64,7 @@ bool ReadRecordToUndo(UndoRecord& record) {
     return false;
   }
   if (!ReadUndoFile(name, record)) {
-    Say(kUndoDamaged, kLightRed);
+    SayStuck(kUndoDamaged);
     return false;
   }
   return true;
@@ -96,7 +97,7 @@ int Undo(SiteLock& lock) {
   }
   BeginUndo();
   if (PutBackRun(record) == journal::PutBack::kMismatch) {
-    Say(kUndoJournalMismatch, kLightRed);
+    SayStuck(kUndoJournalMismatch);
     return 1;
   }
   RemoveUndoJournal();
@@ -107,6 +108,52 @@ int Undo(SiteLock& lock) {
 }
 
 }  // namespace
+
+UndoFinish LookAtInterruptedUndo() {
+  const std::string name = InProgramDirectory(kUndoJournalName);
+  if (platform::GetEntryKind(name) == platform::EntryKind::kNone) return UndoFinish::kNone;
+  UndoRecord record;
+  if (!ReadUndoFile(name, record)) return UndoFinish::kMismatch;
+  return journal::FitsFiles(record.before) ? UndoFinish::kFinished : UndoFinish::kMismatch;
+}
+
+namespace {
+
+// Removed for good, and said so.
+void Forget(const char* name, const std::string& why) {
+  const std::string path = InProgramDirectory(name);
+  if (platform::GetEntryKind(path) == platform::EntryKind::kNone) return;
+  platform::RecordFile file;
+  file.Assign(path);
+  file.Erase();
+  platform::SyncDirectoryOf(path);
+  Say(std::string(name) + " removed: " + why);
+}
+
+int ForgetUndo(SiteLock& lock) {
+  kit::BuildTexts build;
+  if (!EnterSite(lock, build)) return 1;
+  // Only what cannot be put right is forgotten: a journal that fits is
+  // played through below, as any pass that writes plays it.
+  if (LookAtJournal(InProgramDirectory(kJournalFileName)) == Playback::kMismatch) {
+    Forget(kJournalFileName, "it did not fit the user files");
+  }
+  if (LookAtInterruptedUndo() == UndoFinish::kMismatch) {
+    Forget(kUndoJournalName, "it did not fit the user files");
+  }
+  if (!PutRightPassesCutShort(lock)) return 1;
+  Forget(kUndoFileName, "the last run can no longer be undone");
+  Forget(kUndoTempName, "left by a run that did not end");
+  Say("The user files are taken as they are");
+  return 0;
+}
+
+}  // namespace
+
+int RunForgetUndo() {
+  SiteLock lock;
+  return ForgetUndo(lock);
+}
 
 void LogUndoFinishedLate(const std::string& undone) {
   formats::ConverterSettings settings;

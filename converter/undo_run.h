@@ -33,6 +33,15 @@ enum class UndoFinish { kNone, kFinished, kMismatch, kBusy };
 // `undone`, when given, takes the line the log keeps of it.
 UndoFinish FinishInterruptedUndo(const std::function<bool(const std::string&)>& holdUserFiles,
                                  std::string& ranAt, std::string* undone = nullptr);
+// What FinishInterruptedUndo would do, found without changing anything:
+// kNone, kFinished (it would) or kMismatch.
+UndoFinish LookAtInterruptedUndo();
+// PBTAVO.UNJ, PBTAVO.UND and a PBTAVO.JNL that does not fit the user files
+// taken as they are (pbtavo --forget-undo): a journal that fits is played
+// through first, as by every pass that writes, so that the files are never
+// left between two states; one that does not is removed, and so is the
+// undo record. The exit code: 0, or 1 when refused.
+int RunForgetUndo();
 // The log entry of an undo that a later pass finished, as the undo itself
 // would have written it.
 void LogUndoFinishedLate(const std::string& undone);
