@@ -8,7 +8,10 @@
 
 #include <regex>
 
+#include "converter/batch_journal.h"
 #include "converter/converter_run.h"
+#include "converter/journal_format.h"
+#include "converter/site_start.h"
 #include "converter/undo_file.h"
 #include "converter/undo_run.h"
 #include "platform/record_file.h"
@@ -190,6 +193,74 @@ TEST_F(PbtavoUndoAt, FilesChangedAfterTheRunAreRefusedAndLeftAsTheyAre) {
   PutBackInPlace(after, site_.Users());
   EXPECT_EQ(site_.Pbtavo("--undo").code, 0);
   EXPECT_TRUE(SameUserFiles(site_.Users(), site_.Original()));
+}
+
+// A journal or undo record that no longer fits the user files stops every
+// pass with the same lines, naming the file and the way out, and changes
+// nothing; --forget-undo then takes the files as they are, and the site
+// converts again.
+TEST_F(PbtavoUndoAt, JournalOfNoUseStopsEveryPassAlikeUntilItIsForgotten) {
+  const std::vector<std::uint8_t> undo = ReadBytes(site_.Prog() / kUndoFileName);
+  journal::Reader in(undo);
+  journal::Contents contents;
+  ASSERT_TRUE(journal::ReadHeader(in, journal::kUndoMagic, contents));
+  journal::FileSizes larger = contents.sizes;
+  for (std::int64_t& size : larger) size += 1 << 20;
+  struct Case {
+    const char* what;
+    const char* file;
+    std::vector<std::uint8_t> bytes;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"a batch journal naming larger files", kJournalFileName,
+       journal::HeaderBytes(journal::kBatchMagic, contents.directory, larger), kJournalMismatch},
+      {"an undo journal that is damaged", kUndoJournalName,
+       std::vector<std::uint8_t>(undo.begin(), undo.begin() + std::ptrdiff_t(undo.size() / 2)),
+       kUndoJournalMismatch},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(site_.Prog() / c.file, c.bytes);
+    const std::string before = SiteContents(site_);
+    for (const char* pass : {"", "--dry-run", "--undo", "--rebuild-index"}) {
+      SiteRunResult r = site_.Pbtavo(pass);
+      EXPECT_EQ(r.code, 1) << pass << r.out;
+      const std::size_t at = r.out.find(c.says);
+      ASSERT_NE(at, std::string::npos) << pass << r.out;
+      EXPECT_EQ(r.out.substr(at),
+                std::string(c.says) + "\n" + kWayOut[0] + "\n" + kWayOut[1] + "\n")
+          << pass;
+      EXPECT_EQ(SiteContents(site_), before) << pass;
+    }
+    SiteRunResult forget = site_.Pbtavo("--forget-undo");
+    EXPECT_EQ(forget.code, 0) << forget.out;
+    EXPECT_NE(forget.out.find(std::string(c.file) + " removed: it did not fit the user files"),
+              std::string::npos)
+        << forget.out;
+    EXPECT_FALSE(fs::exists(site_.Prog() / c.file));
+    EXPECT_FALSE(fs::exists(site_.Prog() / kUndoFileName));
+    EXPECT_EQ(site_.Pbtavo("--undo").code, 1);
+    EXPECT_EQ(site_.Pbtavo().code, 0);
+    EXPECT_TRUE(fs::exists(site_.Prog() / kUndoFileName));
+  }
+}
+
+// A damaged undo record: --undo says so and shows the way out, which forgets
+// it; a run just replaces it.
+TEST_F(PbtavoUndoAt, DamagedUndoRecordShowsTheWayOut) {
+  std::vector<std::uint8_t> undo = ReadBytes(site_.Prog() / kUndoFileName);
+  undo.resize(undo.size() - 3);
+  WriteBytes(site_.Prog() / kUndoFileName, undo);
+  SiteRunResult r = site_.Pbtavo("--undo");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find(std::string(kUndoDamaged) + "\n" + kWayOut[0] + "\n" + kWayOut[1]),
+            std::string::npos)
+      << r.out;
+  SiteRunResult forget = site_.Pbtavo("--forget-undo");
+  EXPECT_EQ(forget.code, 0) << forget.out;
+  EXPECT_FALSE(fs::exists(site_.Prog() / kUndoFileName));
+  EXPECT_NE(site_.Pbtavo("--undo").out.find(kNothingToUndo), std::string::npos);
 }
 
 // A run that found nothing to change keeps an undo that changes nothing: the
