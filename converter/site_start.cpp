@@ -10,6 +10,7 @@
 #include "kit/title_box.h"
 #include "platform/console.h"
 #include "platform/paths.h"
+#include "platform/record_file.h"
 #include "platform/system.h"
 
 namespace converter {
@@ -117,6 +118,15 @@ bool StartAtSite(SiteLock& lock, kit::BuildTexts& build, bool writes, bool* fini
 
 bool PutRightPassesCutShort(SiteLock& lock, bool* finishedUndo) {
   const std::string journal = platform::ProgramDirectory() + kJournalFileName;
+  // Held by this pass alone, the site has no run under way: an undo file
+  // begun is one whose run was killed, of no use to anyone.
+  const std::string begunUndo = platform::ProgramDirectory() + kUndoTempName;
+  if (platform::GetEntryKind(begunUndo) == platform::EntryKind::kRegular) {
+    platform::RecordFile stale;
+    stale.Assign(begunUndo);
+    stale.Erase();
+    platform::SyncDirectoryOf(begunUndo);
+  }
   std::string journalFiles;
   auto holdUserFiles = [&](const std::string& directory) {
     journalFiles = directory;

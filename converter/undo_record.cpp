@@ -25,8 +25,10 @@ void UndoRecorder::Start(const std::string& userFilesPath, UserFiles& files) {
   std::array<platform::RecordFile*, kUserFileCount> open = files.Files();
   for (std::size_t i = 0; i < kUserFileCount; ++i) sizes[i] = open[i]->ByteSize();
   temp_.Assign(platform::ProgramDirectory() + kUndoTempName);
-  temp_.CreatePrivate(1);
+  // Before it is made: a creation that fails half-way (a full disk) leaves
+  // no empty file behind either.
   started_ = true;
+  temp_.CreatePrivate(1);
   temp_.WriteBlock(journal::HeaderBytes(journal::kUndoMagic, userFilesPath, sizes));
   files.CopyNotesTo([this](std::span<const std::uint8_t> notes) { temp_.WriteBlock(notes); });
 }

@@ -246,6 +246,19 @@ TEST_F(PbtavoUndoAt, JournalOfNoUseStopsEveryPassAlikeUntilItIsForgotten) {
   }
 }
 
+// An undo file begun by a run that was killed (or that met a full disk as
+// it began) is of no use: every pass that writes removes it first, even one
+// that then refuses; a dry run leaves it.
+TEST_F(PbtavoUndoAt, UndoFileBegunByARunThatDiedIsRemovedByThePassesThatWrite) {
+  fs::rename(site_.Work() / "USERS.TVO", site_.Root() / "USERS.TVO");
+  for (const char* pass : {"--dry-run", "", "--rebuild-index", "--undo"}) {
+    SCOPED_TRACE(pass);
+    WriteBytes(site_.Prog() / kUndoTempName, {});
+    site_.Pbtavo(pass);
+    EXPECT_EQ(fs::exists(site_.Prog() / kUndoTempName), std::string(pass) == "--dry-run");
+  }
+}
+
 // A damaged undo record: --undo says so and shows the way out, which forgets
 // it; a run just replaces it.
 TEST_F(PbtavoUndoAt, DamagedUndoRecordShowsTheWayOut) {
