@@ -22,7 +22,9 @@
 namespace converter::journal {
 
 inline constexpr std::string_view kBatchMagic = "PBTAVOJ1";
-inline constexpr std::string_view kUndoMagic = "PBTAVOU1";
+// 2: the DONE part keeps the digest of each record the run left, no longer
+// one of the files by their time.
+inline constexpr std::string_view kUndoMagic = "PBTAVOU2";
 inline constexpr std::string_view kNoteTag = "NOTE";
 inline constexpr std::size_t kPartHead = 8;  // the tag and the length
 

@@ -30,7 +30,19 @@ void UndoRecorder::Start(const std::string& userFilesPath, UserFiles& files) {
   started_ = true;
   temp_.CreatePrivate(1);
   temp_.WriteBlock(journal::HeaderBytes(journal::kUndoMagic, userFilesPath, sizes));
-  files.CopyNotesTo([this](std::span<const std::uint8_t> notes) { temp_.WriteBlock(notes); });
+  sizesBefore_ = sizes;
+  touched_.clear();
+  files.CopyNotesTo([this](std::span<const std::uint8_t> notes) {
+    temp_.WriteBlock(notes);
+    // Where the before-images lie, to know at the end which records the run
+    // rewrote; their bytes are on the disk only.
+    journal::Reader in(notes);
+    std::vector<journal::Entry> entries;
+    if (journal::ReadNotes(in, entries)) {
+      const std::vector<TouchedRange> ranges = RangesOf(entries);
+      touched_.insert(touched_.end(), ranges.begin(), ranges.end());
+    }
+  });
 }
 
 void UndoRecorder::KeepExtraFile(const std::string& fileName) {
@@ -51,16 +63,26 @@ void UndoRecorder::KeepExtraFile(const std::string& fileName) {
 }
 
 void UndoRecorder::Finish(const platform::DateTime& ranAt) {
-  std::vector<std::string> extraNames;
-  for (const UndoExtraFile& extra : extras_) extraNames.push_back(extra.name);
-  const std::vector<std::string> names = DigestedFiles(userFilesPath_, extraNames);
   journal::FileSizes sizes{};
   for (std::size_t i = 0; i < kUserFileCount; ++i) {
     platform::RecordFile file;
-    file.Assign(names[i]);
+    file.Assign(InDirectory(userFilesPath_, kUserFileNames[i]));
     if (file.Reset(1, platform::FileAccess::kReadOnly)) sizes[i] = file.ByteSize();
   }
-  temp_.WriteBlock(UndoDoneBytes(ranAt, sizes, platform::StampedDigestOfFiles(names), extras_));
+  // What the run left in each record an undo would put back or remove: an
+  // undo goes ahead exactly while all of it is still there.
+  LeftRecords left;
+  for (std::size_t i = 0; i < kUserFileCount; ++i) {
+    const std::vector<std::int64_t> records = RecordsTouched(touched_, sizesBefore_, sizes, i);
+    const std::vector<platform::RecordDigest> digests = platform::DigestOfRecords(
+        InDirectory(userFilesPath_, kUserFileNames[i]), formats::kUserFileRecordSizes[i], records);
+    left[i].reserve(records.size());
+    for (std::size_t k = 0; k < records.size(); ++k) left[i].push_back({records[k], digests[k]});
+  }
+  for (UndoExtraFile& extra : extras_) {
+    extra.existsAfter = DigestOfExtraFile(extra.name, extra.after);
+  }
+  temp_.WriteBlock(UndoDoneBytes(ranAt, sizes, left, extras_));
   temp_.Close();
   started_ = false;
   // Mode 600 as made: it holds every converted user's password.

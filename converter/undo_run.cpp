@@ -91,8 +91,10 @@ int Undo(SiteLock& lock) {
     Say(SiteBusyLine("user files", userFiles), kLightRed);
     return 1;
   }
-  if (platform::DigestOfFiles(DigestedFiles(userFiles, ExtraNames(record))) != record.digest) {
-    Say(kUndoChanged, kLightRed);
+  // Only what the undo would put back or remove counts: a user who called
+  // since and whom the run did not touch keeps his record as it is now.
+  if (std::string changed = ChangedSinceTheRun(record); !changed.empty()) {
+    Say(changed, kLightRed);
     return 1;
   }
   BeginUndo();

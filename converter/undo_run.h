@@ -1,7 +1,8 @@
 #pragma once
 // pbtavo --undo: the last complete run at this site taken back, from its
-// PBTAVO.UND, under the site lock, once the five user files are found exactly
-// as that run left them.
+// PBTAVO.UND, under the site lock, once every record it would put back or
+// remove is found as that run left it (records the run did not touch may
+// have changed since, and keep their change).
 //
 // The undo begins to change the files only after PBTAVO.UND has been renamed
 // to PBTAVO.UNJ: a kill before that leaves the state after the run, with its
@@ -15,8 +16,9 @@
 namespace converter {
 
 inline constexpr const char* kNothingToUndo = "There is nothing to undo";
-inline constexpr const char* kUndoChanged =
-    "ERROR: the user files changed after the last run; it can no longer be undone";
+// The end of the line that refuses an undo because what it would put back
+// or remove changed since the run (the line names the file and the user).
+inline constexpr const char* kUndoChanged = " since the last run; it can no longer be undone";
 inline constexpr const char* kUndoDamaged =
     "ERROR: PBTAVO.UND is damaged; the last run cannot be undone";
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
 #include <regex>
 
 #include "converter/batch_journal.h"
@@ -22,6 +24,7 @@
 namespace converter::testing {
 
 using formats::kBbsUserSize;
+using testsupport::ShellQuoted;
 
 namespace {
 
@@ -158,41 +161,96 @@ class PbtavoUndoAt : public ::testing::Test {
   SiteRun site_;
 };
 
-// A user who logged on since, a record appended, the index or an extension
-// record touched: whatever changed would be lost, so nothing is undone.
-TEST_F(PbtavoUndoAt, FilesChangedAfterTheRunAreRefusedAndLeftAsTheyAre) {
-  struct Change {
-    const char* what;
-    const char* file;
-    std::uintmax_t at;  // the byte changed; past the end: a record appended
-  };
-  const Change changes[] = {{"a caller logged on", "USERS.BBS", kBbsUserSize * 3 + 460},
-                            {"a user appended", "LASTREAD.BBS", ~std::uintmax_t(0)},
-                            {"the index", "USERSIDX.BBS", 5},
-                            {"an extension record", "USERSXI.BBS", 17}};
+// The undo judges by what the files hold where the run left its records:
+// the same bytes put back by a copy undo, whatever their times and inodes;
+// a change to a record the run rewrote, or a user appended after it,
+// refuses whatever the time says; a change to a record the run did not
+// touch is no reason to refuse, and is kept.
+TEST_F(PbtavoUndoAt, JudgesByWhatTheRunLeftInItsRecords) {
   const fs::path after = site_.Root() / "users.after";
   KeepWithTimes(site_.Users(), after);
-  for (const Change& change : changes) {
-    SCOPED_TRACE(change.what);
+  const std::vector<std::uint8_t> undo = ReadBytes(site_.Prog() / kUndoFileName);
+  const std::string users = ShellQuoted(site_.Users().string());
+  const std::string kept = ShellQuoted(after.string());
+  // Callers 0, 3, 6... are in USERS.TVO and were rewritten; caller 1 not.
+  const std::uintmax_t rewritten = kBbsUserSize * 3 + 100, untouched = kBbsUserSize * 1 + 100;
+  const auto write4 = [](const fs::path& file, std::uintmax_t at) {
+    std::vector<std::uint8_t> bytes = ReadBytes(file);
+    for (std::uintmax_t i = at; i < at + 4; ++i) bytes[i] ^= 0xFF;
+    std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+    out.seekp(std::streamoff(at));
+    out.write(reinterpret_cast<const char*>(bytes.data() + at), 4);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    const char* refusal;  // none: undone
+  };
+  const std::string bbs = (site_.Users() / "USERS.BBS").string();
+  const Case cases[] = {
+      {"restored by cp -r",
+       [&] {
+         ASSERT_EQ(std::system(("rm -r " + users + " && cp -r " + kept + " " + users).c_str()), 0);
+       },
+       nullptr},
+      {"restored by cp -a",
+       [&] {
+         ASSERT_EQ(std::system(("rm -r " + users + " && cp -a " + kept + " " + users).c_str()), 0);
+       },
+       nullptr},
+      {"4 bytes into a rewritten record, then touch -d",
+       [&] {
+         write4(bbs, rewritten);
+         ASSERT_EQ(std::system(("touch -d '2001-02-03 04:05' " + ShellQuoted(bbs)).c_str()), 0);
+       },
+       "ERROR: USERS.BBS, user 4, changed"},
+      {"4 bytes into a rewritten record, then touch -r",
+       [&] {
+         write4(bbs, rewritten);
+         ASSERT_EQ(std::system(("touch -r " + ShellQuoted((after / "USERS.BBS").string()) + " " +
+                                ShellQuoted(bbs))
+                                   .c_str()),
+                   0);
+       },
+       "ERROR: USERS.BBS, user 4, changed"},
+      {"a user appended by the BBS",
+       [&] {
+         std::vector<std::uint8_t> bytes = ReadBytes(bbs);
+         const std::size_t users = bytes.size() / kBbsUserSize;
+         bytes.resize(bytes.size() + kBbsUserSize, 'x');
+         WriteBytes(bbs, bytes);
+         EXPECT_GT(users, 0u);
+       },
+       "ERROR: USERS.BBS grew by user "},
+      {"4 bytes into a record the run did not touch", [&] { write4(bbs, untouched); }, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     PutBackInPlace(after, site_.Users());
-    std::vector<std::uint8_t> bytes = ReadBytes(site_.Users() / change.file);
-    if (change.at < bytes.size()) {
-      bytes[change.at] ^= 0x01;
-    } else {
-      bytes.resize(bytes.size() + 400);
-    }
-    WriteBytes(site_.Users() / change.file, bytes);
+    WriteBytes(site_.Prog() / kUndoFileName, undo);
+    fs::permissions(site_.Prog() / kUndoFileName, fs::perms::owner_read | fs::perms::owner_write);
+    c.change();
+    const std::vector<std::uint8_t> changedBbs = ReadBytes(bbs);
     const std::string before = SiteContents(site_);
     SiteRunResult r = site_.Pbtavo("--undo");
-    EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.out.find(kUndoChanged), std::string::npos) << r.out;
-    EXPECT_EQ(SiteContents(site_), before);
+    if (c.refusal) {
+      EXPECT_EQ(r.code, 1) << r.out;
+      EXPECT_NE(r.out.find(std::string(c.refusal)), std::string::npos) << r.out;
+      EXPECT_NE(r.out.find(kUndoChanged), std::string::npos) << r.out;
+      EXPECT_EQ(SiteContents(site_), before);
+      continue;
+    }
+    EXPECT_EQ(r.code, 0) << r.out;
+    // The original files, but for the change the run had no part in.
+    std::vector<std::uint8_t> expected = ReadBytes(site_.Original() / "USERS.BBS");
+    for (std::uintmax_t i = untouched; i < untouched + 4; ++i) {
+      if (changedBbs[i] != ReadBytes(after / "USERS.BBS")[i]) expected[i] = changedBbs[i];
+    }
+    EXPECT_EQ(ReadBytes(bbs), expected);
+    for (const char* name : {"USERSPB.BBS", "USERSIDX.BBS", "USERSXI.BBS", "LASTREAD.BBS"}) {
+      EXPECT_EQ(ReadBytes(site_.Users() / name), ReadBytes(site_.Original() / name)) << name;
+    }
   }
-  // Put back as the run left them, the files are undone: what refused the
-  // undo above was each change.
-  PutBackInPlace(after, site_.Users());
-  EXPECT_EQ(site_.Pbtavo("--undo").code, 0);
-  EXPECT_TRUE(SameUserFiles(site_.Users(), site_.Original()));
 }
 
 // A journal or undo record that no longer fits the user files stops every
