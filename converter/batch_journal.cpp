@@ -109,6 +109,7 @@ void BatchJournal::SyncNotes() {
 void BatchJournal::Finish() {
   notes_.clear();
   if (!begun_) return;
+  if (syncCopy_) syncCopy_();
   RemoveJournal(journal_);
   begun_ = false;
   created_ = false;

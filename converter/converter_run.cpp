@@ -118,6 +118,12 @@ bool EnoughMemory(std::int64_t indexRecords, std::uint64_t compiledBytes) {
   return false;
 }
 
+std::string StoppedLine(int signal, bool writes) {
+  return "Stopped (signal " + std::to_string(signal) + "): " +
+         (writes ? "every batch written was taken back, nothing was changed"
+                 : "the dry run ended, nothing was changed");
+}
+
 // A dry run says what would happen where a run says what did.
 void ShowCounts(const ConversionCounts& counts, const RunOptions& options) {
   const bool done = options.Writes();
@@ -220,6 +226,12 @@ int RefusedShape(const CompiledInput& input, const formats::CompiledHeader& head
   return platform::kDiskReadError;
 }
 
+// A request to stop (SIGTERM, SIGHUP, SIGINT, SIGQUIT) taken at the end of
+// a batch: the run takes back what it committed and ends.
+struct RunStopped {
+  int signal;
+};
+
 ConversionCounts ConvertAll(RunFiles& files, const formats::ConverterSettings& settings,
                             const SiteKeyPair& keys, const CompiledInput& input,
                             const formats::CompiledHeader& header, ConversionList* list) {
@@ -260,6 +272,7 @@ ConversionCounts ConvertAll(RunFiles& files, const formats::ConverterSettings& s
       if (user.mode != 0) batch.push_back(user);
     }
     ConvertAndCommit(context, batch);
+    if (const int signal = platform::TakeHeldTermination(); signal != 0) throw RunStopped{signal};
   }
   if (userCount <= 1) packetBar.Fill();
   return counts;
@@ -340,10 +353,21 @@ int Run(RunFiles& files, const RunOptions& options) {
     return 1;
   }
 
+  // From the first write to the last, a request to stop waits for the end of
+  // a batch; then the run takes back every batch it committed: whole or not
+  // at all. (A kill leaves PBTAVO.UNT, from which the next pass does it.)
+  platform::DeferTermination wholeRun;
   if (options.Writes()) files.undo.Start(userFilesPath, files.users);
   ConversionList list;
-  ConversionCounts counts =
-      ConvertAll(files, settings, *keys, input, header, options.list ? &list : nullptr);
+  ConversionCounts counts;
+  try {
+    counts = ConvertAll(files, settings, *keys, input, header, options.list ? &list : nullptr);
+  } catch (const RunStopped& stop) {
+    files.users.Close();
+    if (options.Writes()) files.undo.TakeBack();
+    Say(StoppedLine(stop.signal, options.Writes()), kLightRed);
+    return 128 + stop.signal;
+  }
   // Counted and logged only once all of it is in the files: a write that
   // fails now must not leave the record of a complete run.
   files.users.Close();
@@ -360,6 +384,13 @@ int Run(RunFiles& files, const RunOptions& options) {
   files.undo.Finish(platform::Now());
   ShowCounts(counts, options);
   LogCommittedWork(settings.LogPath(), RunLogLines(counts, platform::Now()));
+  // Asked to stop as it ended: the run is complete and stays.
+  if (const int signal = platform::TakeHeldTermination(); signal != 0) {
+    Say("Stopped (signal " + std::to_string(signal) +
+            ") as the run ended; it is complete and can be undone",
+        kYellow);
+    return 128 + signal;
+  }
   return 0;
 }
 

@@ -37,6 +37,16 @@ void SayStuck(const std::string& problem) {
   for (const char* line : kWayOut) Say(line);
 }
 
+UndoFinish LookAtCutRun() {
+  const std::string name = platform::ProgramDirectory() + kUndoTempName;
+  if (platform::GetEntryKind(name) != platform::EntryKind::kRegular) return UndoFinish::kNone;
+  UndoRecord record;
+  bool complete = false;
+  if (!ReadBegunUndo(name, record, complete)) return UndoFinish::kNone;
+  if (complete) return UndoFinish::kFinished;
+  return journal::FitsFiles(record.before) ? UndoFinish::kFinished : UndoFinish::kMismatch;
+}
+
 namespace {
 
 // What a dry run finds left by a pass cut short, if anything: it tells what
@@ -54,6 +64,17 @@ bool LeftByAPassCutShort() {
       SayStuck(kJournalMismatch);
       return true;
   }
+  switch (LookAtCutRun()) {
+    case UndoFinish::kNone:
+    case UndoFinish::kBusy:
+      break;
+    case UndoFinish::kFinished:
+      Say(std::string(kLeftForARealRun) + " (" + kUndoTempName + ")", kit::color::kLightRed);
+      return true;
+    case UndoFinish::kMismatch:
+      SayStuck(kCutRunMismatch);
+      return true;
+  }
   switch (LookAtInterruptedUndo()) {
     case UndoFinish::kNone:
     case UndoFinish::kBusy:
@@ -66,6 +87,47 @@ bool LeftByAPassCutShort() {
       return true;
   }
   return false;
+}
+
+void RemoveBegunUndo(const std::string& name) {
+  platform::RecordFile file;
+  file.Assign(name);
+  file.Erase();
+  platform::SyncDirectoryOf(name);
+}
+
+// PBTAVO.UNT left by a run that a kill or a power cut ended (its batch under
+// way, if any, is rolled back by now): every batch it committed is taken
+// back, so that the files are as before that run, never between, and the
+// run before it can still be undone. Left by a run that was through, it is
+// put in place as that run would have put it.
+bool TakeBackCutRun(SiteLock& lock) {
+  const std::string name = platform::ProgramDirectory() + kUndoTempName;
+  if (platform::GetEntryKind(name) != platform::EntryKind::kRegular) return true;
+  UndoRecord record;
+  bool complete = false;
+  if (!ReadBegunUndo(name, record, complete)) {
+    // Not even its header reached the disk: the run wrote nothing.
+    RemoveBegunUndo(name);
+    return true;
+  }
+  if (complete) {
+    platform::ReplaceFile(name, platform::ProgramDirectory() + kUndoFileName, true);
+    Say(kCutRunCompleteLine, kit::color::kYellow);
+    return true;
+  }
+  const std::string& directory = record.before.directory;
+  if (!lock.Hold(InDirectory(directory, kUserFileNames[kUsersFile]))) {
+    Say(SiteBusyLine("user files", directory), kit::color::kLightRed);
+    return false;
+  }
+  if (PutBackRun(record) == journal::PutBack::kMismatch) {
+    SayStuck(kCutRunMismatch);
+    return false;
+  }
+  RemoveBegunUndo(name);
+  Say(kCutRunTakenBackLine, kit::color::kYellow);
+  return true;
 }
 
 bool FinishUndoCutShort(SiteLock& lock, bool* finished) {
@@ -118,15 +180,6 @@ bool StartAtSite(SiteLock& lock, kit::BuildTexts& build, bool writes, bool* fini
 
 bool PutRightPassesCutShort(SiteLock& lock, bool* finishedUndo) {
   const std::string journal = platform::ProgramDirectory() + kJournalFileName;
-  // Held by this pass alone, the site has no run under way: an undo file
-  // begun is one whose run was killed, of no use to anyone.
-  const std::string begunUndo = platform::ProgramDirectory() + kUndoTempName;
-  if (platform::GetEntryKind(begunUndo) == platform::EntryKind::kRegular) {
-    platform::RecordFile stale;
-    stale.Assign(begunUndo);
-    stale.Erase();
-    platform::SyncDirectoryOf(begunUndo);
-  }
   std::string journalFiles;
   auto holdUserFiles = [&](const std::string& directory) {
     journalFiles = directory;
@@ -134,11 +187,11 @@ bool PutRightPassesCutShort(SiteLock& lock, bool* finishedUndo) {
   };
   switch (PlayBackJournal(journal, holdUserFiles)) {
     case Playback::kNone:
-      return FinishUndoCutShort(lock, finishedUndo);
+      return TakeBackCutRun(lock) && FinishUndoCutShort(lock, finishedUndo);
     case Playback::kRolledBack:
       // A warning: even a quiet run says that a run was cut short.
       Say(kRolledBackLine, kit::color::kYellow);
-      return FinishUndoCutShort(lock, finishedUndo);
+      return TakeBackCutRun(lock) && FinishUndoCutShort(lock, finishedUndo);
     case Playback::kMismatch:
       SayStuck(kJournalMismatch);
       return false;

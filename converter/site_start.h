@@ -27,6 +27,20 @@ inline constexpr const char* kWayOut[] = {
     "Restore the user files from the site's backup, or accept them as they are:",
     "look at them, then run pbtavo --forget-undo"};
 
+// The lines of a run cut short that the next pass puts right.
+inline constexpr const char* kCutRunTakenBackLine =
+    "A run cut short was taken back whole; the files are as before it (PBTAVO.UNT)";
+inline constexpr const char* kCutRunCompleteLine =
+    "A run cut short as it ended was complete; it can be undone (PBTAVO.UNT)";
+inline constexpr const char* kCutRunMismatch =
+    "ERROR: PBTAVO.UNT does not fit the user files it names; nothing was changed";
+
+// What the next pass that writes would do with PBTAVO.UNT, looked at without
+// changing anything: kNone, kFinished (take it back or put it in place) or
+// kMismatch.
+enum class UndoFinish;
+UndoFinish LookAtCutRun();
+
 // KitInit, Ctrl-Break off, the title and the site held. False after the line
 // that refuses the pass.
 bool EnterSite(SiteLock& lock, kit::BuildTexts& build);

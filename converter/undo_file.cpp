@@ -22,6 +22,7 @@ using journal::Put;
 namespace {
 
 constexpr std::string_view kDoneTag = "DONE";
+constexpr std::string_view kExtraTag = "XTRA";
 // The temporary file an extra file's previous bytes are written to.
 constexpr const char* kExtraTempName = "PBTAVOUX.TMP";
 
@@ -209,6 +210,49 @@ std::string ChangedSinceTheRun(const UndoRecord& record) {
   return {};
 }
 
+std::vector<std::uint8_t> UndoExtraBytes(const UndoExtraFile& extra) {
+  std::vector<std::uint8_t> payload;
+  PutText(payload, extra.name, 2);
+  Put(payload, extra.existed ? 1 : 0, 1);
+  Put(payload, extra.bytes.size(), 4);
+  payload.insert(payload.end(), extra.bytes.begin(), extra.bytes.end());
+  std::vector<std::uint8_t> part;
+  journal::PutPart(part, kExtraTag, payload);
+  return part;
+}
+
+bool ReadBegunUndo(const std::string& dosName, UndoRecord& record, bool& complete) {
+  complete = false;
+  platform::RecordFile file;
+  file.Assign(dosName);
+  if (!file.Reset(1, platform::FileAccess::kReadOnly)) {
+    throw platform::IoError(platform::kAccessDenied, platform::HostPath(dosName));
+  }
+  record = {};
+  record.bytes.resize(std::size_t(file.FileSize()));
+  file.ReadBlock(record.bytes);
+  file.Close();
+  journal::Reader in(record.bytes);
+  if (!journal::ReadHeader(in, journal::kUndoMagic, record.before)) return false;
+  while (journal::ReadNotes(in, record.before.entries)) {
+  }
+  while (std::optional<std::span<const std::uint8_t>> payload = journal::ReadPart(in, kExtraTag)) {
+    journal::Reader part(*payload);
+    UndoExtraFile extra;
+    std::span<const std::uint8_t> name = part.Take(std::size_t(part.Get(2)));
+    extra.name.assign(name.begin(), name.end());
+    extra.existed = part.Get(1) != 0;
+    std::span<const std::uint8_t> bytes = part.Take(std::size_t(part.Get(4)));
+    extra.bytes.assign(bytes.begin(), bytes.end());
+    if (part.failed()) break;
+    record.extras.push_back(std::move(extra));
+  }
+  UndoRecord done;
+  done.before = record.before;
+  complete = ReadDone(in, done);
+  return true;
+}
+
 bool ReadUndoFile(const std::string& dosName, UndoRecord& record) {
   platform::RecordFile file;
   file.Assign(dosName);
@@ -222,6 +266,9 @@ bool ReadUndoFile(const std::string& dosName, UndoRecord& record) {
   journal::Reader in(record.bytes);
   if (!journal::ReadHeader(in, journal::kUndoMagic, record.before)) return false;
   while (journal::ReadNotes(in, record.before.entries)) {
+  }
+  // The extra files' parts written as the run went are in DONE again.
+  while (journal::ReadPart(in, kExtraTag)) {
   }
   return ReadDone(in, record) && in.AtEnd();
 }

@@ -86,6 +86,15 @@ bool DigestOfExtraFile(const std::string& fileName, platform::RecordDigest& dige
 // be read.
 bool ReadUndoFile(const std::string& dosName, UndoRecord& record);
 
+// An extra file's previous bytes as a part of their own (tag XTRA), written
+// to PBTAVO.UNT before the run writes the file.
+std::vector<std::uint8_t> UndoExtraBytes(const UndoExtraFile& extra);
+// PBTAVO.UNT as a run left it: its header, the before-images and the extra
+// files' previous bytes it holds so far, and `complete` when the DONE part
+// is there too (the run was through). False when not even the header is
+// whole: the run wrote nothing under it.
+bool ReadBegunUndo(const std::string& dosName, UndoRecord& record, bool& complete);
+
 // What an undo of the run does: the users it removes (those the run added)
 // and the known users whose records it restores.
 std::int64_t UsersRemoved(const UndoRecord& record);

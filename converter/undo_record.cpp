@@ -2,6 +2,7 @@
 
 #include "converter/dos_names.h"
 #include "platform/file_digest.h"
+#include "platform/io_error.h"
 #include "platform/paths.h"
 
 namespace converter {
@@ -32,17 +33,23 @@ void UndoRecorder::Start(const std::string& userFilesPath, UserFiles& files) {
   temp_.WriteBlock(journal::HeaderBytes(journal::kUndoMagic, userFilesPath, sizes));
   sizesBefore_ = sizes;
   touched_.clear();
-  files.CopyNotesTo([this](std::span<const std::uint8_t> notes) {
-    temp_.WriteBlock(notes);
-    // Where the before-images lie, to know at the end which records the run
-    // rewrote; their bytes are on the disk only.
-    journal::Reader in(notes);
-    std::vector<journal::Entry> entries;
-    if (journal::ReadNotes(in, entries)) {
-      const std::vector<TouchedRange> ranges = RangesOf(entries);
-      touched_.insert(touched_.end(), ranges.begin(), ranges.end());
-    }
-  });
+  files.CopyNotesTo(
+      [this](std::span<const std::uint8_t> notes) {
+        temp_.WriteBlock(notes);
+        // Where the before-images lie, to know at the end which records the run
+        // rewrote; their bytes are on the disk only.
+        journal::Reader in(notes);
+        std::vector<journal::Entry> entries;
+        if (journal::ReadNotes(in, entries)) {
+          const std::vector<TouchedRange> ranges = RangesOf(entries);
+          touched_.insert(touched_.end(), ranges.begin(), ranges.end());
+        }
+      },
+      [this] { temp_.Sync(); });
+  // The run's own journal from its first write on: a run cut short by a
+  // kill or a power cut is taken back whole from it by the next pass.
+  temp_.Sync();
+  platform::SyncDirectoryOf(temp_.Name());
 }
 
 void UndoRecorder::KeepExtraFile(const std::string& fileName) {
@@ -59,7 +66,26 @@ void UndoRecorder::KeepExtraFile(const std::string& fileName) {
     file.ReadBlock(extra.bytes);
     file.Close();
   }
+  // On the disk before the file is written: a run cut short after that puts
+  // it back with the user files.
+  temp_.WriteBlock(UndoExtraBytes(extra));
+  temp_.Sync();
   extras_.push_back(std::move(extra));
+}
+
+void UndoRecorder::TakeBack() {
+  if (!started_) return;
+  temp_.Sync();
+  temp_.Close();
+  started_ = false;
+  UndoRecord record;
+  bool complete = false;
+  if (!ReadBegunUndo(temp_.Name(), record, complete) ||
+      PutBackRun(record) == journal::PutBack::kMismatch) {
+    throw platform::IoError(platform::kDiskReadError, temp_.Name());
+  }
+  temp_.Erase();
+  platform::SyncDirectoryOf(temp_.Name());
 }
 
 void UndoRecorder::Finish(const platform::DateTime& ranAt) {

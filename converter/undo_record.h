@@ -35,6 +35,11 @@ class UndoRecorder {
   // the run's end `ranAt` in it.
   void Finish(const platform::DateTime& ranAt);
 
+  // A run stopped before it was complete: every batch it committed and the
+  // extra files it wrote are put back as the run found them, from the
+  // before-images on the disk, and the temporary file goes.
+  void TakeBack();
+
  private:
   std::string userFilesPath_;
   platform::RecordFile temp_;

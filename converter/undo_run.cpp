@@ -143,9 +143,11 @@ int ForgetUndo(SiteLock& lock) {
   if (LookAtInterruptedUndo() == UndoFinish::kMismatch) {
     Forget(kUndoJournalName, "it did not fit the user files");
   }
+  if (LookAtCutRun() == UndoFinish::kMismatch) {
+    Forget(kUndoTempName, "it did not fit the user files");
+  }
   if (!PutRightPassesCutShort(lock)) return 1;
   Forget(kUndoFileName, "the last run can no longer be undone");
-  Forget(kUndoTempName, "left by a run that did not end");
   Say("The user files are taken as they are");
   return 0;
 }

@@ -317,6 +317,45 @@ TEST_F(PbtavoUndoAt, UndoFileBegunByARunThatDiedIsRemovedByThePassesThatWrite) {
   }
 }
 
+// A run cut short by a kill at any of its writes leaves the site as the run
+// before it left it, once the next pass has taken the cut run back; that
+// pass is an undo here, which then undoes the run before, complete.
+TEST_F(PbtavoUndoAt, RunCutShortIsTakenBackWholeAndTheRunBeforeStaysUndoable) {
+  const fs::path after = site_.Root() / "users.after";
+  KeepWithTimes(site_.Users(), after);
+  const std::vector<std::uint8_t> undo = ReadBytes(site_.Prog() / kUndoFileName);
+  std::vector<TvoUser> second = Packets(30, 90, true, true);
+  for (TvoUser& user : second) user.security = std::uint16_t(user.security + 40);
+  WriteCompiledDatabase(site_.Work() / "USERS.TVO", second);
+  bool completed = false;
+  for (long n = 1; !completed && n < 400; n += 1 + n / 4) {
+    SCOPED_TRACE("ended at write " + std::to_string(n));
+    PutBackInPlace(after, site_.Users());
+    WriteBytes(site_.Prog() / kUndoFileName, undo);
+    fs::permissions(site_.Prog() / kUndoFileName, fs::perms::owner_read | fs::perms::owner_write);
+    const SiteRunResult cut = site_.Pbtavo("", "TAVO_EXIT_AT_WRITE=" + std::to_string(n) + " exec");
+    completed = cut.code == 0;
+    if (completed) break;
+    ASSERT_EQ(cut.code, platform::kExitAtWriteStatus) << cut.out;
+    // Cut after its undo record was in place (as it logged), the run was
+    // complete: the undo takes back that run, and the one before stays.
+    bool throughRun = ReadBytes(site_.Prog() / kUndoFileName) != undo;
+    if (fs::exists(site_.Prog() / kUndoTempName)) {
+      UndoRecord begun;
+      bool complete = false;
+      throughRun =
+          ReadBegunUndo((site_.Prog() / kUndoTempName).string(), begun, complete) && complete;
+    }
+    const SiteRunResult r = site_.Pbtavo("--undo");
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(SameUserFiles(site_.Users(), throughRun ? after : site_.Original())) << r.out;
+    for (const char* left : {kUndoTempName, kUndoJournalName, kJournalFileName}) {
+      EXPECT_FALSE(fs::exists(site_.Prog() / left)) << left;
+    }
+  }
+  EXPECT_TRUE(completed);
+}
+
 // A damaged undo record: --undo says so and shows the way out, which forgets
 // it; a run just replaces it.
 TEST_F(PbtavoUndoAt, DamagedUndoRecordShowsTheWayOut) {

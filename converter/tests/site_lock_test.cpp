@@ -8,6 +8,7 @@
 #include <random>
 
 #include "converter/converter_run.h"
+#include "converter/site_start.h"
 #include "platform/file_name_lock.h"
 #include "platform/record_file.h"
 #include "site_run.h"
@@ -71,7 +72,8 @@ TEST_F(SiteLockTest, ARunRefusedWhileTheSiteIsHeldLeavesTheJournalAndTheFilesAlo
 
   SiteRunResult r = Pbtavo();
   EXPECT_EQ(r.code, 0) << r.out << r.err;
-  EXPECT_TRUE(Contains(r.out, kRolledBackLine)) << r.out;
+  // The cut run put right first: its batch under way, or the run whole.
+  EXPECT_TRUE(Contains(r.out, kRolledBackLine) || Contains(r.out, kCutRunTakenBackLine)) << r.out;
   EXPECT_FALSE(fs::exists(Journal()));
   EXPECT_TRUE(SameUserFiles(Users(), done));
 }
