@@ -559,6 +559,7 @@ TEST_F(PbtavoRun, CutOrDamagedDatabaseIsRefusedBeforeAnyWrite) {
 // Thousands are grouped in the count a sysop reads.
 TEST_F(PbtavoRun, CutLargeDatabaseCountsItsUsersInThousands) {
   std::vector<TvoUser> many;
+  many.reserve(1500);
   for (int i = 0; i < 1500; ++i) many.push_back({"User " + std::to_string(10000 + i), 1, 20, 0, 1});
   WriteCompiledDatabase(Work() / "USERS.TVO", many);
   std::vector<std::uint8_t> whole = ReadBytes(Work() / "USERS.TVO");
