@@ -163,14 +163,20 @@ struct RunFiles {
     users.Close();
     settings.Close();
   }
-  // After a run-time error: the batches committed so far stay, the one under
-  // way is undone; the first error is the one reported.
+  // After a run-time error: the batch under way is undone, and then every
+  // batch committed before it, from the run's own before-images; what cannot
+  // be taken back now (the disk is gone, say) is left in PBTAVO.UNT for the
+  // next pass. The first error is the one reported.
   void CloseQuietly() noexcept {
     try {
       database.Close();
     } catch (...) {
     }
     users.CloseAfterFailure();
+    try {
+      undo.TakeBack();
+    } catch (...) {
+    }
     try {
       settings.Close();
     } catch (...) {

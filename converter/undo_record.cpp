@@ -75,9 +75,10 @@ void UndoRecorder::KeepExtraFile(const std::string& fileName) {
 
 void UndoRecorder::TakeBack() {
   if (!started_) return;
+  // From here on a failure leaves the file to the next pass.
+  started_ = false;
   temp_.Sync();
   temp_.Close();
-  started_ = false;
   UndoRecord record;
   bool complete = false;
   if (!ReadBegunUndo(temp_.Name(), record, complete) ||

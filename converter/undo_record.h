@@ -35,9 +35,11 @@ class UndoRecorder {
   // the run's end `ranAt` in it.
   void Finish(const platform::DateTime& ranAt);
 
-  // A run stopped before it was complete: every batch it committed and the
-  // extra files it wrote are put back as the run found them, from the
-  // before-images on the disk, and the temporary file goes.
+  // A run stopped or failed before it was complete: every batch it committed
+  // and the extra files it wrote are put back as the run found them, from
+  // the before-images on the disk, and the temporary file goes. Nothing when
+  // the run has not started or is through. When it fails, the temporary file
+  // stays for the next pass.
   void TakeBack();
 
  private:

@@ -396,10 +396,11 @@ TEST_F(PbtavoStop, TerminatedAtAnyMomentLeavesTheFilesInStep) {
 }
 
 // USERS.BBS that cannot grow beyond a limit, reached in the last commit of
-// the run or halfway through a batch: the run stops with the write error,
-// shows no counts and logs nothing; the batch leaves all five files again,
-// its known users' changes with it, and the next run ends the site exactly
-// as one that was never stopped.
+// the run, halfway through a batch or in the second batch: the run stops
+// with the write error, shows no counts and logs nothing; the run leaves all
+// five files again, every batch it committed and its known users' changes
+// with it, and the next run ends the site exactly as one that was never
+// stopped.
 struct SizeLimit {
   const char* name;
   int newcomers;
@@ -441,7 +442,10 @@ TEST_P(PbtavoFileLimit, StopsWithTheWriteErrorAndLeavesTheFilesInStep) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, PbtavoFileLimit,
                          ::testing::Values(SizeLimit{"InTheLastCommit", 100, 50},
-                                           SizeLimit{"HalfwayThroughABatch", 3000, 1500}),
+                                           SizeLimit{"HalfwayThroughABatch", 3000, 1500},
+                                           // The first batch committed, then taken
+                                           // back with the second: whole or not at all.
+                                           SizeLimit{"InTheSecondBatch", 50000, 47000}),
                          [](const ::testing::TestParamInfo<SizeLimit>& test) {
                            return std::string(test.param.name);
                          });
