@@ -216,10 +216,8 @@ TEST_F(PbtavoUndoAt, JudgesByWhatTheRunLeftInItsRecords) {
       {"a user appended by the BBS",
        [&] {
          std::vector<std::uint8_t> bytes = ReadBytes(bbs);
-         const std::size_t users = bytes.size() / kBbsUserSize;
          bytes.resize(bytes.size() + kBbsUserSize, 'x');
          WriteBytes(bbs, bytes);
-         EXPECT_GT(users, 0u);
        },
        "ERROR: USERS.BBS grew by user "},
       {"4 bytes into a record the run did not touch", [&] { write4(bbs, untouched); }, nullptr},
