@@ -16,10 +16,10 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <utility>
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 
 #include "formats/signature_file.h"
 #include "kit/site_keys.h"

@@ -45,7 +45,8 @@ TEST(WriteRefusals, EveryOutcomeButWrittenFailsTheVerbInItsLine) {
   const Case cases[] = {
       {WriteOutcome::kWritten, nullptr},
       {WriteOutcome::kDuplicate, "Duplicate name, nothing to do: Ann"},
-      {WriteOutcome::kChangedElsewhere, "USERS.TDB was changed by another program; nothing written"},
+      {WriteOutcome::kChangedElsewhere,
+       "USERS.TDB was changed by another program; nothing written"},
   };
   for (const Case& c : cases) {
     if (!c.line) {
