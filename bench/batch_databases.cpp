@@ -22,16 +22,27 @@
 namespace {
 
 // The first `bytes` bytes of the compiled file: the packets before a
-// boundary are a compiled file themselves (the count packet is only a hint).
-void WriteFirst(const std::string& from, const std::string& to, std::int64_t bytes) {
+// boundary are a compiled file themselves once the count packet says how many
+// users they hold (the converter refuses a file that holds fewer than it
+// counts, as one cut in transit).
+void WriteFirst(const std::string& from, const std::string& to,
+                const std::vector<std::int64_t>& starts, std::size_t users) {
   platform::RecordFile in, out;
   in.Assign(from);
   if (!in.Reset(1, platform::FileAccess::kReadOnly)) {
     throw platform::IoError(platform::kFileNotFound, from);
   }
-  std::vector<std::uint8_t> head(static_cast<std::size_t>(bytes));
+  std::vector<std::uint8_t> head(static_cast<std::size_t>(starts[3 + users]));
   in.ReadBlock(head);
   in.Close();
+  const std::string count = std::to_string(users);
+  std::vector<std::uint8_t> packet;
+  packet.reserve(2 + count.size());
+  packet.push_back(1);
+  packet.push_back(static_cast<std::uint8_t>(count.size()));
+  for (const char c : count) packet.push_back(static_cast<std::uint8_t>(c));
+  head.erase(head.begin() + starts[2], head.begin() + starts[3]);
+  head.insert(head.begin() + starts[2], packet.begin(), packet.end());
   out.Assign(to);
   out.Rewrite(1);
   out.WriteBlock(head);
@@ -73,8 +84,7 @@ int main(int argc, char** argv) {
 
     int written = 0;
     for (std::size_t users = batch; kHeaderPackets + users + 1 < starts.size(); users += batch) {
-      WriteFirst(argv[1], std::string(argv[3]) + "." + std::to_string(++written),
-                 starts[kHeaderPackets + users]);
+      WriteFirst(argv[1], std::string(argv[3]) + "." + std::to_string(++written), starts, users);
     }
     std::printf("%d\n", written);
     return 0;

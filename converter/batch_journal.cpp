@@ -109,6 +109,7 @@ void BatchJournal::SyncNotes() {
 void BatchJournal::Finish() {
   notes_.clear();
   if (!begun_) return;
+  if (syncCopy_) syncCopy_();
   RemoveJournal(journal_);
   begun_ = false;
   created_ = false;
@@ -156,6 +157,24 @@ Playback PlayBackJournal(const std::string& journalName,
   }
   RemoveJournal(file);
   return Playback::kRolledBack;
+}
+
+Playback LookAtJournal(const std::string& journalName) {
+  if (!platform::FileExists(journalName)) return Playback::kNone;
+  platform::RecordFile file;
+  file.Assign(journalName);
+  if (!file.Reset(1, platform::FileAccess::kReadOnly)) {
+    throw platform::IoError(platform::kAccessDenied, journalName);
+  }
+  std::vector<std::uint8_t> bytes(std::size_t(file.FileSize()));
+  file.ReadBlock(bytes);
+  file.Close();
+  journal::Reader in(bytes);
+  journal::Contents contents;
+  if (!journal::ReadHeader(in, journal::kBatchMagic, contents)) return Playback::kNone;
+  while (journal::ReadNotes(in, contents.entries)) {
+  }
+  return journal::FitsFiles(contents) ? Playback::kRolledBack : Playback::kMismatch;
 }
 
 }  // namespace converter

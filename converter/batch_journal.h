@@ -50,8 +50,12 @@ class BatchJournal {
   bool Abandon() noexcept;
   // Every part of before-images, as it goes to the journal, also goes to
   // `copy`: the run's undo keeps the before-images of all its batches.
-  void CopyNotesTo(std::function<void(std::span<const std::uint8_t>)> copy) {
+  // `sync` is called once a batch is in the files, before its journal goes:
+  // from then on the copy alone can take the batch back.
+  void CopyNotesTo(std::function<void(std::span<const std::uint8_t>)> copy,
+                   std::function<void()> sync = {}) {
     copy_ = std::move(copy);
+    syncCopy_ = std::move(sync);
   }
 
  private:
@@ -64,6 +68,7 @@ class BatchJournal {
   bool begun_ = false;
   std::vector<std::uint8_t> notes_;  // noted since the last SyncNotes
   std::function<void(std::span<const std::uint8_t>)> copy_;
+  std::function<void()> syncCopy_;
 };
 
 enum class Playback {
@@ -83,5 +88,8 @@ enum class Playback {
 // nothing is touched and the result is kBusy.
 Playback PlayBackJournal(const std::string& journalName,
                          const std::function<bool(const std::string&)>& holdUserFiles = {});
+// What PlayBackJournal would do, found without changing anything: kNone,
+// kRolledBack (it would) or kMismatch.
+Playback LookAtJournal(const std::string& journalName);
 
 }  // namespace converter

@@ -18,6 +18,7 @@ constexpr const char* kUsage =
     "       pbtavo --fetch URL [--max-age DAYS] [-q | --quiet]\n"
     "       pbtavo -n | --dry-run [--list] [-q | --quiet]\n"
     "       pbtavo --undo [-q | --quiet]\n"
+    "       pbtavo --forget-undo [-q | --quiet]\n"
     "       pbtavo --rebuild-index [-q | --quiet]\n"
     "       pbtavo --mend-only [-q | --quiet]\n"
     "       pbtavo --show-log [N]\n"
@@ -75,6 +76,13 @@ Options:
                    newest pair the site can get was compiled more than DAYS
                    days ago (default 30): a server that keeps serving an old
                    pair keeps the network's deletions from the site
+  --forget-undo    when a pass refuses for PBTAVO.JNL, PBTAVO.UNJ or
+                   PBTAVO.UND that no longer fit the user files, and the site
+                   has no backup to restore them from: after looking at the
+                   files, take them as they are; the journal or undo record
+                   that does not fit and PBTAVO.UND are removed (one that
+                   fits is played through first), so no run can be undone
+                   until the next one
   --rebuild-index  make USERSIDX.BBS anew from USERS.BBS (each entry the
                    checksums of its record's name and alias), under the same
                    lock; no other file is touched, and nothing is converted
@@ -131,13 +139,16 @@ Environment:
                  the proxy of --fetch, as other programs take it
 
 Exit status:
-  0    the conversion (or dry run, or undo) is complete, and logged; or
-       --fetch found USERS.TVO up to date
+  0    the conversion (or dry run, or undo) is complete; a log line that
+       could not be written is a warning; or --fetch found USERS.TVO up to
+       date
   1    refused (settings, site key, PB, a file that cannot be opened, a
        damaged user base, a USERS.TVO of another network or release, too
        little memory, another run at the site; for --undo nothing to undo
        or user files changed since; for --fetch a pair that could not be
-       fetched or was refused), or the log path does not exist
+       fetched or was refused)
+  100  also for a USERS.TVO cut short or holding more users than it counts,
+       refused before anything is written
   2    unknown option, or options that do not go together
   N    a file operation failed: the DOS run-time error number (2 file not
        found, 3 path not found, 5 access denied, 100 disk read error, 101
@@ -148,8 +159,9 @@ leaves its record in the mail. See pbtavo(1) and tavo-files(5).)";
 
 }  // namespace
 
-constexpr std::array<std::string_view, 10> kOwnOptions = {kRebuildIndexOption,
+constexpr std::array<std::string_view, 11> kOwnOptions = {kRebuildIndexOption,
                                                           kUndoOption,
+                                                          kForgetUndoOption,
                                                           kDryRunOption,
                                                           kDryRunShortOption,
                                                           kListOption,
@@ -203,23 +215,30 @@ bool DryRun(int argc, char** argv) {
 std::string Conflict(int argc, char** argv) {
   const bool undo = Given(argc, argv, kUndoOption);
   const bool rebuild = Given(argc, argv, kRebuildIndexOption);
-  if (undo && rebuild) return "--undo and --rebuild-index do not go together";
-  if (Given(argc, argv, kMendOnlyOption) && (undo || rebuild || DryRun(argc, argv))) {
+  const bool forget = Given(argc, argv, kForgetUndoOption);
+  if (int(undo) + int(rebuild) + int(forget) > 1) {
+    return "--undo, --forget-undo and --rebuild-index do not go together";
+  }
+  if (Given(argc, argv, kMendOnlyOption) && (undo || rebuild || forget || DryRun(argc, argv))) {
     return std::string("--mend-only does not go with ") + (undo      ? kUndoOption
                                                            : rebuild ? kRebuildIndexOption
+                                                           : forget  ? kForgetUndoOption
                                                                      : kDryRunOption);
   }
-  if (DryRun(argc, argv) && (undo || rebuild)) {
-    return std::string("--dry-run does not go with ") + (undo ? kUndoOption : kRebuildIndexOption);
+  if (DryRun(argc, argv) && (undo || rebuild || forget)) {
+    return std::string("--dry-run does not go with ") + (undo     ? kUndoOption
+                                                         : forget ? kForgetUndoOption
+                                                                  : kRebuildIndexOption);
   }
   if (Given(argc, argv, kListOption) && !DryRun(argc, argv)) return "--list goes with --dry-run";
   const std::optional<std::string> url = ValueOf(argc, argv, kFetchOption);
   if (url) {
     if (url->empty()) return "--fetch needs the URL of the published directory";
     if (Given(argc, argv, kMendOnlyOption)) return "--fetch does not go with --mend-only";
-    if (undo || rebuild || DryRun(argc, argv)) {
+    if (undo || rebuild || forget || DryRun(argc, argv)) {
       return std::string("--fetch does not go with ") + (undo      ? kUndoOption
                                                          : rebuild ? kRebuildIndexOption
+                                                         : forget  ? kForgetUndoOption
                                                                    : kDryRunOption);
     }
   }
@@ -245,6 +264,7 @@ std::optional<int> AnswerHelpOrVersion(int argc, char** argv) {
 ConverterPass PassOf(int argc, char** argv) {
   if (Given(argc, argv, kRebuildIndexOption)) return ConverterPass::kRebuildIndex;
   if (Given(argc, argv, kUndoOption)) return ConverterPass::kUndo;
+  if (Given(argc, argv, kForgetUndoOption)) return ConverterPass::kForgetUndo;
   return ConverterPass::kConvert;
 }
 

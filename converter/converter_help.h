@@ -13,6 +13,7 @@ std::optional<int> AnswerHelpOrVersion(int argc, char** argv);
 
 inline constexpr const char* kRebuildIndexOption = "--rebuild-index";
 inline constexpr const char* kUndoOption = "--undo";
+inline constexpr const char* kForgetUndoOption = "--forget-undo";
 inline constexpr const char* kDryRunOption = "--dry-run";
 inline constexpr const char* kDryRunShortOption = "-n";
 inline constexpr const char* kListOption = "--list";
@@ -21,8 +22,10 @@ inline constexpr const char* kFetchOption = "--fetch";
 inline constexpr const char* kMaxAgeOption = "--max-age";
 
 // What pbtavo is asked to do: convert, rebuild the index of the site's user
-// files (--rebuild-index), or undo the last run (--undo).
-enum class ConverterPass { kConvert, kRebuildIndex, kUndo };
+// files (--rebuild-index), undo the last run (--undo), or take the user
+// files as they are when a journal or undo record is of no use
+// (--forget-undo).
+enum class ConverterPass { kConvert, kRebuildIndex, kUndo, kForgetUndo };
 ConverterPass PassOf(int argc, char** argv);
 // The options of a conversion (-n, --dry-run, --list, --mend-only,
 // --fetch URL, --max-age DAYS); AnswerHelpOrVersion has refused values that

@@ -4,10 +4,12 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "converter/base_check.h"
 #include "converter/batch_journal.h"
+#include "converter/compiled_input.h"
 #include "converter/convert_user.h"
 #include "converter/dos_names.h"
 #include "converter/log_notice.h"
@@ -103,8 +105,8 @@ std::optional<SiteKeyPair> LoadOwnSiteKeys(int site) {
   return SiteKeyPair{keys->Key(site), keys->SecondKey(site)};
 }
 
-bool EnoughMemory(std::int64_t indexRecords) {
-  std::uint64_t required = RunMemoryRequired(indexRecords);
+bool EnoughMemory(std::int64_t indexRecords, std::uint64_t compiledBytes) {
+  std::uint64_t required = RunMemoryRequired(indexRecords, compiledBytes);
   std::uint64_t available = platform::FreeMemory();
   platform::TextColor(kLightCyan);
   platform::Write("Memory space required: ");
@@ -119,6 +121,12 @@ bool EnoughMemory(std::int64_t indexRecords) {
   platform::WriteLn(kNotEnoughMemory);
   kit::SetColors(kLightGrey, kBlack);
   return false;
+}
+
+std::string StoppedLine(int signal, bool writes) {
+  return "Stopped (signal " + std::to_string(signal) + "): " +
+         (writes ? "every batch written was taken back, nothing was changed"
+                 : "the dry run ended, nothing was changed");
 }
 
 // A dry run says what would happen where a run says what did.
@@ -163,14 +171,20 @@ struct RunFiles {
     users.Close();
     settings.Close();
   }
-  // After a run-time error: the batches committed so far stay, the one under
-  // way is undone; the first error is the one reported.
+  // After a run-time error: the batch under way is undone, and then every
+  // batch committed before it, from the run's own before-images; what cannot
+  // be taken back now (the disk is gone, say) is left in PBTAVO.UNT for the
+  // next pass. The first error is the one reported.
   void CloseQuietly() noexcept {
     try {
       database.Close();
     } catch (...) {
     }
     users.CloseAfterFailure();
+    try {
+      undo.TakeBack();
+    } catch (...) {
+    }
     try {
       settings.Close();
     } catch (...) {
@@ -193,9 +207,50 @@ void ConvertAndCommit(ConversionContext& context, const std::vector<PacketUser>&
   context.files.Commit();
 }
 
+// Thousands grouped, as the sysop reads a count of users.
+std::string Grouped(std::int64_t n) {
+  std::string digits = std::to_string(n);
+  for (auto at = std::ptrdiff_t(digits.size()) - 3; at > 0; at -= 3) digits.insert(at, ",");
+  return digits;
+}
+
+// The whole file, checked before anything is written: a file cut in transit
+// or damaged would otherwise leave the site converted up to the cut, with
+// the rest of the network's changes missing and the deleted users not
+// deleted. The one line and the exit code of a read error.
+int RefusedShape(const CompiledInput& input, const formats::CompiledHeader& header) {
+  const formats::UserPacketCount packets =
+      formats::CountUserPackets(input.bytes, std::size_t(header.userPacketsAt));
+  const char* kNothingChanged = "Nothing was changed";
+  std::string line;
+  if (!header.countIsNumber) {
+    if (!packets.cutInside) return 0;
+    line = "USERS.TVO ends inside a user after " + Grouped(packets.whole) +
+           " users: cut short in transit? " + kNothingChanged;
+  } else if (packets.cutInside || packets.whole < header.userCount) {
+    line = "USERS.TVO ends after " + Grouped(packets.whole) + " of " + Grouped(header.userCount) +
+           " users: cut short in transit? " + kNothingChanged;
+  } else if (packets.whole > header.userCount) {
+    line = "USERS.TVO holds " + Grouped(packets.whole) + " users where it counts " +
+           Grouped(header.userCount) + ": damaged? " + kNothingChanged;
+  } else {
+    return 0;
+  }
+  Say(line, kLightRed);
+  return platform::kDiskReadError;
+}
+
+// A request to stop (SIGTERM, SIGHUP, SIGINT, SIGQUIT) taken at the end of
+// a batch: the run takes back what it committed and ends.
+struct RunStopped {
+  int signal;
+};
+
 ConversionCounts ConvertAll(RunFiles& files, const formats::ConverterSettings& settings,
-                            const SiteKeyPair& keys, std::int32_t userCount,
-                            const OnlineCallers& online, ConversionList* list) {
+                            const SiteKeyPair& keys, const CompiledInput& input,
+                            const formats::CompiledHeader& header, const OnlineCallers& online,
+                            ConversionList* list) {
+  const std::int32_t userCount = header.userCount;
   kit::WriteAt(kit::kProgressColumn, 12, "Reading BBS database:");
   const std::int64_t indexRecords = files.users.IndexRecords();
   kit::ProgressBar indexBar(13);
@@ -220,25 +275,21 @@ ConversionCounts ConvertAll(RunFiles& files, const formats::ConverterSettings& s
   // The count packet is only a hint, so it never reserves more than a batch.
   batch.reserve(std::min(batchUsers, std::size_t(std::max(userCount, 0)) + 1));
   std::int64_t packets = 0;
-  formats::PacketReader packetsOfFile(files.database);
+  // Whole and checked: the reading cannot end inside a packet.
+  formats::PacketReader packetsOfFile(input.bytes, input.name, std::size_t(header.userPacketsAt));
   while (!packetsOfFile.Eof()) {
     batch.clear();
-    try {
-      while (batch.size() < batchUsers && !packetsOfFile.Eof()) {
-        packetBar.Draw(kit::ProgressCells(packets, userCount));
-        packetsOfFile.Next(fixed.size(), fixed);
-        ++packets;
-        PacketUser user = DecodePacketUser(context, packetsOfFile.Text(1), fixed);
-        // The BBS writes its own copy of a caller's records back at his
-        // logoff: he is left for the next run.
-        if (user.mode != 0 && !online.Has(user.Name())) batch.push_back(user);
-      }
-    } catch (const platform::IoError&) {
-      // The users read before a cut packet are converted all the same.
-      ConvertAndCommit(context, batch);
-      throw;
+    while (batch.size() < batchUsers && !packetsOfFile.Eof()) {
+      packetBar.Draw(kit::ProgressCells(packets, userCount));
+      packetsOfFile.Next(fixed.size(), fixed);
+      ++packets;
+      PacketUser user = DecodePacketUser(context, packetsOfFile.Text(1), fixed);
+      // The BBS writes its own copy of a caller's records back at his
+      // logoff: he is left for the next run.
+      if (user.mode != 0 && !online.Has(user.Name())) batch.push_back(user);
     }
     ConvertAndCommit(context, batch);
+    if (const int signal = platform::TakeHeldTermination(); signal != 0) throw RunStopped{signal};
   }
   if (userCount <= 1) packetBar.Fill();
   return counts;
@@ -263,9 +314,8 @@ int MendOnly(RunFiles& files, const formats::ConverterSettings& settings,
   files.undo.Finish(platform::Now());
   // In yellow, as a warning: a quiet pass says it only when it mended.
   Say(MendedLine(mended, true), kYellow);
-  bool logged = AppendToRunLog(settings.LogPath(), MendLogLines(mended, platform::Now()));
-  if (!logged) SayLogNotWritten(settings.LogPath(), "mend");
-  return logged ? 0 : 1;
+  LogCommittedWork(settings.LogPath(), MendLogLines(mended, platform::Now()), "mend");
+  return 0;
 }
 
 int Run(RunFiles& files, const RunOptions& options) {
@@ -297,24 +347,34 @@ int Run(RunFiles& files, const RunOptions& options) {
     Say(SiteBusyLine("user files", userFilesPath), kLightRed);
     return 1;
   }
-  // The pair fetched is stored where the compiled file is opened next: the
-  // run converts the very bytes the fetch verified.
+  // A fetched pair is converted from the very bytes the fetch verified; the
+  // copy it stored is for the next run without a fetch.
+  const CompiledInput* given = options.input;
   FetchedPair fetched;
+  CompiledInput fetchedInput;
   if (!options.fetch.url.empty()) {
     fetched = FetchSignedPair(options.fetch, settings);
     if (fetched.outcome != FetchOutcome::kFetched) {
       SayStaleWarning(fetched, settings);
       return fetched.outcome == FetchOutcome::kUpToDate ? 0 : 1;
     }
+    fetchedInput.name = InDirectory(settings.DatabasePath(), kCompiledFileName);
+    fetchedInput.bytes = std::move(fetched.compiled);
+    fetchedInput.signatureRead = formats::SignatureRead::kRead;
+    fetchedInput.signature = fetched.signature;
+    given = &fetchedInput;
   }
 
-  files.database.Assign(InDirectory(settings.DatabasePath(), kCompiledFileName));
-  bool opened = options.mendOnly || files.database.Reset(1, platform::FileAccess::kReadOnly);
+  bool opened = true;
+  if (given == nullptr && !options.mendOnly) {
+    files.database.Assign(InDirectory(settings.DatabasePath(), kCompiledFileName));
+    opened = files.database.Reset(1, platform::FileAccess::kReadOnly);
+  }
   opened = files.users.Open(userFilesPath, journal, options.Writes()) && opened;
   if (!opened) {
     Say(kCannotOpen, kLightRed);
     std::vector<platform::RecordFile*> named;
-    if (!options.mendOnly) named.push_back(&files.database);
+    if (given == nullptr && !options.mendOnly) named.push_back(&files.database);
     for (platform::RecordFile* file : files.users.Files()) named.push_back(file);
     for (const std::string& line : OpenHints(named)) Say(line);
     return 1;
@@ -324,35 +384,54 @@ int Run(RunFiles& files, const RunOptions& options) {
     return 1;
   }
   if (options.mendOnly) return MendOnly(files, settings, userFilesPath);
-  const SignatureCheck signature = CheckDatabaseSignature(files.database);
+  // Read once, whole: from here on the file on the disk is not looked at.
+  CompiledInput loaded;
+  if (given == nullptr) loaded = LoadCompiledInput(files.database);
+  const CompiledInput& input = given != nullptr ? *given : loaded;
+  const SignatureCheck signature = CheckDatabaseSignature(input);
   if (!signature.passed) return 1;
   formats::CompiledHeader header;
   try {
-    header = formats::CheckCompiledHeader(files.database, settings.NetworkTag(), build.buildDate);
+    header = formats::CheckCompiledHeader(input.bytes, input.name, settings.NetworkTag(),
+                                          build.buildDate);
   } catch (const platform::IoError&) {
     // Cut inside its header: the run-time error stays, with what it means.
-    Say(NotCompiledLine(files.database.Name()), kLightRed);
+    Say(NotCompiledLine(input.name), kLightRed);
     throw;
   }
   if (!header.accepted) {
     Say(kIncorrectDatabase);
-    Say(IncorrectDatabaseHint(files.database.Name()));
+    Say(IncorrectDatabaseHint(input.name));
     return 1;
   }
-  if (!EnoughMemory(files.users.IndexRecords())) return 1;
+  if (int refused = RefusedShape(input, header); refused != 0) return refused;
+  if (!EnoughMemory(files.users.IndexRecords(), input.bytes.size())) return 1;
   if (std::string damage = IndexDamage(files.users); !damage.empty()) {
     Say(damage, kLightRed);
     return 1;
   }
 
+  // From the first write to the last, a request to stop waits for the end of
+  // a batch; then the run takes back every batch it committed: whole or not
+  // at all. (A kill leaves PBTAVO.UNT, from which the next pass does it.)
+  platform::DeferTermination wholeRun;
   if (options.Writes()) files.undo.Start(userFilesPath, files.users);
   ConversionList list;
   ConversionList* listed = options.list ? &list : nullptr;
   const OnlineCallers online = OnlineCallers::Read();
-  // Before the run's own decisions: a user it deletes keeps his Deleted bit.
-  const std::int32_t mended = MendYearOverflow(files.users, settings, kit::Today(), online, listed);
-  ConversionCounts counts = ConvertAll(files, settings, *keys, header.userCount, online, listed);
-  counts.mended = mended;
+  ConversionCounts counts;
+  try {
+    // Before the run's own decisions: a user it deletes keeps his Deleted bit.
+    const std::int32_t mended =
+        MendYearOverflow(files.users, settings, kit::Today(), online, listed);
+    counts = ConvertAll(files, settings, *keys, input, header, online, listed);
+    counts.mended = mended;
+  } catch (const RunStopped& stop) {
+    files.users.Close();
+    if (options.Writes()) files.undo.TakeBack();
+    Say(StoppedLine(stop.signal, options.Writes()), kLightRed);
+    return 128 + stop.signal;
+  }
   // Counted and logged only once all of it is in the files: a write that
   // fails now must not leave the record of a complete run.
   files.users.Close();
@@ -368,10 +447,16 @@ int Run(RunFiles& files, const RunOptions& options) {
   RecordConvertedSequence(signature);
   files.undo.Finish(platform::Now());
   ShowCounts(counts, options, online);
-  bool logged = WriteRunLog(settings.LogPath(), counts, platform::Now());
-  if (!logged) SayLogNotWritten(settings.LogPath(), "conversion");
+  LogCommittedWork(settings.LogPath(), RunLogLines(counts, platform::Now()), "conversion");
   SayStaleWarning(fetched, settings);
-  return logged ? 0 : 1;
+  // Asked to stop as it ended: the run is complete and stays.
+  if (const int signal = platform::TakeHeldTermination(); signal != 0) {
+    Say("Stopped (signal " + std::to_string(signal) +
+            ") as the run ended; it is complete and can be undone",
+        kYellow);
+    return 128 + signal;
+  }
+  return 0;
 }
 
 }  // namespace

@@ -28,8 +28,10 @@ inline constexpr const char* kLeftForARealRun =
 inline constexpr const char* kUndoJournalMismatch =
     "ERROR: PBTAVO.UNJ does not fit the user files it names; nothing was changed";
 
-// Returns the exit code: 0 after a complete run, 1 after any of the messages
-// above (a refused run must not look like success to a script). Run-time
+// Returns the exit code: 0 after a complete run (even one whose log line
+// could not be written: the work is done), 1 after any of the other messages
+// above (a refused run must not look like success to a script), 100 for a
+// USERS.TVO cut short or holding more users than it counts. Run-time
 // input/output errors leave as platform::IoError once the files are closed.
 int RunConverter();
 // The same as a dry run (`options.dryRun`), which writes nothing and says

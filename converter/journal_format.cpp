@@ -1,6 +1,8 @@
 #include "converter/journal_format.h"
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 
 #include "converter/dos_names.h"
 #include "platform/record_file.h"
@@ -118,27 +120,114 @@ bool ReadNotes(Reader& in, std::vector<Entry>& entries) {
   return true;
 }
 
-PutBack PutBackBeforeImages(const Contents& contents) {
-  std::array<platform::RecordFile, kUserFileCount> files;
+namespace {
+
+// `open` false looks at the files without opening them for writing (a dry
+// run's look).
+bool Fit(const Contents& contents, std::array<platform::RecordFile, kUserFileCount>& files,
+         bool open) {
   for (std::size_t i = 0; i < kUserFileCount; ++i) {
     files[i].Assign(InDirectory(contents.directory, kUserFileNames[i]));
     // The files only grew since the before-images were taken: a shorter one
     // is not the file they were taken of.
-    if (!files[i].Reset(1) || files[i].ByteSize() < contents.sizes[i]) return PutBack::kMismatch;
+    const bool opened =
+        open ? files[i].Reset(1) : files[i].Reset(1, platform::FileAccess::kReadOnly);
+    if (!opened || files[i].ByteSize() < contents.sizes[i]) return false;
   }
   for (const Entry& e : contents.entries) {
-    if (e.offset + std::int64_t(e.bytes.size()) > contents.sizes[e.file]) {
-      return PutBack::kMismatch;
-    }
+    if (e.offset + std::int64_t(e.bytes.size()) > contents.sizes[e.file]) return false;
   }
+  return true;
+}
+
+}  // namespace
+
+// A stretch of a file to be put back, disjoint from every other.
+struct Piece {
+  std::int64_t offset;
+  std::span<const std::uint8_t> bytes;
+};
+
+// The bytes of file `file` the before-images put back, the oldest image of
+// each byte winning (as if they were written newest first), in pieces that
+// do not overlap, by offset.
+std::vector<Piece> PiecesOf(const Contents& contents, std::size_t file) {
+  std::map<std::int64_t, std::int64_t> covered;  // start -> end, disjoint
+  std::vector<Piece> pieces;
+  for (const Entry& e : contents.entries) {
+    if (e.file != file || e.bytes.empty()) continue;
+    std::int64_t at = e.offset;
+    const std::int64_t end = e.offset + std::int64_t(e.bytes.size());
+    auto next = covered.upper_bound(at);
+    if (next != covered.begin() && std::prev(next)->second > at) at = std::prev(next)->second;
+    while (at < end) {
+      const std::int64_t stop = next == covered.end() ? end : std::min(end, next->first);
+      if (stop > at) {
+        pieces.push_back({at, e.bytes.subspan(std::size_t(at - e.offset), std::size_t(stop - at))});
+      }
+      if (next == covered.end() || next->first >= end) break;
+      at = next->second;
+      ++next;
+    }
+    // The entry's whole stretch is covered from now on.
+    std::int64_t start = e.offset, stop = end;
+    auto first = covered.upper_bound(start);
+    if (first != covered.begin() && std::prev(first)->second >= start) --first;
+    while (first != covered.end() && first->first <= stop) {
+      start = std::min(start, first->first);
+      stop = std::max(stop, first->second);
+      first = covered.erase(first);
+    }
+    covered[start] = stop;
+  }
+  std::sort(pieces.begin(), pieces.end(),
+            [](const Piece& a, const Piece& b) { return a.offset < b.offset; });
+  return pieces;
+}
+
+// The pieces written through windows of the file: the bytes between pieces
+// close together are read and written back as they are, so that a run's
+// hundreds of thousands of small images take a few hundred writes.
+void WritePieces(platform::RecordFile& file, const std::vector<Piece>& pieces) {
+  constexpr std::int64_t kWindow = std::int64_t(1) << 20, kGap = 4096;
+  std::vector<std::uint8_t> window;
+  for (std::size_t first = 0; first < pieces.size();) {
+    const std::int64_t start = pieces[first].offset;
+    std::int64_t end = start + std::int64_t(pieces[first].bytes.size());
+    std::size_t last = first + 1;
+    while (last < pieces.size() && pieces[last].offset - end <= kGap &&
+           pieces[last].offset + std::int64_t(pieces[last].bytes.size()) - start <= kWindow) {
+      end = std::max(end, pieces[last].offset + std::int64_t(pieces[last].bytes.size()));
+      ++last;
+    }
+    window.resize(std::size_t(end - start));
+    file.Seek(start);
+    file.ReadBlock(window);
+    for (std::size_t k = first; k < last; ++k) {
+      std::copy(pieces[k].bytes.begin(), pieces[k].bytes.end(),
+                window.begin() + (pieces[k].offset - start));
+    }
+    file.Seek(start);
+    file.WriteBlock(window);
+    first = last;
+  }
+}
+
+bool FitsFiles(const Contents& contents) {
+  std::array<platform::RecordFile, kUserFileCount> files;
+  const bool fits = Fit(contents, files, false);
+  for (platform::RecordFile& file : files) file.Close();
+  return fits;
+}
+
+PutBack PutBackBeforeImages(const Contents& contents) {
+  std::array<platform::RecordFile, kUserFileCount> files;
+  if (!Fit(contents, files, true)) return PutBack::kMismatch;
   for (std::size_t i = 0; i < kUserFileCount; ++i) {
     files[i].Seek(contents.sizes[i]);
     files[i].Truncate();
   }
-  for (auto e = contents.entries.rbegin(); e != contents.entries.rend(); ++e) {
-    files[e->file].Seek(e->offset);
-    files[e->file].WriteBlock(e->bytes);
-  }
+  for (std::size_t i = 0; i < kUserFileCount; ++i) WritePieces(files[i], PiecesOf(contents, i));
   for (platform::RecordFile& file : files) {
     file.Sync();
     file.Close();

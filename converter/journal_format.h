@@ -22,7 +22,9 @@
 namespace converter::journal {
 
 inline constexpr std::string_view kBatchMagic = "PBTAVOJ1";
-inline constexpr std::string_view kUndoMagic = "PBTAVOU1";
+// 2: the DONE part keeps the digest of each record the run left, no longer
+// one of the files by their time.
+inline constexpr std::string_view kUndoMagic = "PBTAVOU2";
 inline constexpr std::string_view kNoteTag = "NOTE";
 inline constexpr std::size_t kPartHead = 8;  // the tag and the length
 
@@ -86,5 +88,8 @@ enum class PutBack { kDone, kMismatch };
 // changed, when a file is missing or smaller than the sizes say: it is not
 // the file the before-images were taken of.
 PutBack PutBackBeforeImages(const Contents& contents);
+// Whether PutBackBeforeImages would put them back, looked at without
+// changing or opening anything for writing.
+bool FitsFiles(const Contents& contents);
 
 }  // namespace converter::journal

@@ -9,7 +9,9 @@ namespace converter {
 void SayLogNotWritten(const std::string& logPath, const std::string& work) {
   Say(std::string(kNoLogPath) + ": " + (logPath.empty() ? std::string(".") : logPath),
       kit::color::kLightRed);
-  Say("The " + work + " is complete; only its entry in PBTAVO.LOG is missing.");
+  // A warning, not an error: the work is done and stays undoable.
+  Say("The " + work + " is complete; only its entry in PBTAVO.LOG is missing.",
+      kit::color::kYellow);
 }
 
 }  // namespace converter

@@ -8,7 +8,9 @@
 namespace converter {
 
 // `logPath` as PBTAVO.CFG has it (empty: the current directory), `work`
-// "conversion" or "undo". Both lines on the screen, the first in red.
+// "conversion", "undo" or "mend". Both lines on the screen: the first is
+// the usual line, in red; the second, in the warning colour, that the work
+// is complete.
 void SayLogNotWritten(const std::string& logPath, const std::string& work);
 
 }  // namespace converter

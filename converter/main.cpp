@@ -19,6 +19,8 @@ int main(int argc, char** argv) {
       return platform::RunBatchMain("PBTAVO", argc, argv, converter::RunIndexRebuild);
     case converter::ConverterPass::kUndo:
       return platform::RunBatchMain("PBTAVO", argc, argv, converter::RunUndo);
+    case converter::ConverterPass::kForgetUndo:
+      return platform::RunBatchMain("PBTAVO", argc, argv, converter::RunForgetUndo);
     case converter::ConverterPass::kConvert:
       break;
   }

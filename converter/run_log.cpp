@@ -4,8 +4,12 @@
 #include <cstdio>
 #include <string_view>
 
+#include "converter/converter_run.h"
 #include "converter/dos_names.h"
+#include "converter/log_notice.h"
+#include "converter/site_start.h"
 #include "converter/year_overflow.h"
+#include "kit/colors.h"
 #include "kit/glyphs.h"
 #include "kit/text_dates.h"
 #include "platform/io_error.h"
@@ -118,6 +122,17 @@ bool AppendToRunLog(const std::string& logPath, const std::vector<std::string>& 
   for (const std::string& line : lines) log.WriteLine(line);
   log.Close();
   return true;
+}
+
+void LogCommittedWork(const std::string& logPath, const std::vector<std::string>& lines,
+                      const std::string& work) {
+  try {
+    if (!AppendToRunLog(logPath, lines)) SayLogNotWritten(logPath, work);
+  } catch (const platform::IoError& e) {
+    Say("WARNING: PBTAVO.LOG not written (" + platform::DosErrorDescription(e.Code()) + "); the " +
+            work + " is complete and kept",
+        kit::color::kYellow);
+  }
 }
 
 }  // namespace converter

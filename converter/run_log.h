@@ -35,4 +35,13 @@ std::vector<std::string> FetchLogLines(const std::string& warning, const platfor
 // As WriteRunLog, for any entry.
 bool AppendToRunLog(const std::string& logPath, const std::vector<std::string>& lines);
 
+// The entry appended once a pass's work is committed: a log that cannot be
+// written is no failure of the work, which is done and stays undoable, so
+// the pass says it in one line (the usual line for a missing LOG path, a
+// warning for a write that fails, a full disk say) and still ends well.
+// `work` names it ("conversion", "undo", "mend") in the line that says it is
+// complete.
+void LogCommittedWork(const std::string& logPath, const std::vector<std::string>& lines,
+                      const std::string& work);
+
 }  // namespace converter

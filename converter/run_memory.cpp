@@ -36,9 +36,9 @@ std::size_t BatchUsers(std::int64_t indexEntries) {
   return std::size_t(std::clamp(indexEntries, kFewest, kMost));
 }
 
-std::uint64_t RunMemoryRequired(std::int64_t indexRecords) {
+std::uint64_t RunMemoryRequired(std::int64_t indexRecords, std::uint64_t compiledBytes) {
   return NameIndex::TableBytes(indexRecords) + BatchUsers(indexRecords) * kBatchUserBytes +
-         2 * RecordPages::kWindowBytes + kFileBufferBytes + kSmallBytes;
+         2 * RecordPages::kWindowBytes + kFileBufferBytes + kSmallBytes + compiledBytes;
 }
 
 }  // namespace converter

@@ -2,7 +2,7 @@
 // What one run of the converter holds in memory, so that the memory check
 // compares the free memory with the run's real needs: a site too large for
 // the machine (or for the limits it runs under) is told so before anything
-// is read, instead of ending in a failed allocation half-way.
+// is written, instead of ending in a failed allocation half-way.
 
 #include <cstddef>
 #include <cstdint>
@@ -17,7 +17,8 @@ namespace converter {
 std::size_t BatchUsers(std::int64_t indexEntries);
 
 // Bytes a run allocates for a site whose USERSIDX.BBS holds `indexRecords`
-// entries: the name index, one batch of users and the files' buffers.
-std::uint64_t RunMemoryRequired(std::int64_t indexRecords);
+// entries: the name index, one batch of users and the files' buffers, and
+// the `compiledBytes` of USERS.TVO it holds whole.
+std::uint64_t RunMemoryRequired(std::int64_t indexRecords, std::uint64_t compiledBytes = 0);
 
 }  // namespace converter

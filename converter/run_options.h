@@ -6,6 +6,8 @@
 
 namespace converter {
 
+struct CompiledInput;
+
 struct RunOptions {
   bool dryRun = false;
   // With the dry run: a line per user it would touch, after the counts.
@@ -15,6 +17,9 @@ struct RunOptions {
   // --fetch URL and --max-age DAYS: the signed pair taken from the network
   // first.
   FetchOptions fetch{};
+  // USERS.TVO and USERS.SIG as the caller holds them, converted from exactly
+  // these bytes; none has the run load them from its settings' path.
+  const CompiledInput* input = nullptr;
 
   // The one switch every write of a run consults - the user files, the
   // journal, the log, the undo file and whatever a run comes to keep: a dry

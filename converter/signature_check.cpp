@@ -17,9 +17,10 @@ bool Refuse(const std::string& line) {
   return false;
 }
 
-bool ReadSignature(const platform::RecordFile& database, formats::SignatureFile& signature) {
-  switch (formats::ReadSignatureFile(formats::SignatureFileBeside(database.Name()), signature)) {
+bool ReadSignature(const CompiledInput& database, formats::SignatureFile& signature) {
+  switch (database.signatureRead) {
     case formats::SignatureRead::kRead:
+      signature = database.signature;
       return true;
     case formats::SignatureRead::kMissing:
       return Refuse(kSignatureMissing);
@@ -31,11 +32,13 @@ bool ReadSignature(const platform::RecordFile& database, formats::SignatureFile&
 
 // Genuine first, then new: an old genuine file is told apart from a forged
 // one.
-bool Check(platform::RecordFile& database, const platform::PublicKey& signer,
+bool Check(const CompiledInput& database, const platform::PublicKey& signer,
            formats::SignatureFile& signature) {
   if (!ReadSignature(database, signature)) return false;
-  if (database.ByteSize() != signature.compiledSize) return Refuse(kSignatureSizeDiffers);
-  if (!formats::VerifyCompiledFile(database, signature, signer)) {
+  if (std::int64_t(database.bytes.size()) != signature.compiledSize) {
+    return Refuse(kSignatureSizeDiffers);
+  }
+  if (!formats::VerifyCompiledBytes(database.bytes, signature, signer)) {
     return Refuse(kSignatureDoesNotVerify);
   }
   std::string error;
@@ -47,7 +50,7 @@ bool Check(platform::RecordFile& database, const platform::PublicKey& signer,
 
 }  // namespace
 
-SignatureCheck CheckDatabaseSignature(platform::RecordFile& database) {
+SignatureCheck CheckDatabaseSignature(const CompiledInput& database) {
   const std::optional<platform::PublicKey>& signer = kit::SiteKeyTable.signer;
   if (!signer) return {.passed = true, .sequence = std::nullopt};
   formats::SignatureFile signature;

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "platform/record_file.h"
+#include "converter/compiled_input.h"
 
 namespace converter {
 
@@ -32,9 +32,9 @@ struct SignatureCheck {
   std::optional<std::int64_t> sequence;
 };
 
-// Of the open compiled file (record size 1), after its line when refused.
-// The file is read whole and left at its end.
-SignatureCheck CheckDatabaseSignature(platform::RecordFile& database);
+// Of the compiled file and its USERS.SIG as the run holds them, after its
+// line when refused.
+SignatureCheck CheckDatabaseSignature(const CompiledInput& database);
 
 // At the end of a successful run: PBTAVO.SEQ takes the sequence of the file
 // converted. Nothing for an unsigned run.

@@ -10,6 +10,7 @@
 #include "kit/title_box.h"
 #include "platform/console.h"
 #include "platform/paths.h"
+#include "platform/record_file.h"
 #include "platform/system.h"
 
 namespace converter {
@@ -31,36 +32,124 @@ void ShowTitle(const kit::BuildTexts& build) {
   platform::GotoXY(1, 7);
 }
 
+void SayStuck(const std::string& problem) {
+  Say(problem, kit::color::kLightRed);
+  for (const char* line : kWayOut) Say(line);
+}
+
+UndoFinish LookAtCutRun() {
+  const std::string name = platform::ProgramDirectory() + kUndoTempName;
+  if (platform::GetEntryKind(name) != platform::EntryKind::kRegular) return UndoFinish::kNone;
+  UndoRecord record;
+  bool complete = false;
+  if (!ReadBegunUndo(name, record, complete)) return UndoFinish::kNone;
+  if (complete) return UndoFinish::kFinished;
+  return journal::FitsFiles(record.before) ? UndoFinish::kFinished : UndoFinish::kMismatch;
+}
+
 namespace {
 
-// What a dry run finds left by a pass cut short, if anything.
+// What a dry run finds left by a pass cut short, if anything: it tells what
+// a run would make of it, and refuses, since the files are not then as any
+// run left them. A journal cut short before its batch began changed nothing.
 bool LeftByAPassCutShort() {
-  for (const char* name : {kJournalFileName, kUndoJournalName}) {
-    if (platform::GetEntryKind(platform::ProgramDirectory() + name) != platform::EntryKind::kNone) {
-      Say(std::string(kLeftForARealRun) + " (" + name + ")", kit::color::kLightRed);
+  switch (LookAtJournal(platform::ProgramDirectory() + kJournalFileName)) {
+    case Playback::kNone:
+    case Playback::kBusy:
+      break;
+    case Playback::kRolledBack:
+      Say(std::string(kLeftForARealRun) + " (" + kJournalFileName + ")", kit::color::kLightRed);
       return true;
-    }
+    case Playback::kMismatch:
+      SayStuck(kJournalMismatch);
+      return true;
+  }
+  switch (LookAtCutRun()) {
+    case UndoFinish::kNone:
+    case UndoFinish::kBusy:
+      break;
+    case UndoFinish::kFinished:
+      Say(std::string(kLeftForARealRun) + " (" + kUndoTempName + ")", kit::color::kLightRed);
+      return true;
+    case UndoFinish::kMismatch:
+      SayStuck(kCutRunMismatch);
+      return true;
+  }
+  switch (LookAtInterruptedUndo()) {
+    case UndoFinish::kNone:
+    case UndoFinish::kBusy:
+      return false;
+    case UndoFinish::kFinished:
+      Say(std::string(kLeftForARealRun) + " (" + kUndoJournalName + ")", kit::color::kLightRed);
+      return true;
+    case UndoFinish::kMismatch:
+      SayStuck(kUndoJournalMismatch);
+      return true;
   }
   return false;
 }
 
-bool FinishUndoCutShort(SiteLock& lock) {
+void RemoveBegunUndo(const std::string& name) {
+  platform::RecordFile file;
+  file.Assign(name);
+  file.Erase();
+  platform::SyncDirectoryOf(name);
+}
+
+// PBTAVO.UNT left by a run that a kill or a power cut ended (its batch under
+// way, if any, is rolled back by now): every batch it committed is taken
+// back, so that the files are as before that run, never between, and the
+// run before it can still be undone. Left by a run that was through, it is
+// put in place as that run would have put it.
+bool TakeBackCutRun(SiteLock& lock) {
+  const std::string name = platform::ProgramDirectory() + kUndoTempName;
+  if (platform::GetEntryKind(name) != platform::EntryKind::kRegular) return true;
+  UndoRecord record;
+  bool complete = false;
+  if (!ReadBegunUndo(name, record, complete)) {
+    // Not even its header reached the disk: the run wrote nothing.
+    RemoveBegunUndo(name);
+    return true;
+  }
+  if (complete) {
+    platform::ReplaceFile(name, platform::ProgramDirectory() + kUndoFileName, true);
+    Say(kCutRunCompleteLine, kit::color::kYellow);
+    return true;
+  }
+  const std::string& directory = record.before.directory;
+  if (!lock.Hold(InDirectory(directory, kUserFileNames[kUsersFile]))) {
+    Say(SiteBusyLine("user files", directory), kit::color::kLightRed);
+    return false;
+  }
+  if (PutBackRun(record) == journal::PutBack::kMismatch) {
+    SayStuck(kCutRunMismatch);
+    return false;
+  }
+  RemoveBegunUndo(name);
+  Say(kCutRunTakenBackLine, kit::color::kYellow);
+  return true;
+}
+
+bool FinishUndoCutShort(SiteLock& lock, bool* finished) {
   std::string userFiles;
   auto holdUserFiles = [&](const std::string& directory) {
     userFiles = directory;
     return lock.Hold(InDirectory(directory, kUserFileNames[kUsersFile]));
   };
-  std::string ranAt;
-  switch (FinishInterruptedUndo(holdUserFiles, ranAt)) {
+  std::string ranAt, undone;
+  switch (FinishInterruptedUndo(holdUserFiles, ranAt, &undone)) {
     case UndoFinish::kNone:
       return true;
     case UndoFinish::kFinished:
       Say("The undo of the run of " + ranAt + " had been cut short; it is complete now (" +
               kUndoJournalName + ")",
           kit::color::kYellow);
+      // The undo cut short logged nothing: the pass that finishes it does.
+      LogUndoFinishedLate(undone);
+      if (finished) *finished = true;
       return true;
     case UndoFinish::kMismatch:
-      Say(kUndoJournalMismatch, kit::color::kLightRed);
+      SayStuck(kUndoJournalMismatch);
       return false;
     case UndoFinish::kBusy:
       Say(SiteBusyLine("user files", userFiles), kit::color::kLightRed);
@@ -71,18 +160,26 @@ bool FinishUndoCutShort(SiteLock& lock) {
 
 }  // namespace
 
-bool StartAtSite(SiteLock& lock, kit::BuildTexts& build, bool writes) {
+bool EnterSite(SiteLock& lock, kit::BuildTexts& build) {
   kit::KitInit();
   platform::DisableCtrlBreak();
   build = kit::UnpackBuildInfo(kit::BuildInfo());
   ShowTitle(build);
-
-  const std::string journal = platform::ProgramDirectory() + kJournalFileName;
-  if (!lock.Hold(journal)) {
+  if (!lock.Hold(platform::ProgramDirectory() + kJournalFileName)) {
     Say(SiteBusyLine("settings", platform::ProgramDirectory()), kit::color::kLightRed);
     return false;
   }
+  return true;
+}
+
+bool StartAtSite(SiteLock& lock, kit::BuildTexts& build, bool writes, bool* finishedUndo) {
+  if (!EnterSite(lock, build)) return false;
   if (!writes) return !LeftByAPassCutShort();
+  return PutRightPassesCutShort(lock, finishedUndo);
+}
+
+bool PutRightPassesCutShort(SiteLock& lock, bool* finishedUndo) {
+  const std::string journal = platform::ProgramDirectory() + kJournalFileName;
   std::string journalFiles;
   auto holdUserFiles = [&](const std::string& directory) {
     journalFiles = directory;
@@ -90,13 +187,13 @@ bool StartAtSite(SiteLock& lock, kit::BuildTexts& build, bool writes) {
   };
   switch (PlayBackJournal(journal, holdUserFiles)) {
     case Playback::kNone:
-      return FinishUndoCutShort(lock);
+      return TakeBackCutRun(lock) && FinishUndoCutShort(lock, finishedUndo);
     case Playback::kRolledBack:
       // A warning: even a quiet run says that a run was cut short.
       Say(kRolledBackLine, kit::color::kYellow);
-      return FinishUndoCutShort(lock);
+      return TakeBackCutRun(lock) && FinishUndoCutShort(lock, finishedUndo);
     case Playback::kMismatch:
-      Say(kJournalMismatch, kit::color::kLightRed);
+      SayStuck(kJournalMismatch);
       return false;
     case Playback::kBusy:
       Say(SiteBusyLine("user files", journalFiles), kit::color::kLightRed);

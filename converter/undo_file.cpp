@@ -1,5 +1,6 @@
 #include "converter/undo_file.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 
@@ -21,12 +22,20 @@ using journal::Put;
 namespace {
 
 constexpr std::string_view kDoneTag = "DONE";
+constexpr std::string_view kExtraTag = "XTRA";
 // The temporary file an extra file's previous bytes are written to.
 constexpr const char* kExtraTempName = "PBTAVOUX.TMP";
 
 void PutText(std::vector<std::uint8_t>& out, std::string_view text, int lengthBytes) {
   Put(out, text.size(), lengthBytes);
   out.insert(out.end(), text.begin(), text.end());
+}
+
+platform::RecordDigest TakeDigest(journal::Reader& in) {
+  platform::RecordDigest digest{};
+  std::span<const std::uint8_t> bytes = in.Take(digest.size());
+  if (!bytes.empty()) std::copy(bytes.begin(), bytes.end(), digest.begin());
+  return digest;
 }
 
 bool ReadDone(journal::Reader& in, UndoRecord& record) {
@@ -40,8 +49,18 @@ bool ReadDone(journal::Reader& in, UndoRecord& record) {
   at.hour = int(done.Get(1));
   at.minute = int(done.Get(1));
   for (std::int64_t& size : record.sizesAfter) size = std::int64_t(done.Get(8));
-  std::span<const std::uint8_t> digest = done.Take(record.digest.size());
-  if (!digest.empty()) std::copy(digest.begin(), digest.end(), record.digest.begin());
+  for (std::vector<LeftRecord>& left : record.left) {
+    const std::uint64_t n = done.Get(8);
+    // Each takes 24 bytes: a count beyond what is left is damage.
+    if (!done.Has(std::size_t(std::min<std::uint64_t>(n, std::uint64_t(1) << 40) * 24))) {
+      return false;
+    }
+    left.resize(std::size_t(n));
+    for (LeftRecord& r : left) {
+      r.record = std::int64_t(done.Get(8));
+      r.digest = TakeDigest(done);
+    }
+  }
   for (std::uint64_t n = done.Get(2); n > 0 && !done.failed(); --n) {
     UndoExtraFile extra;
     std::span<const std::uint8_t> name = done.Take(std::size_t(done.Get(2)));
@@ -49,9 +68,15 @@ bool ReadDone(journal::Reader& in, UndoRecord& record) {
     extra.existed = done.Get(1) != 0;
     std::span<const std::uint8_t> bytes = done.Take(std::size_t(done.Get(4)));
     extra.bytes.assign(bytes.begin(), bytes.end());
+    extra.existsAfter = done.Get(1) != 0;
+    extra.after = TakeDigest(done);
     record.extras.push_back(std::move(extra));
   }
   return !done.failed() && done.AtEnd();
+}
+
+std::string Refusal(const std::string& what) {
+  return "ERROR: " + what + " since the last run; it can no longer be undone";
 }
 
 void PutBackExtra(const UndoExtraFile& extra) {
@@ -73,24 +98,159 @@ void PutBackExtra(const UndoExtraFile& extra) {
 
 std::vector<std::uint8_t> UndoDoneBytes(const platform::DateTime& ranAt,
                                         const journal::FileSizes& sizesAfter,
-                                        const platform::FileDigest& digest,
+                                        const LeftRecords& left,
                                         const std::vector<UndoExtraFile>& extras) {
   std::vector<std::uint8_t> payload;
   Put(payload, std::uint64_t(ranAt.year), 2);
   for (int n : {ranAt.month, ranAt.day, ranAt.hour, ranAt.minute})
     Put(payload, std::uint64_t(n), 1);
   for (std::int64_t size : sizesAfter) Put(payload, std::uint64_t(size), 8);
-  payload.insert(payload.end(), digest.begin(), digest.end());
+  for (const std::vector<LeftRecord>& records : left) {
+    Put(payload, records.size(), 8);
+    for (const LeftRecord& r : records) {
+      Put(payload, std::uint64_t(r.record), 8);
+      payload.insert(payload.end(), r.digest.begin(), r.digest.end());
+    }
+  }
   Put(payload, extras.size(), 2);
   for (const UndoExtraFile& extra : extras) {
     PutText(payload, extra.name, 2);
     Put(payload, extra.existed ? 1 : 0, 1);
     Put(payload, extra.bytes.size(), 4);
     payload.insert(payload.end(), extra.bytes.begin(), extra.bytes.end());
+    Put(payload, extra.existsAfter ? 1 : 0, 1);
+    payload.insert(payload.end(), extra.after.begin(), extra.after.end());
   }
   std::vector<std::uint8_t> part;
   journal::PutPart(part, kDoneTag, payload);
   return part;
+}
+
+std::vector<TouchedRange> RangesOf(const std::vector<journal::Entry>& entries) {
+  std::vector<TouchedRange> ranges;
+  ranges.reserve(entries.size());
+  for (const journal::Entry& e : entries) {
+    ranges.push_back({e.file, e.offset, std::int64_t(e.bytes.size())});
+  }
+  return ranges;
+}
+
+std::vector<std::int64_t> RecordsTouched(const std::vector<TouchedRange>& ranges,
+                                         const journal::FileSizes& sizesBefore,
+                                         const journal::FileSizes& sizesAfter, std::size_t file) {
+  const auto size = std::int64_t(kUserFileRecordSizes[file]);
+  std::vector<std::int64_t> records;
+  for (const TouchedRange& range : ranges) {
+    if (range.file != file || range.length <= 0) continue;
+    for (std::int64_t r = range.offset / size; r <= (range.offset + range.length - 1) / size; ++r) {
+      records.push_back(r);
+    }
+  }
+  // The tail from the record the first append went over (a partial one at
+  // the end included) to the end the run left.
+  for (std::int64_t r = sizesBefore[file] / size; r * size < sizesAfter[file]; ++r) {
+    records.push_back(r);
+  }
+  std::sort(records.begin(), records.end());
+  records.erase(std::unique(records.begin(), records.end()), records.end());
+  return records;
+}
+
+bool DigestOfExtraFile(const std::string& fileName, platform::RecordDigest& digest) {
+  platform::RecordFile file;
+  file.Assign(platform::ProgramDirectory() + fileName);
+  if (!file.Reset(1, platform::FileAccess::kReadOnly)) return false;
+  std::vector<std::uint8_t> bytes(std::size_t(file.ByteSize()));
+  file.ReadBlock(bytes);
+  file.Close();
+  digest = platform::DigestOfBytes(bytes);
+  return true;
+}
+
+std::string ChangedSinceTheRun(const UndoRecord& record) {
+  for (std::size_t i = 0; i < kUserFileCount; ++i) {
+    const std::string name = InDirectory(record.before.directory, kUserFileNames[i]);
+    const auto size = std::int64_t(kUserFileRecordSizes[i]);
+    platform::RecordFile file;
+    file.Assign(name);
+    if (!file.Reset(1, platform::FileAccess::kReadOnly)) {
+      return Refusal(std::string(kUserFileNames[i]) + " is gone or cannot be read");
+    }
+    const std::int64_t now = file.ByteSize();
+    file.Close();
+    const std::int64_t after = record.sizesAfter[i];
+    if (now > after) {
+      return Refusal(std::string(kUserFileNames[i]) + " grew by user " +
+                     std::to_string(after / size + 1));
+    }
+    if (now < after) {
+      return Refusal(std::string(kUserFileNames[i]) + " lost its end from user " +
+                     std::to_string(now / size + 1));
+    }
+    const std::vector<LeftRecord>& left = record.left[i];
+    std::vector<std::int64_t> numbers;
+    numbers.reserve(left.size());
+    for (const LeftRecord& r : left) numbers.push_back(r.record);
+    const std::vector<platform::RecordDigest> digests =
+        platform::DigestOfRecords(name, kUserFileRecordSizes[i], numbers);
+    for (std::size_t k = 0; k < left.size(); ++k) {
+      if (digests[k] != left[k].digest) {
+        return Refusal(std::string(kUserFileNames[i]) + ", user " +
+                       std::to_string(left[k].record + 1) + ", changed");
+      }
+    }
+  }
+  for (const UndoExtraFile& extra : record.extras) {
+    platform::RecordDigest now{};
+    const bool exists = DigestOfExtraFile(extra.name, now);
+    if (exists != extra.existsAfter || (exists && now != extra.after)) {
+      return Refusal(extra.name + " changed");
+    }
+  }
+  return {};
+}
+
+std::vector<std::uint8_t> UndoExtraBytes(const UndoExtraFile& extra) {
+  std::vector<std::uint8_t> payload;
+  PutText(payload, extra.name, 2);
+  Put(payload, extra.existed ? 1 : 0, 1);
+  Put(payload, extra.bytes.size(), 4);
+  payload.insert(payload.end(), extra.bytes.begin(), extra.bytes.end());
+  std::vector<std::uint8_t> part;
+  journal::PutPart(part, kExtraTag, payload);
+  return part;
+}
+
+bool ReadBegunUndo(const std::string& dosName, UndoRecord& record, bool& complete) {
+  complete = false;
+  platform::RecordFile file;
+  file.Assign(dosName);
+  if (!file.Reset(1, platform::FileAccess::kReadOnly)) {
+    throw platform::IoError(platform::kAccessDenied, platform::HostPath(dosName));
+  }
+  record = {};
+  record.bytes.resize(std::size_t(file.FileSize()));
+  file.ReadBlock(record.bytes);
+  file.Close();
+  journal::Reader in(record.bytes);
+  if (!journal::ReadHeader(in, journal::kUndoMagic, record.before)) return false;
+  while (journal::ReadNotes(in, record.before.entries)) {
+  }
+  while (std::optional<std::span<const std::uint8_t>> payload = journal::ReadPart(in, kExtraTag)) {
+    journal::Reader part(*payload);
+    UndoExtraFile extra;
+    std::span<const std::uint8_t> name = part.Take(std::size_t(part.Get(2)));
+    extra.name.assign(name.begin(), name.end());
+    extra.existed = part.Get(1) != 0;
+    std::span<const std::uint8_t> bytes = part.Take(std::size_t(part.Get(4)));
+    extra.bytes.assign(bytes.begin(), bytes.end());
+    if (part.failed()) break;
+    record.extras.push_back(std::move(extra));
+  }
+  UndoRecord done;
+  done.before = record.before;
+  complete = ReadDone(in, done);
+  return true;
 }
 
 bool ReadUndoFile(const std::string& dosName, UndoRecord& record) {
@@ -107,22 +267,10 @@ bool ReadUndoFile(const std::string& dosName, UndoRecord& record) {
   if (!journal::ReadHeader(in, journal::kUndoMagic, record.before)) return false;
   while (journal::ReadNotes(in, record.before.entries)) {
   }
+  // The extra files' parts written as the run went are in DONE again.
+  while (journal::ReadPart(in, kExtraTag)) {
+  }
   return ReadDone(in, record) && in.AtEnd();
-}
-
-std::vector<std::string> DigestedFiles(const std::string& userFilesPath,
-                                       const std::vector<std::string>& extraNames) {
-  std::vector<std::string> names;
-  names.reserve(std::size(kUserFileNames) + extraNames.size());
-  for (const char* name : kUserFileNames) names.push_back(InDirectory(userFilesPath, name));
-  for (const std::string& name : extraNames) names.push_back(platform::ProgramDirectory() + name);
-  return names;
-}
-
-std::vector<std::string> ExtraNames(const UndoRecord& record) {
-  std::vector<std::string> names;
-  for (const UndoExtraFile& extra : record.extras) names.push_back(extra.name);
-  return names;
 }
 
 std::int64_t UsersRemoved(const UndoRecord& record) {

@@ -3,16 +3,18 @@
 // The layout of PBTAVO.JNL (journal_format.h) under a magic of its own: the
 // sizes the five user files had when the run began and the before-images of
 // every batch, then one DONE part with when the run ended, the sizes it left,
-// a digest of the five files as it left them, and the previous bytes of the
-// small files beside PBTAVO.CFG the run also changed. A run writes it whole
-// under a temporary name and renames it into place, so it is always the
-// previous run's or this one's.
+// for each file the digest of every record the run rewrote or appended as it
+// left it, and the previous bytes of the small files beside PBTAVO.CFG the
+// run also changed with the digest of what it left in them. A run writes it
+// whole under a temporary name and renames it into place, so it is always
+// the previous run's or this one's.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "converter/journal_format.h"
+#include "formats/bbs_user.h"
 #include "platform/file_digest.h"
 #include "platform/system.h"
 
@@ -31,32 +33,67 @@ struct UndoExtraFile {
   std::string name;  // its file name, without a directory
   bool existed = false;
   std::vector<std::uint8_t> bytes;
+  // As the run left it.
+  bool existsAfter = false;
+  platform::RecordDigest after{};
 };
+
+// A record (from 0) of a user file as the run left it.
+struct LeftRecord {
+  std::int64_t record = 0;
+  platform::RecordDigest digest{};
+};
+using LeftRecords = std::array<std::vector<LeftRecord>, formats::kUserFileCount>;
 
 struct UndoRecord {
   std::vector<std::uint8_t> bytes;  // the file, which the entries point into
   journal::Contents before;
   journal::FileSizes sizesAfter{};
   platform::DateTime ranAt;
-  platform::FileDigest digest{};
+  LeftRecords left;
   std::vector<UndoExtraFile> extras;
 };
 
 // The DONE part's payload.
 std::vector<std::uint8_t> UndoDoneBytes(const platform::DateTime& ranAt,
                                         const journal::FileSizes& sizesAfter,
-                                        const platform::FileDigest& digest,
+                                        const LeftRecords& left,
                                         const std::vector<UndoExtraFile>& extras);
+
+// Bytes of a user file a before-image covers.
+struct TouchedRange {
+  std::size_t file = 0;
+  std::int64_t offset = 0, length = 0;
+};
+std::vector<TouchedRange> RangesOf(const std::vector<journal::Entry>& entries);
+
+// The records of file `file` that an undo of the run puts back or removes:
+// those its before-images cover and those it appended (from `sizesBefore` to
+// `sizesAfter`), ascending.
+std::vector<std::int64_t> RecordsTouched(const std::vector<TouchedRange>& ranges,
+                                         const journal::FileSizes& sizesBefore,
+                                         const journal::FileSizes& sizesAfter, std::size_t file);
+
+// The digests of what the files and the extra files hold now where the run
+// left `record`'s: empty when all is as the run left it, else the line that
+// refuses the undo, naming the file and the first user concerned.
+std::string ChangedSinceTheRun(const UndoRecord& record);
+// The digest of a small file beside PBTAVO.CFG as it is now; false when
+// there is none.
+bool DigestOfExtraFile(const std::string& fileName, platform::RecordDigest& digest);
 
 // False when the file is not a whole undo file. Throws IoError when it cannot
 // be read.
 bool ReadUndoFile(const std::string& dosName, UndoRecord& record);
 
-// The DOS names the digest covers: the five user files of `userFilesPath`,
-// then the extra files of `extraNames` beside PBTAVO.CFG.
-std::vector<std::string> DigestedFiles(const std::string& userFilesPath,
-                                       const std::vector<std::string>& extraNames);
-std::vector<std::string> ExtraNames(const UndoRecord& record);
+// An extra file's previous bytes as a part of their own (tag XTRA), written
+// to PBTAVO.UNT before the run writes the file.
+std::vector<std::uint8_t> UndoExtraBytes(const UndoExtraFile& extra);
+// PBTAVO.UNT as a run left it: its header, the before-images and the extra
+// files' previous bytes it holds so far, and `complete` when the DONE part
+// is there too (the run was through). False when not even the header is
+// whole: the run wrote nothing under it.
+bool ReadBegunUndo(const std::string& dosName, UndoRecord& record, bool& complete);
 
 // What an undo of the run does: the users it removes (those the run added)
 // and the known users whose records it restores.

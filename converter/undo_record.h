@@ -2,9 +2,9 @@
 // The run's side of PBTAVO.UND: from the moment the five files are open to
 // the end of a complete run, every part of before-images the batches journal
 // is copied to a temporary file beside PBTAVO.CFG; once all the run writes is
-// on the disk, the digest of the files as they are now ends it, and it is
-// renamed over PBTAVO.UND. A run that fails leaves the previous PBTAVO.UND,
-// which no longer fits the files and so is refused by --undo.
+// on the disk, the digest of every record it rewrote or appended, as it left
+// them, ends it, and it is renamed over PBTAVO.UND. A run that fails leaves the previous
+// PBTAVO.UND, which no longer fits the files and so is refused by --undo.
 
 #include <string>
 #include <vector>
@@ -35,10 +35,19 @@ class UndoRecorder {
   // the run's end `ranAt` in it.
   void Finish(const platform::DateTime& ranAt);
 
+  // A run stopped or failed before it was complete: every batch it committed
+  // and the extra files it wrote are put back as the run found them, from
+  // the before-images on the disk, and the temporary file goes. Nothing when
+  // the run has not started or is through. When it fails, the temporary file
+  // stays for the next pass.
+  void TakeBack();
+
  private:
   std::string userFilesPath_;
   platform::RecordFile temp_;
   std::vector<UndoExtraFile> extras_;
+  journal::FileSizes sizesBefore_{};
+  std::vector<TouchedRange> touched_;
   bool started_ = false;
 };
 

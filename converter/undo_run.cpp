@@ -1,5 +1,6 @@
 #include "converter/undo_run.h"
 
+#include "converter/batch_journal.h"
 #include "converter/converter_run.h"
 #include "converter/dos_names.h"
 #include "converter/log_notice.h"
@@ -64,7 +65,7 @@ bool ReadRecordToUndo(UndoRecord& record) {
     return false;
   }
   if (!ReadUndoFile(name, record)) {
-    Say(kUndoDamaged, kLightRed);
+    SayStuck(kUndoDamaged);
     return false;
   }
   return true;
@@ -72,7 +73,13 @@ bool ReadRecordToUndo(UndoRecord& record) {
 
 int Undo(SiteLock& lock) {
   kit::BuildTexts build;
-  if (!StartAtSite(lock, build)) return 1;
+  bool finishedOne = false;
+  if (!StartAtSite(lock, build, true, &finishedOne)) return 1;
+  // The undo asked for was the one cut short, said done by the start.
+  if (finishedOne &&
+      platform::GetEntryKind(InProgramDirectory(kUndoFileName)) == platform::EntryKind::kNone) {
+    return 0;
+  }
   formats::ConverterSettings settings;
   if (!ReadSettings(settings)) {
     Say(kNoSettings);
@@ -85,26 +92,80 @@ int Undo(SiteLock& lock) {
     Say(SiteBusyLine("user files", userFiles), kLightRed);
     return 1;
   }
-  if (platform::DigestOfFiles(DigestedFiles(userFiles, ExtraNames(record))) != record.digest) {
-    Say(kUndoChanged, kLightRed);
+  // Only what the undo would put back or remove counts: a user who called
+  // since and whom the run did not touch keeps his record as it is now.
+  if (std::string changed = ChangedSinceTheRun(record); !changed.empty()) {
+    Say(changed, kLightRed);
     return 1;
   }
   BeginUndo();
   if (PutBackRun(record) == journal::PutBack::kMismatch) {
-    Say(kUndoJournalMismatch, kLightRed);
+    SayStuck(kUndoJournalMismatch);
     return 1;
   }
   RemoveUndoJournal();
   const std::string undone = Undone(record);
   Say(undone);
-  if (!AppendToRunLog(settings.LogPath(), UndoLogLines(undone, platform::Now()))) {
-    SayLogNotWritten(settings.LogPath(), "undo");
-    return 1;
-  }
+  LogCommittedWork(settings.LogPath(), UndoLogLines(undone, platform::Now()), "undo");
   return 0;
 }
 
 }  // namespace
+
+UndoFinish LookAtInterruptedUndo() {
+  const std::string name = InProgramDirectory(kUndoJournalName);
+  if (platform::GetEntryKind(name) == platform::EntryKind::kNone) return UndoFinish::kNone;
+  UndoRecord record;
+  if (!ReadUndoFile(name, record)) return UndoFinish::kMismatch;
+  return journal::FitsFiles(record.before) ? UndoFinish::kFinished : UndoFinish::kMismatch;
+}
+
+namespace {
+
+// Removed for good, and said so.
+void Forget(const char* name, const std::string& why) {
+  const std::string path = InProgramDirectory(name);
+  if (platform::GetEntryKind(path) == platform::EntryKind::kNone) return;
+  platform::RecordFile file;
+  file.Assign(path);
+  file.Erase();
+  platform::SyncDirectoryOf(path);
+  Say(std::string(name) + " removed: " + why);
+}
+
+int ForgetUndo(SiteLock& lock) {
+  kit::BuildTexts build;
+  if (!EnterSite(lock, build)) return 1;
+  // Only what cannot be put right is forgotten: a journal that fits is
+  // played through below, as any pass that writes plays it.
+  if (LookAtJournal(InProgramDirectory(kJournalFileName)) == Playback::kMismatch) {
+    Forget(kJournalFileName, "it did not fit the user files");
+  }
+  if (LookAtInterruptedUndo() == UndoFinish::kMismatch) {
+    Forget(kUndoJournalName, "it did not fit the user files");
+  }
+  if (LookAtCutRun() == UndoFinish::kMismatch) {
+    Forget(kUndoTempName, "it did not fit the user files");
+  }
+  if (!PutRightPassesCutShort(lock)) return 1;
+  Forget(kUndoFileName, "the last run can no longer be undone");
+  Say("The user files are taken as they are");
+  return 0;
+}
+
+}  // namespace
+
+int RunForgetUndo() {
+  SiteLock lock;
+  return ForgetUndo(lock);
+}
+
+void LogUndoFinishedLate(const std::string& undone) {
+  formats::ConverterSettings settings;
+  // Without settings the pass refuses in its own line soon after.
+  if (!ReadSettings(settings)) return;
+  LogCommittedWork(settings.LogPath(), UndoLogLines(undone, platform::Now()), "undo");
+}
 
 int RunUndo() {
   SiteLock lock;
@@ -112,7 +173,7 @@ int RunUndo() {
 }
 
 UndoFinish FinishInterruptedUndo(const std::function<bool(const std::string&)>& holdUserFiles,
-                                 std::string& ranAt) {
+                                 std::string& ranAt, std::string* undone) {
   const std::string name = InProgramDirectory(kUndoJournalName);
   if (platform::GetEntryKind(name) == platform::EntryKind::kNone) return UndoFinish::kNone;
   UndoRecord record;
@@ -122,6 +183,7 @@ UndoFinish FinishInterruptedUndo(const std::function<bool(const std::string&)>& 
   if (PutBackRun(record) == journal::PutBack::kMismatch) return UndoFinish::kMismatch;
   RemoveUndoJournal();
   ranAt = RanAtText(record.ranAt);
+  if (undone) *undone = Undone(record);
   return UndoFinish::kFinished;
 }
 

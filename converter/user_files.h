@@ -40,8 +40,10 @@ class UserFiles {
   // The five, in the journal's order (kUserFileNames).
   std::array<platform::RecordFile*, formats::kUserFileCount> Files();
   // Each part of before-images the batches journal goes to `copy` as well.
-  void CopyNotesTo(std::function<void(std::span<const std::uint8_t>)> copy) {
-    journal_.CopyNotesTo(std::move(copy));
+  // `sync` is called once each batch is in the files, before its journal goes.
+  void CopyNotesTo(std::function<void(std::span<const std::uint8_t>)> copy,
+                   std::function<void()> sync = {}) {
+    journal_.CopyNotesTo(std::move(copy), std::move(sync));
   }
   std::int64_t IndexRecords() {
     return Index().FileSize() + std::int64_t(pendingIndex_.size() / formats::kBbsIndexEntrySize);

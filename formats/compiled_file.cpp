@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <stdexcept>
+#include <utility>
 
 #include "kit/keys.h"
 #include "kit/scrambler.h"
 #include "kit/text_dates.h"
 #include "platform/bytes.h"
+#include "platform/io_error.h"
 
 namespace formats {
 namespace {
@@ -59,40 +61,52 @@ std::size_t PutUserPacket(UserRecord::RecordSpan stored, int key, std::span<std:
 }
 
 PacketReader::PacketReader(platform::RecordFile& file)
-    : file_(file),
+    : file_(&file),
+      name_(file.Name()),
       buffer_(kPacketReaderBytes),
+      data_(buffer_.data()),
       fileAt_(file.FilePos()),
       fileSize_(file.FileSize()) {}
 
+// The held bytes are the buffer, read ahead to their end.
+PacketReader::PacketReader(std::span<const std::uint8_t> bytes, std::string name, std::size_t at)
+    : name_(std::move(name)),
+      data_(bytes.data()),
+      next_(std::min(at, bytes.size())),
+      end_(bytes.size()),
+      fileAt_(static_cast<std::int64_t>(bytes.size())),
+      fileSize_(static_cast<std::int64_t>(bytes.size())) {}
+
 void PacketReader::Need(std::size_t n) {
   if (end_ - next_ >= n) return;
+  if (file_ == nullptr) throw platform::IoError(platform::kDiskReadError, name_);
   std::copy(buffer_.begin() + static_cast<std::ptrdiff_t>(next_),
             buffer_.begin() + static_cast<std::ptrdiff_t>(end_), buffer_.begin());
   end_ -= next_;
   next_ = 0;
   const auto more =
       static_cast<std::size_t>(std::min<std::int64_t>(buffer_.size() - end_, fileSize_ - fileAt_));
-  file_.Seek(fileAt_);
-  file_.ReadBlock(std::span<std::uint8_t>(buffer_).subspan(end_, more));
+  file_->Seek(fileAt_);
+  file_->ReadBlock(std::span<std::uint8_t>(buffer_).subspan(end_, more));
   end_ += more;
   fileAt_ += static_cast<std::int64_t>(more);
   // Cut inside the packet: the file itself reports the read past its end.
   if (end_ >= n) return;
-  file_.ReadBlock(std::span<std::uint8_t>(buffer_).first(1));
-  throw platform::IoError(platform::kDiskReadError, file_.Name());
+  file_->ReadBlock(std::span<std::uint8_t>(buffer_).first(1));
+  throw platform::IoError(platform::kDiskReadError, file_->Name());
 }
 
 void PacketReader::Next(std::size_t fixedSize, std::span<std::uint8_t> fixedBuffer) {
   if (fixedBuffer.size() < fixedSize) throw std::invalid_argument("fixed buffer too small");
   Need(1);
-  const std::uint8_t count = buffer_[next_];
+  const std::uint8_t count = data_[next_];
   std::size_t size = 1;
   for (int i = 0; i < count; ++i) {
     Need(size + 1);
-    size += 1 + std::size_t{buffer_[next_ + size]};
+    size += 1 + std::size_t{data_[next_ + size]};
   }
   Need(size + fixedSize);
-  const auto fixed = buffer_.begin() + static_cast<std::ptrdiff_t>(next_ + size);
+  const std::uint8_t* fixed = data_ + next_ + size;
   std::copy(fixed, fixed + static_cast<std::ptrdiff_t>(fixedSize), fixedBuffer.begin());
   packetAt_ = next_;
   textCount_ = count;
@@ -103,9 +117,9 @@ std::string_view PacketReader::Text(int n) {
   text_.clear();
   if (n < 1 || n > textCount_) return text_;
   std::size_t at = packetAt_ + 1;
-  for (int i = 1; i < n; ++i) at += 1 + std::size_t{buffer_[at]};
-  const auto text = buffer_.begin() + static_cast<std::ptrdiff_t>(at + 1);
-  text_.assign(text, text + buffer_[at]);
+  for (int i = 1; i < n; ++i) at += 1 + std::size_t{data_[at]};
+  const std::uint8_t* text = data_ + at + 1;
+  text_.assign(text, text + data_[at]);
   return text_;
 }
 
@@ -131,11 +145,18 @@ std::uint8_t FixedPart::Attribute() const {
   return static_cast<std::uint8_t>(kit::DecodeNumber(platform::GetU8(bytes_, kAttributeOffset), 1));
 }
 
-CompiledHeader CheckCompiledHeader(platform::RecordFile& file, std::string_view networkTag,
-                                   std::string_view ownBuildDate) {
+namespace {
+
+bool IsNumberText(std::string_view text) {
+  std::size_t i = text.find_first_not_of(" \t");
+  if (i == std::string_view::npos) return false;
+  if (text[i] == '-' || text[i] == '+') ++i;
+  return i < text.size() && text[i] >= '0' && text[i] <= '9';
+}
+
+CompiledHeader ReadHeader(PacketReader& packets, std::string_view networkTag,
+                          std::string_view ownBuildDate) {
   CompiledHeader header;
-  file.Seek(0);
-  PacketReader packets(file);
   packets.Next(0, {});
   if (kit::UnscrambleText(packets.Text(1)) != kit::UnscrambleText(networkTag)) return header;
   packets.Next(0, {});
@@ -145,10 +166,46 @@ CompiledHeader CheckCompiledHeader(platform::RecordFile& file, std::string_view 
   }
   packets.Next(0, {});
   header.userCount = kit::TextToNumber(packets.Text(1));
+  header.countIsNumber = IsNumberText(packets.Text(1));
   header.accepted = true;
-  // The reader has read ahead; the user packets are read from here.
-  file.Seek(packets.Position());
+  header.userPacketsAt = packets.Position();
   return header;
+}
+
+}  // namespace
+
+CompiledHeader CheckCompiledHeader(platform::RecordFile& file, std::string_view networkTag,
+                                   std::string_view ownBuildDate) {
+  file.Seek(0);
+  PacketReader packets(file);
+  const CompiledHeader header = ReadHeader(packets, networkTag, ownBuildDate);
+  // The reader has read ahead; the user packets are read from here.
+  if (header.accepted) file.Seek(header.userPacketsAt);
+  return header;
+}
+
+CompiledHeader CheckCompiledHeader(std::span<const std::uint8_t> bytes, const std::string& name,
+                                   std::string_view networkTag, std::string_view ownBuildDate) {
+  PacketReader packets(bytes, name);
+  return ReadHeader(packets, networkTag, ownBuildDate);
+}
+
+UserPacketCount CountUserPackets(std::span<const std::uint8_t> bytes, std::size_t at) {
+  UserPacketCount count;
+  while (at < bytes.size()) {
+    std::size_t end = at + 1;  // past the text count
+    for (int i = 0; i < bytes[at] && end <= bytes.size(); ++i) {
+      end = end < bytes.size() ? end + 1 + std::size_t{bytes[end]} : bytes.size() + 1;
+    }
+    end += kFixedPartSize;
+    if (end > bytes.size()) {
+      count.cutInside = true;
+      return count;
+    }
+    ++count.whole;
+    at = end;
+  }
+  return count;
 }
 
 }  // namespace formats

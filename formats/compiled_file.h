@@ -72,6 +72,10 @@ class PacketWriter {
 class PacketReader {
  public:
   explicit PacketReader(platform::RecordFile& file);
+  // The packets of a file held whole in memory, from byte `at` on; the bytes
+  // stay the caller's and must outlive the reader. A packet cut by the end
+  // throws platform::IoError 100 naming `name`, as the file would.
+  PacketReader(std::span<const std::uint8_t> bytes, std::string name, std::size_t at = 0);
   PacketReader(const PacketReader&) = delete;
   PacketReader& operator=(const PacketReader&) = delete;
 
@@ -90,9 +94,11 @@ class PacketReader {
   // Makes `n` bytes from next_ on lie in the buffer, or throws as a read of
   // them from the file would.
   void Need(std::size_t n);
-  platform::RecordFile& file_;
+  platform::RecordFile* file_ = nullptr;  // none when the bytes are held
+  std::string name_;
   std::vector<std::uint8_t> buffer_;
-  std::size_t next_ = 0, end_ = 0;  // unread bytes of the buffer
+  const std::uint8_t* data_ = nullptr;  // the buffer's, or the held bytes
+  std::size_t next_ = 0, end_ = 0;      // unread bytes of the buffer
   std::int64_t fileAt_ = 0, fileSize_ = 0;
   std::size_t packetAt_ = 0;  // the last packet's texts, from its count byte
   std::uint8_t textCount_ = 0;
@@ -138,9 +144,24 @@ class FixedPart {
 // file stands at the first user packet.
 struct CompiledHeader {
   bool accepted = false;
-  std::int32_t userCount = 0;  // the count packet read as a number, 0 if not one
+  std::int32_t userCount = 0;      // the count packet read as a number, 0 if not one
+  bool countIsNumber = false;      // whether it was one (digits after any blanks)
+  std::int64_t userPacketsAt = 0;  // where the first user packet begins
 };
 CompiledHeader CheckCompiledHeader(platform::RecordFile& file, std::string_view networkTag,
                                    std::string_view ownBuildDate);
+// The same of the file held whole in memory; `name` is what a cut names.
+CompiledHeader CheckCompiledHeader(std::span<const std::uint8_t> bytes, const std::string& name,
+                                   std::string_view networkTag, std::string_view ownBuildDate);
+
+// The user packets of a file held in memory from `at` on, each of one text
+// and a fixed part, counted without converting any: how many are whole, and
+// whether the bytes end inside one. Nothing lies between or after packets,
+// so a packet that is cut is the last thing of the file.
+struct UserPacketCount {
+  std::int64_t whole = 0;
+  bool cutInside = false;
+};
+UserPacketCount CountUserPackets(std::span<const std::uint8_t> bytes, std::size_t at);
 
 }  // namespace formats

@@ -65,7 +65,8 @@ SignatureFile SignCompiledFile(platform::RecordFile& file, std::int64_t sequence
 // end afterwards.
 bool VerifyCompiledFile(platform::RecordFile& file, const SignatureFile& signature,
                         const platform::PublicKey& key);
-// The same of a compiled file held in memory, as a fetch holds it.
+// The same of a compiled file held whole in memory: what it checks is what
+// the caller goes on to read.
 bool VerifyCompiledBytes(std::span<const std::uint8_t> bytes, const SignatureFile& signature,
                          const platform::PublicKey& key);
 

@@ -126,12 +126,20 @@ std::string CompileDatabase(bool interactive) {
   const kit::AttributeGuard attribute;
   CompileKey key;
   LoadCompileKey(key);
+  // Compiling nothing would leave the sites converting the last users
+  // compiled, deleted ones among them, while the administrator is told it
+  // went well.
+  if (UserCount() == 0) {
+    // The box is narrower than the line: its two halves, one under the other.
+    if (interactive) ShowMessageBox("USERS.TDB holds no users", "USERS.TVO was not written");
+    return kNoUsersToCompile;
+  }
   if (key.wanted && !key.loaded) {
     if (interactive) ShowMessageBox(kNotCompiled, key.refusal);
     return key.refusal;
   }
   if (!interactive) {
-    if (UserCount() > 0) WriteCompiledFile(key);
+    WriteCompiledFile(key);
     return {};
   }
   const kit::ScreenGuard screen(kit::OffScreen);
@@ -140,7 +148,7 @@ std::string CompileDatabase(bool interactive) {
   kit::DrawBox({.left = 17, .top = 8, .right = 60, .bottom = 12, .look = kCompileLook});
   ShowBoxText(24, "Compiling File, Please Wait...", kit::color::kWhite + kit::color::kBlink);
   platform::PresentScreen();
-  if (UserCount() > 0) WriteCompiledFile(key);
+  WriteCompiledFile(key);
   ShowBoxText(23, "File Compiled, Press Any Key...", kit::color::kWhite);
   WaitForKey();
   return {};

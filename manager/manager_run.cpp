@@ -44,7 +44,8 @@ RunResult CompileMode(platform::FileNameLock& lock, const std::optional<std::str
   const std::string refusal = CompileDatabase(false);
   UserFile.Close();
   if (!refusal.empty()) {
-    PrintError("ERROR: USERS.TVO was not compiled: " + refusal);
+    // The empty database's line says already what was not written.
+    PrintError(refusal == kNoUsersToCompile ? refusal : "ERROR: USERS.TVO was not compiled: " + refusal);
     return {kExpectedFailure, 0};
   }
   PrintLine("Done!");

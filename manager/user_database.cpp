@@ -49,13 +49,17 @@ void Reopen() {
 
 // The temporary file is complete and on the disk before it takes the place of
 // the database, and takes it only while the database is the file it was made
-// from. The database it replaces is kept as USERS.BAK first.
+// from. The database it replaces is put in place as USERS.BAK first, on the
+// disk.
 Outcome ReplaceUserFile(platform::FileReplacement& temp) {
   UserFile.Close();
   if (!platform::IsStillTheFile(kUserDatabaseName, knownFile)) return Outcome::kChangedElsewhere;
   platform::KeptPrevious previous(kUserDatabaseName, kBackupName, kBackupTempName);
-  if (!temp.CommitOver(knownFile)) return Outcome::kChangedElsewhere;
+  // In place before the new database: a cut between the two leaves USERS.BAK
+  // the database before this change, never the one before the last.
   previous.Keep();
+  if (!temp.CommitOver(knownFile)) return Outcome::kChangedElsewhere;
+  previous.MakePrivate();
   Reopen();
   return Outcome::kWritten;
 }

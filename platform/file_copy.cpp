@@ -77,16 +77,18 @@ KeptPrevious::~KeptPrevious() {
 }
 
 void KeptPrevious::Keep() {
-  if (linked_) {
-    // Its only name now: the mode is the kept file's alone.
-    const std::string temp = HostPath(temp_);
-    detail::CountFileOperation(temp);
-    detail::CountWriteCall();
-    if (chmod(temp.c_str(), 0600) != 0) throw IoError(kAccessDenied, temp);
-  }
   done_ = true;
   // ReplaceFile syncs it before the rename and the directory after it.
   ReplaceFile(temp_, kept_, true);
+}
+
+void KeptPrevious::MakePrivate() {
+  if (!linked_) return;
+  // Its only name now: the mode is the kept file's alone.
+  const std::string kept = HostPath(kept_);
+  detail::CountFileOperation(kept);
+  detail::CountWriteCall();
+  if (chmod(kept.c_str(), 0600) != 0) throw IoError(kAccessDenied, kept);
 }
 
 }  // namespace platform

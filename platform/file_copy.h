@@ -6,8 +6,8 @@
 
 namespace platform {
 
-// Made before `dosName` is replaced, kept once it has been: the file it was
-// then, as `keptDosName`, for its owner alone (mode 600: the file may hold
+// Made and kept before `dosName` is replaced: the file it was then, as
+// `keptDosName`, for its owner alone (mode 600: the file may hold
 // secrets). Where it can, the file itself is kept, by a second link made
 // under `tempDosName` and renamed into place, which costs no copy; where the
 // file system has no links, or the file has a name elsewhere whose mode must
@@ -22,9 +22,15 @@ class KeptPrevious {
   KeptPrevious(const KeptPrevious&) = delete;
   KeptPrevious& operator=(const KeptPrevious&) = delete;
 
-  // Once the replacement is in place: the previous file takes its name.
-  // Without a call the temporary name goes, and nothing is kept.
+  // Before the replacement takes the place of the file: the file as it is
+  // takes the kept name, on the disk, so that the kept file is never older
+  // than the one before the last change, whenever the replacement is cut
+  // short. Without a call the temporary name goes, and nothing is kept.
   void Keep();
+  // Once the replacement is in place: the kept file, a second link of the
+  // replaced one, for its owner alone. (Before, its mode was the live file's
+  // too.)
+  void MakePrivate();
 
  private:
   std::string kept_;

@@ -1,28 +1,28 @@
 #pragma once
-// A digest of files as they stand, to tell later whether any of them has
-// changed: BLAKE2b (libsodium's generic hash), 32 bytes. A file stamped by
-// StampedDigestOfFiles is taken by where it is and its size and modification
-// time, which any later write changes; hashing every byte of a large site's
-// files would cost more than the run that wrote them. A file whose stamp did
-// not hold (not its owner's, a file system of coarse times) is taken by its
-// size and the digests of its pieces of 1 MiB, hashed side by side.
+// Digests of the records of files as they stand, to tell later whether what
+// a pass left in them is still there: BLAKE2b (libsodium's generic hash) of
+// 16 bytes per record. By the bytes alone: a file put back from a copy that
+// holds the same bytes is the same file, and a write that sets the time back
+// is still a write.
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace platform {
 
-using FileDigest = std::array<std::uint8_t, 32>;
+using RecordDigest = std::array<std::uint8_t, 16>;
 
-// Of the files of the DOS names in turn, each with its size, and a missing
-// one as missing, so that no two different sets of files share a digest.
-// A file that is there but cannot be read throws IoError.
-FileDigest DigestOfFiles(const std::vector<std::string>& dosNames);
+RecordDigest DigestOfBytes(std::span<const std::uint8_t> bytes);
 
-// The files' modification times set to a mark of their own within the second
-// they show (a time no later write gives them), then their digest.
-FileDigest StampedDigestOfFiles(const std::vector<std::string>& dosNames);
+// Of the records `records` (numbers from 0, ascending) of `recordSize` bytes
+// of the file of DOS name `dosName`, in the same order; each is cut at the
+// file's end (one wholly past it is taken as empty). The file is read in
+// large blocks, from the first record asked for to the last, and once at
+// most. A file that cannot be opened or read throws IoError.
+std::vector<RecordDigest> DigestOfRecords(const std::string& dosName, std::size_t recordSize,
+                                          const std::vector<std::int64_t>& records);
 
 }  // namespace platform

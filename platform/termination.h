@@ -19,4 +19,9 @@ class DeferTermination {
   sigset_t previous_;
 };
 
+// Within a DeferTermination: a request held back, taken so that it no longer
+// ends the program when the scope ends; its signal number, or 0 when none
+// came. The caller then ends the work its own way.
+int TakeHeldTermination();
+
 }  // namespace platform

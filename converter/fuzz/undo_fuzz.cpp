@@ -32,6 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   converter::UndoRecord record;
   try {
+    // As the next pass reads a PBTAVO.UNT a cut run left.
+    bool complete = false;
+    converter::UndoRecord begun;
+    (void)converter::ReadBegunUndo(file.path.string(), begun, complete);
     if (!converter::ReadUndoFile(file.path.string(), record)) return 0;
   } catch (const platform::IoError&) {
     return 0;

@@ -5,7 +5,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <fstream>
+#include <functional>
+
+#include "converter/compiled_input.h"
 #include "converter/converter_run.h"
+#include "converter/run_options.h"
 #include "kit/progress_bar.h"
 #include "platform/console.h"
 #include "platform/paths.h"
@@ -81,6 +86,48 @@ TEST_F(ConverterScreen, BarsOfSmallTotalsEndFull) {
                 std::string(kit::kProgressWidth, '\xDB'))
           << c.what << ", row " << row;
     }
+  }
+}
+
+// The run converts the bytes it holds and never reads the file again: a
+// USERS.TVO rewritten on the disk after it was loaded (in place, as another
+// process may) changes nothing of the run, and a pair the caller hands it
+// needs no file at all.
+TEST_F(ConverterScreen, ConvertsTheBytesItHoldsWhateverTheFileBecomes) {
+  const fs::path tvo = dir_.path() / "work/USERS.TVO";
+  CompiledInput held;
+  ASSERT_TRUE(LoadCompiledInput(tvo.string(), held));
+  EXPECT_EQ(held.signatureRead, formats::SignatureRead::kMissing);
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"rewritten in place with other users",
+       [&] {
+         WriteCompiledDatabase(dir_.path() / "other.TVO",
+                               {{"Other User", 1234999, 90, DaysFromToday(100), 3},
+                                {"Third User", 1234998, 90, DaysFromToday(100), 3}});
+         std::vector<std::uint8_t> other = ReadBytes(dir_.path() / "other.TVO");
+         other.resize(held.bytes.size());
+         std::fstream out(tvo, std::ios::in | std::ios::out | std::ios::binary);
+         out.write(reinterpret_cast<const char*>(other.data()), std::streamsize(other.size()));
+       }},
+      {"removed", [&] { fs::remove(tvo); }},
+  };
+  for (const Case& c : cases) {
+    WriteProBoardFiles(dir_.path() / "pb/users",
+                       {MakeSiteUser("Known User", 50), MakeSiteUser("Expired User", 50),
+                        MakeSiteUser("Leaving User", 50)});
+    c.change();
+    RunOptions options;
+    options.input = &held;
+    platform::ScriptedConsole console;
+    ASSERT_EQ(RunConverter(options), 0) << c.what << console.Screen();
+    const std::vector<formats::BbsUser> users = ReadBbsUsers(dir_.path() / "pb/users");
+    ASSERT_EQ(users.size(), 4u) << c.what;
+    EXPECT_EQ(users[0].Security(), 30) << c.what;
+    EXPECT_EQ(users[3].Security(), 40) << c.what;
   }
 }
 

@@ -14,6 +14,7 @@
 #include "converter/run_memory.h"
 #include "formats/user_record.h"
 #include "kit/keys.h"
+#include "kit/scrambler.h"
 #include "site_fixture.h"
 #include "test-support/unusual_files.h"
 
@@ -120,8 +121,10 @@ TEST_F(PbtavoRun, ConvertsShowsTheCountsAndLogsThem) {
   EXPECT_TRUE(Contains(r.out, "\n1 Users were updated.\n"));
   EXPECT_TRUE(Contains(r.out, "\n1 Users were moved to Basic Security.\n"));
   EXPECT_TRUE(Contains(r.out, "\n1 Users were deleted.\n"));
-  EXPECT_TRUE(
-      Contains(r.out, "Memory space required: " + std::to_string(RunMemoryRequired(3)) + " Bytes"));
+  EXPECT_TRUE(Contains(
+      r.out, "Memory space required: " +
+                 std::to_string(RunMemoryRequired(3, fs::file_size(Work() / "USERS.TVO"))) +
+                 " Bytes"));
   EXPECT_TRUE(Contains(r.out, "\n" + std::string(36, ' ') + "Site #12")) << r.out;
   EXPECT_TRUE(Contains(r.out, "PBTAVO - Converts TAVO's users to ProBoard - "));
   EXPECT_TRUE(Contains(r.out, "Convering TAVO into BBS users database:"));
@@ -312,17 +315,41 @@ TEST_F(PbtavoRun, CountThatIsNotANumberStillConvertsEveryUser) {
   EXPECT_TRUE(Contains(r.out, "\n1 New users were added to database.\n")) << r.out;
 }
 
+// The conversion is committed by then: the run says it and ends well, and
+// its undo record stays.
 TEST_F(PbtavoRun, MissingLogPathIsReportedAfterACompleteConversion) {
   settings_.SetLogPath((dir_.path() / "nowhere").string());
   WriteSettings();
   RunResult r = Run();
-  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.code, 0);
+  EXPECT_TRUE(fs::exists(Prog() / "PBTAVO.UND"));
   EXPECT_TRUE(Contains(r.out, std::string(kNoLogPath) + ": " + (dir_.path() / "nowhere").string() +
                                   "\nThe conversion is complete; only its entry in PBTAVO.LOG "
                                   "is missing.\n"))
       << r.out;
   EXPECT_TRUE(Contains(r.out, "\n1 New users were added to database.\n"));
   EXPECT_EQ(ReadBbsUsers(Users()).size(), 4u);
+}
+
+// A log that is there but cannot be written (a full disk, here a read-only
+// mount): the conversion is committed, so the run warns in one line, ends
+// well and can be undone.
+TEST_F(PbtavoRun, LogThatCannotBeWrittenWarnsAndTheRunStaysUndoable) {
+  if (!testsupport::ReadOnlyMountsAvailable()) GTEST_SKIP() << "no read-only bind mounts here";
+  WriteText(Work() / "PBTAVO.LOG", "older entries\r\n");
+  const std::vector<std::vector<std::uint8_t>> before = ProBoardFileBytes(Users());
+  readOnly_ = {(Work() / "PBTAVO.LOG").string()};
+  RunResult r = Run();
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
+  EXPECT_TRUE(Contains(r.out, "WARNING: PBTAVO.LOG not written (")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "); the work is done and kept")) << r.out;
+  EXPECT_TRUE(r.err.empty()) << r.err;
+  EXPECT_EQ(ReadBbsUsers(Users()).size(), 4u);
+  RunResult undo = Run("", "--undo");
+  EXPECT_EQ(undo.code, 0) << undo.out << undo.err;
+  EXPECT_TRUE(Contains(undo.out, "WARNING: PBTAVO.LOG not written (")) << undo.out;
+  EXPECT_EQ(ProBoardFileBytes(Users()), before);
+  EXPECT_EQ(ReadText(Work() / "PBTAVO.LOG"), "older entries\r\n");
 }
 
 // A site may keep its settings, ProBoard's configuration and the database it
@@ -358,7 +385,7 @@ TEST_P(PbtavoLinkAtTheLog, IsNeverAppendedThrough) {
   if (!dangling) WriteText(victim, "someone else's");
   fs::create_symlink(victim, Work() / "PBTAVO.LOG");
   RunResult r = Run();
-  EXPECT_EQ(r.code, 1) << r.out << r.err;
+  EXPECT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_TRUE(Contains(r.out, kNoLogPath)) << r.out;
   EXPECT_TRUE(Contains(r.out, "\n1 New users were added to database.\n")) << r.out;
   if (dangling) {
@@ -407,7 +434,8 @@ TEST_P(PbtavoSpecialFiles, EndAtOnceWithTheConvertersLineForTheFile) {
   };
   const std::string before = site();
   RunResult r = Run();
-  EXPECT_EQ(r.code, 1) << r.out << r.err;
+  // Only the log is read after the conversion, which is done by then.
+  EXPECT_EQ(r.code, file.afterConversion ? 0 : 1) << r.out << r.err;
   const std::string all = r.out + r.err;
   const std::size_t first = all.find(file.message);
   EXPECT_NE(first, std::string::npos) << all;
@@ -536,18 +564,70 @@ INSTANTIATE_TEST_SUITE_P(
                 100}),
     [](const ::testing::TestParamInfo<Refusal>& test) { return std::string(test.param.name); });
 
-TEST_F(PbtavoRun, DatabaseCutInsideAPacketKeepsTheUsersBefore) {
+// USERS.TVO is read whole and its whole structure checked before anything
+// is written: a file cut anywhere, or holding more users than it counts,
+// leaves the five files as they were, no log, no undo record, with one line
+// and the exit code of a read error.
+TEST_F(PbtavoRun, CutOrDamagedDatabaseIsRefusedBeforeAnyWrite) {
+  users_.push_back({"Last User", 1234571, 40, DaysFromToday(0), 3});
+  WriteCompiledDatabase(Work() / "USERS.TVO", users_);
+  const std::vector<std::uint8_t> whole = ReadBytes(Work() / "USERS.TVO");
+  const std::size_t lastPacket = 2 + kit::ScrambleText("Last User").size() + 11;
+  struct Case {
+    const char* what;
+    std::vector<std::uint8_t> bytes;
+    std::string says;
+    int code;
+  };
+  std::vector<std::uint8_t> longer = whole;
+  {
+    const std::vector<std::uint8_t> extra(whole.end() - std::ptrdiff_t(lastPacket), whole.end());
+    longer.insert(longer.end(), extra.begin(), extra.end());
+  }
+  const std::vector<Case> cases = {
+      {"at the header", {whole.begin(), whole.begin() + 5}, "Runtime error 100", 100},
+      {"in a packet",
+       {whole.begin(), whole.end() - std::ptrdiff_t(lastPacket) + 4},
+       "USERS.TVO ends after 4 of 5 users: cut short in transit? Nothing was changed",
+       100},
+      {"between packets",
+       {whole.begin(), whole.end() - std::ptrdiff_t(lastPacket)},
+       "USERS.TVO ends after 4 of 5 users: cut short in transit? Nothing was changed",
+       100},
+      {"one byte short",
+       {whole.begin(), whole.end() - 1},
+       "USERS.TVO ends after 4 of 5 users: cut short in transit? Nothing was changed",
+       100},
+      {"a user more than it counts", longer,
+       "USERS.TVO holds 6 users where it counts 5: damaged? Nothing was changed", 100},
+  };
+  const std::vector<std::vector<std::uint8_t>> before = ProBoardFileBytes(Users());
+  for (const Case& c : cases) {
+    WriteBytes(Work() / "USERS.TVO", c.bytes);
+    RunResult r = Run();
+    EXPECT_EQ(r.code, c.code) << c.what << r.out << r.err;
+    EXPECT_TRUE(Contains(r.out + r.err, c.says)) << c.what << r.out << r.err;
+    EXPECT_EQ(ProBoardFileBytes(Users()), before) << c.what;
+    EXPECT_FALSE(fs::exists(Work() / "PBTAVO.LOG")) << c.what;
+    EXPECT_FALSE(fs::exists(Prog() / "PBTAVO.UND")) << c.what;
+    EXPECT_FALSE(fs::exists(Prog() / "PBTAVO.UNT")) << c.what;
+  }
+  // The whole file converts after all of them.
+  WriteBytes(Work() / "USERS.TVO", whole);
+  EXPECT_EQ(Run().code, 0);
+}
+
+// Thousands are grouped in the count a sysop reads.
+TEST_F(PbtavoRun, CutLargeDatabaseCountsItsUsersInThousands) {
+  std::vector<TvoUser> many;
+  many.reserve(1500);
+  for (int i = 0; i < 1500; ++i) many.push_back({"User " + std::to_string(10000 + i), 1, 20, 0, 1});
+  WriteCompiledDatabase(Work() / "USERS.TVO", many);
   std::vector<std::uint8_t> whole = ReadBytes(Work() / "USERS.TVO");
   WriteBytes(Work() / "USERS.TVO", {whole.begin(), whole.end() - 3});
   RunResult r = Run();
-  EXPECT_EQ(r.code, 100) << r.out << r.err;
-  EXPECT_TRUE(Contains(r.err, "Runtime error 100")) << r.err;
-  std::vector<BbsUser> bbs = ReadBbsUsers(Users());
-  ASSERT_EQ(bbs.size(), 3u);  // the new user's packet was the one cut
-  EXPECT_EQ(bbs[0].Security(), 30);
-  EXPECT_EQ(bbs[1].Security(), 5);
-  EXPECT_TRUE(bbs[2].Deleted());
-  EXPECT_FALSE(fs::exists(Work() / "PBTAVO.LOG"));
+  EXPECT_EQ(r.code, 100);
+  EXPECT_TRUE(Contains(r.out, "USERS.TVO ends after 1,499 of 1,500 users")) << r.out;
 }
 
 // A base whose five files disagree in their record counts is refused before
@@ -658,7 +738,9 @@ TEST_F(PbtavoRun, SiteBeyondTheProcessLimitIsRefusedBeforeItsIndexIsLoaded) {
   EXPECT_EQ(r.code, 1) << r.out << r.err;
   EXPECT_TRUE(Contains(r.out, "WORNING! Not enough memory")) << r.out << r.err;
   EXPECT_TRUE(Contains(
-      r.out, "Memory space required: " + std::to_string(RunMemoryRequired(kUsers)) + " Bytes"));
+      r.out, "Memory space required: " +
+                 std::to_string(RunMemoryRequired(kUsers, fs::file_size(Work() / "USERS.TVO"))) +
+                 " Bytes"));
   EXPECT_TRUE(r.err.empty()) << r.err;
   for (const auto& [name, size] : files) EXPECT_EQ(fs::file_size(Users() / name), kUsers * size);
   EXPECT_FALSE(fs::exists(Work() / "PBTAVO.LOG"));

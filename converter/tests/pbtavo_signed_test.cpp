@@ -172,7 +172,15 @@ TEST_F(SignedSite, ConvertsTheAdministratorsCompilesAndRefusesEveryOtherPairUnto
     pair.tvo[at] ^= 0x01;
     return pair;
   };
+  // Cut in transit, with its genuine USERS.SIG.
+  const auto cut = [&](std::size_t keep) {
+    return Pair{{next.tvo.begin(), next.tvo.begin() + std::ptrdiff_t(keep)}, next.sig};
+  };
   const std::vector<Spoilt> cases = {
+      {"USERS.TVO cut at the header", [&] { return cut(5); }, kSignatureSizeDiffers},
+      {"USERS.TVO cut in a packet", [&] { return cut(next.tvo.size() - 6); },
+       kSignatureSizeDiffers},
+      {"USERS.TVO one byte short", [&] { return cut(next.tvo.size() - 1); }, kSignatureSizeDiffers},
       {"a byte at the start of USERS.TVO", [&] { return changedByte(0); }, kSignatureDoesNotVerify},
       {"a byte in the middle of USERS.TVO", [&] { return changedByte(next.tvo.size() / 2); },
        kSignatureDoesNotVerify},
@@ -295,6 +303,30 @@ TEST_F(SignedSite, SiteWithoutASignerLineConvertsSignedAndUnsignedFilesAlike) {
   }
 }
 
+// USERS.SIG, PBTAVO.SEQ and the SIGNER line as a DOS machine or an ASCII
+// transfer gives them, or as a Unix one does: read alike.
+TEST_F(SignedSite, SignatureSequenceAndSignerLineReadWithEitherLineEnd) {
+  const auto withEnds = [](std::vector<std::uint8_t> bytes, const std::string& end) {
+    std::string text(bytes.begin(), bytes.end()), out;
+    std::erase(text, '\r');
+    for (char c : text) out += c == '\n' ? end : std::string(1, c);
+    return Bytes(out);
+  };
+  const std::vector<std::uint8_t> keys = ReadBytes(Prog() / "SITEKEYS.CFG");
+  const Pair compiled = Compile(Admin(), {"Ann Able", "Known User"});
+  for (const std::string end : {"\n", "\r\n"}) {
+    SCOPED_TRACE(end == "\n" ? "LF" : "CR LF");
+    WriteBytes(Prog() / "SITEKEYS.CFG", withEnds(keys, end));
+    fs::permissions(Prog() / "SITEKEYS.CFG", fs::perms::owner_read | fs::perms::owner_write);
+    WriteBytes(Sequence(), Bytes("1" + end));
+    fs::permissions(Sequence(), fs::perms::owner_read | fs::perms::owner_write);
+    Deliver({compiled.tvo, withEnds(*compiled.sig, end)});
+    const testsupport::ShellOutcome run = Pbtavo();
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(SequenceText(), std::to_string(SignatureOf(compiled).sequence) + "\r\n");
+  }
+}
+
 // PBTAVO.SEQ under the rules of the key files: what is no regular file is
 // never waited on, what others could write is refused, a damaged number is
 // not taken for none; each in one line, with nothing changed.
@@ -325,6 +357,7 @@ TEST_F(SignedSite, SequenceFileThatCannotBeTrustedRefusesTheRun) {
       {"no number", text("five\r\n", ownerOnly), "damaged"},
       {"a second line", text("5\r\n6\r\n", ownerOnly), "damaged"},
       {"empty", text("", ownerOnly), "damaged"},
+      {"leading zeros", text("05\r\n", ownerOnly), "damaged"},
   };
   Deliver(Compile(Admin(), {"Ann Able", "Known User"}));
   const std::vector<std::vector<std::uint8_t>> site = ProBoardFileBytes(Users());

@@ -19,6 +19,8 @@
 #include "converter/batch_journal.h"
 #include "converter/converter_run.h"
 #include "converter/run_memory.h"
+#include "converter/site_start.h"
+#include "converter/undo_file.h"
 #include "platform/file_name_lock.h"
 #include "platform/record_file.h"
 #include "site_fixture.h"
@@ -134,10 +136,12 @@ class PbtavoStop : public ::testing::Test {
   }
 
   // After a run cut short (and the next run too, at its write `againAt`,
-  // unless 0): the journal it left, played back by a run that stops right
-  // after it, must put the files back exactly as the batch that was cut
-  // found them; a run cut where there was no journal must have left them so
-  // already. Then the next run must end the site as the uninterrupted one.
+  // unless 0): the journal it left and PBTAVO.UNT, played back by a run that
+  // stops right after them, must put the files back exactly as before the
+  // cut run; a run cut where there was no journal must have left them at a
+  // batch's edge, and the pass after it must take the committed batches back
+  // just as well. Then the next run must end the site as the uninterrupted
+  // one.
   // True when a journal was played back.
   bool RerunEndsAs(const std::vector<fs::path>& edges, long againAt = 0) {
     // timeout's SIGKILL takes timeout itself down at once, so the run it
@@ -153,6 +157,7 @@ class PbtavoStop : public ::testing::Test {
       rolledBack = PlayBackOnly(edges);
     } else {
       EXPECT_TRUE(AtABatchEdge(edges));
+      TakenBackWhole(edges);
     }
     EXPECT_EQ(Run("exec"), 0) << Out() << Err();
     EXPECT_EQ(Out().find(kRolledBackLine), std::string::npos) << Out();
@@ -196,8 +201,23 @@ class PbtavoStop : public ::testing::Test {
         EXPECT_LE(cut[i], ProBoardFileSizes(edges[batch + 1])[i]) << kUserFileNames[i];
       }
     }
-    EXPECT_TRUE(SameUserFiles(Users(), edges[batch])) << "not as batch " << batch + 1 << " began";
+    // And the batches it committed before, taken back from PBTAVO.UNT: the
+    // run cut short is gone whole, never half there.
+    EXPECT_NE(Out().find(kCutRunTakenBackLine), std::string::npos) << Out();
+    EXPECT_TRUE(SameUserFiles(Users(), edges.front())) << "cut in batch " << batch + 1;
     return rolledBack;
+  }
+
+  // A run cut where it left no batch journal, taken back by a pass that then
+  // stops: the files are as before it, or as after it when it was through.
+  void TakenBackWhole(const std::vector<fs::path>& edges) {
+    fs::path away = Work() / "USERS.TVO.away";
+    fs::rename(Database(), away);
+    Run("exec");
+    fs::rename(away, Database());
+    EXPECT_TRUE(SameUserFiles(Users(), edges.front()) || SameUserFiles(Users(), edges.back()))
+        << "between before and after the run: " << Out();
+    EXPECT_FALSE(fs::exists(Prog() / kUndoTempName));
   }
 
   // Byte for byte as at the start of a batch or at the end of the run.
@@ -313,9 +333,14 @@ TEST_F(PbtavoStop, KilledAtRandomMomentsTheNextRunEndsAsAnUninterruptedOne) {
 // played back onto them: the run stops before it changes anything.
 TEST_F(PbtavoStop, AJournalThatDoesNotFitTheFilesStopsTheRun) {
   Build(30, 200);
-  Restore();
-  ASSERT_EQ(Run("TAVO_EXIT_AT_WRITE=6 exec"), platform::kExitAtWriteStatus);
-  ASSERT_TRUE(fs::exists(Journal()));
+  // Cut where the journal has its header, past the undo file's start.
+  for (long n = 6; n < 40 && !JournalStartSizes(Journal()); ++n) {
+    Restore();
+    fs::remove(Journal());
+    ASSERT_EQ(Run("TAVO_EXIT_AT_WRITE=" + std::to_string(n) + " exec"),
+              platform::kExitAtWriteStatus);
+  }
+  ASSERT_TRUE(JournalStartSizes(Journal()));
   std::vector<std::uint8_t> journal = ReadBytes(Journal());
   for (const char* change : {"shorter", "missing"}) {
     SCOPED_TRACE(change);
@@ -342,8 +367,8 @@ TEST_F(PbtavoStop, AJournalThatDoesNotFitTheFilesStopsTheRun) {
 }
 
 // SIGTERM at moments from the start of the run to its end, as long as an
-// uninterrupted run takes on this machine: whatever was converted by then is
-// in all five files, each index entry on its user.
+// uninterrupted run takes on this machine: the run ends whole, or takes back
+// every batch it committed; never a site between the two.
 TEST_F(PbtavoStop, TerminatedAtAnyMomentLeavesTheFilesInStep) {
   Build(2000, 300000);
   const fs::path done = RunFromThePristineSite("users.done");
@@ -362,14 +387,20 @@ TEST_F(PbtavoStop, TerminatedAtAnyMomentLeavesTheFilesInStep) {
     if (code == 124 && fs::exists(Work() / "PBTAVO.LOG")) {
       EXPECT_TRUE(SameUserFiles(Users(), done)) << "logged after " << seconds << "s, not finished";
     }
+    // Stopped, the run ends whole or takes itself back whole.
+    EXPECT_TRUE(SameUserFiles(Users(), done) || SameUserFiles(Users(), Original()))
+        << "between before and after, stopped after " << seconds << "s";
+    EXPECT_FALSE(fs::exists(Prog() / kUndoTempName));
+    fs::remove(Work() / "PBTAVO.LOG");
   }
 }
 
 // USERS.BBS that cannot grow beyond a limit, reached in the last commit of
-// the run or halfway through a batch: the run stops with the write error,
-// shows no counts and logs nothing; the batch leaves all five files again,
-// its known users' changes with it, and the next run ends the site exactly
-// as one that was never stopped.
+// the run, halfway through a batch or in the second batch: the run stops
+// with the write error, shows no counts and logs nothing; the run leaves all
+// five files again, every batch it committed and its known users' changes
+// with it, and the next run ends the site exactly as one that was never
+// stopped.
 struct SizeLimit {
   const char* name;
   int newcomers;
@@ -411,7 +442,10 @@ TEST_P(PbtavoFileLimit, StopsWithTheWriteErrorAndLeavesTheFilesInStep) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, PbtavoFileLimit,
                          ::testing::Values(SizeLimit{"InTheLastCommit", 100, 50},
-                                           SizeLimit{"HalfwayThroughABatch", 3000, 1500}),
+                                           SizeLimit{"HalfwayThroughABatch", 3000, 1500},
+                                           // The first batch committed, then taken
+                                           // back with the second: whole or not at all.
+                                           SizeLimit{"InTheSecondBatch", 50000, 47000}),
                          [](const ::testing::TestParamInfo<SizeLimit>& test) {
                            return std::string(test.param.name);
                          });

@@ -150,9 +150,10 @@ TEST_P(PbtavoInTerminal, BarsMoveAsTheRunGoesAndTheColouredScreenStaysAfterIt) {
   EXPECT_EQ(row(21), "ERROR: LOG path does not exist: " + (dir_.path() / "no-such-dir").string())
       << pane.Text();
   for (int x = 1; x <= 30; ++x) EXPECT_EQ(at(x, 21), 0x0C) << "error line, column " << x;
+  // The conversion is done all the same: the log's line is no failure.
   EXPECT_EQ(row(22), "The conversion is complete; only its entry in PBTAVO.LOG is missing.");
-  EXPECT_EQ(at(1, 22), 0x07);
-  EXPECT_EQ(row(23), "exit=1");
+  EXPECT_EQ(at(1, 22), 0x0E) << "a warning";
+  EXPECT_EQ(row(23), "exit=0");
   EXPECT_EQ(at(1, 23), 0x07) << "the colours end with the screen";
   // Where the live picture had a screen of its own, the shell's lines keep
   // just the final one.

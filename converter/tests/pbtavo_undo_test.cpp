@@ -6,9 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <functional>
 #include <regex>
 
+#include "converter/batch_journal.h"
 #include "converter/converter_run.h"
+#include "converter/journal_format.h"
+#include "converter/site_start.h"
 #include "converter/undo_file.h"
 #include "converter/undo_run.h"
 #include "platform/record_file.h"
@@ -19,6 +24,7 @@
 namespace converter::testing {
 
 using formats::kBbsUserSize;
+using testsupport::ShellQuoted;
 
 namespace {
 
@@ -155,41 +161,214 @@ class PbtavoUndoAt : public ::testing::Test {
   SiteRun site_;
 };
 
-// A user who logged on since, a record appended, the index or an extension
-// record touched: whatever changed would be lost, so nothing is undone.
-TEST_F(PbtavoUndoAt, FilesChangedAfterTheRunAreRefusedAndLeftAsTheyAre) {
-  struct Change {
-    const char* what;
-    const char* file;
-    std::uintmax_t at;  // the byte changed; past the end: a record appended
-  };
-  const Change changes[] = {{"a caller logged on", "USERS.BBS", kBbsUserSize * 3 + 460},
-                            {"a user appended", "LASTREAD.BBS", ~std::uintmax_t(0)},
-                            {"the index", "USERSIDX.BBS", 5},
-                            {"an extension record", "USERSXI.BBS", 17}};
+// The undo judges by what the files hold where the run left its records:
+// the same bytes put back by a copy undo, whatever their times and inodes;
+// a change to a record the run rewrote, or a user appended after it,
+// refuses whatever the time says; a change to a record the run did not
+// touch is no reason to refuse, and is kept.
+TEST_F(PbtavoUndoAt, JudgesByWhatTheRunLeftInItsRecords) {
   const fs::path after = site_.Root() / "users.after";
   KeepWithTimes(site_.Users(), after);
-  for (const Change& change : changes) {
-    SCOPED_TRACE(change.what);
+  const std::vector<std::uint8_t> undo = ReadBytes(site_.Prog() / kUndoFileName);
+  const std::string users = ShellQuoted(site_.Users().string());
+  const std::string kept = ShellQuoted(after.string());
+  // Callers 0, 3, 6... are in USERS.TVO and were rewritten; caller 1 not.
+  const std::uintmax_t rewritten = kBbsUserSize * 3 + 100, untouched = kBbsUserSize * 1 + 100;
+  const auto write4 = [](const fs::path& file, std::uintmax_t at) {
+    std::vector<std::uint8_t> bytes = ReadBytes(file);
+    for (std::uintmax_t i = at; i < at + 4; ++i) bytes[i] ^= 0xFF;
+    std::fstream out(file, std::ios::in | std::ios::out | std::ios::binary);
+    out.seekp(std::streamoff(at));
+    out.write(reinterpret_cast<const char*>(bytes.data() + at), 4);
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    const char* refusal;  // none: undone
+  };
+  const std::string bbs = (site_.Users() / "USERS.BBS").string();
+  const Case cases[] = {
+      {"restored by cp -r",
+       [&] {
+         ASSERT_EQ(std::system(("rm -r " + users + " && cp -r " + kept + " " + users).c_str()), 0);
+       },
+       nullptr},
+      {"restored by cp -a",
+       [&] {
+         ASSERT_EQ(std::system(("rm -r " + users + " && cp -a " + kept + " " + users).c_str()), 0);
+       },
+       nullptr},
+      {"4 bytes into a rewritten record, then touch -d",
+       [&] {
+         write4(bbs, rewritten);
+         ASSERT_EQ(std::system(("touch -d '2001-02-03 04:05' " + ShellQuoted(bbs)).c_str()), 0);
+       },
+       "ERROR: USERS.BBS, user 4, changed"},
+      {"4 bytes into a rewritten record, then touch -r",
+       [&] {
+         write4(bbs, rewritten);
+         ASSERT_EQ(std::system(("touch -r " + ShellQuoted((after / "USERS.BBS").string()) + " " +
+                                ShellQuoted(bbs))
+                                   .c_str()),
+                   0);
+       },
+       "ERROR: USERS.BBS, user 4, changed"},
+      {"a user appended by the BBS",
+       [&] {
+         std::vector<std::uint8_t> bytes = ReadBytes(bbs);
+         bytes.resize(bytes.size() + kBbsUserSize, 'x');
+         WriteBytes(bbs, bytes);
+       },
+       "ERROR: USERS.BBS grew by user "},
+      {"4 bytes into a record the run did not touch", [&] { write4(bbs, untouched); }, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
     PutBackInPlace(after, site_.Users());
-    std::vector<std::uint8_t> bytes = ReadBytes(site_.Users() / change.file);
-    if (change.at < bytes.size()) {
-      bytes[change.at] ^= 0x01;
-    } else {
-      bytes.resize(bytes.size() + 400);
-    }
-    WriteBytes(site_.Users() / change.file, bytes);
+    WriteBytes(site_.Prog() / kUndoFileName, undo);
+    fs::permissions(site_.Prog() / kUndoFileName, fs::perms::owner_read | fs::perms::owner_write);
+    c.change();
+    const std::vector<std::uint8_t> changedBbs = ReadBytes(bbs);
     const std::string before = SiteContents(site_);
     SiteRunResult r = site_.Pbtavo("--undo");
-    EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.out.find(kUndoChanged), std::string::npos) << r.out;
-    EXPECT_EQ(SiteContents(site_), before);
+    if (c.refusal) {
+      EXPECT_EQ(r.code, 1) << r.out;
+      EXPECT_NE(r.out.find(std::string(c.refusal)), std::string::npos) << r.out;
+      EXPECT_NE(r.out.find(kUndoChanged), std::string::npos) << r.out;
+      EXPECT_EQ(SiteContents(site_), before);
+      continue;
+    }
+    EXPECT_EQ(r.code, 0) << r.out;
+    // The original files, but for the change the run had no part in.
+    std::vector<std::uint8_t> expected = ReadBytes(site_.Original() / "USERS.BBS");
+    for (std::uintmax_t i = untouched; i < untouched + 4; ++i) {
+      if (changedBbs[i] != ReadBytes(after / "USERS.BBS")[i]) expected[i] = changedBbs[i];
+    }
+    EXPECT_EQ(ReadBytes(bbs), expected);
+    for (const char* name : {"USERSPB.BBS", "USERSIDX.BBS", "USERSXI.BBS", "LASTREAD.BBS"}) {
+      EXPECT_EQ(ReadBytes(site_.Users() / name), ReadBytes(site_.Original() / name)) << name;
+    }
   }
-  // Put back as the run left them, the files are undone: what refused the
-  // undo above was each change.
-  PutBackInPlace(after, site_.Users());
-  EXPECT_EQ(site_.Pbtavo("--undo").code, 0);
-  EXPECT_TRUE(SameUserFiles(site_.Users(), site_.Original()));
+}
+
+// A journal or undo record that no longer fits the user files stops every
+// pass with the same lines, naming the file and the way out, and changes
+// nothing; --forget-undo then takes the files as they are, and the site
+// converts again.
+TEST_F(PbtavoUndoAt, JournalOfNoUseStopsEveryPassAlikeUntilItIsForgotten) {
+  const std::vector<std::uint8_t> undo = ReadBytes(site_.Prog() / kUndoFileName);
+  journal::Reader in(undo);
+  journal::Contents contents;
+  ASSERT_TRUE(journal::ReadHeader(in, journal::kUndoMagic, contents));
+  journal::FileSizes larger = contents.sizes;
+  for (std::int64_t& size : larger) size += 1 << 20;
+  struct Case {
+    const char* what;
+    const char* file;
+    std::vector<std::uint8_t> bytes;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"a batch journal naming larger files", kJournalFileName,
+       journal::HeaderBytes(journal::kBatchMagic, contents.directory, larger), kJournalMismatch},
+      {"an undo journal that is damaged", kUndoJournalName,
+       std::vector<std::uint8_t>(undo.begin(), undo.begin() + std::ptrdiff_t(undo.size() / 2)),
+       kUndoJournalMismatch},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(site_.Prog() / c.file, c.bytes);
+    const std::string before = SiteContents(site_);
+    for (const char* pass : {"", "--dry-run", "--undo", "--rebuild-index"}) {
+      SiteRunResult r = site_.Pbtavo(pass);
+      EXPECT_EQ(r.code, 1) << pass << r.out;
+      const std::size_t at = r.out.find(c.says);
+      ASSERT_NE(at, std::string::npos) << pass << r.out;
+      EXPECT_EQ(r.out.substr(at),
+                std::string(c.says) + "\n" + kWayOut[0] + "\n" + kWayOut[1] + "\n")
+          << pass;
+      EXPECT_EQ(SiteContents(site_), before) << pass;
+    }
+    SiteRunResult forget = site_.Pbtavo("--forget-undo");
+    EXPECT_EQ(forget.code, 0) << forget.out;
+    EXPECT_NE(forget.out.find(std::string(c.file) + " removed: it did not fit the user files"),
+              std::string::npos)
+        << forget.out;
+    EXPECT_FALSE(fs::exists(site_.Prog() / c.file));
+    EXPECT_FALSE(fs::exists(site_.Prog() / kUndoFileName));
+    EXPECT_EQ(site_.Pbtavo("--undo").code, 1);
+    EXPECT_EQ(site_.Pbtavo().code, 0);
+    EXPECT_TRUE(fs::exists(site_.Prog() / kUndoFileName));
+  }
+}
+
+// An undo file begun by a run that was killed (or that met a full disk as
+// it began) is of no use: every pass that writes removes it first, even one
+// that then refuses; a dry run leaves it.
+TEST_F(PbtavoUndoAt, UndoFileBegunByARunThatDiedIsRemovedByThePassesThatWrite) {
+  fs::rename(site_.Work() / "USERS.TVO", site_.Root() / "USERS.TVO");
+  for (const char* pass : {"--dry-run", "", "--rebuild-index", "--undo"}) {
+    SCOPED_TRACE(pass);
+    WriteBytes(site_.Prog() / kUndoTempName, {});
+    site_.Pbtavo(pass);
+    EXPECT_EQ(fs::exists(site_.Prog() / kUndoTempName), std::string(pass) == "--dry-run");
+  }
+}
+
+// A run cut short by a kill at any of its writes leaves the site as the run
+// before it left it, once the next pass has taken the cut run back; that
+// pass is an undo here, which then undoes the run before, complete.
+TEST_F(PbtavoUndoAt, RunCutShortIsTakenBackWholeAndTheRunBeforeStaysUndoable) {
+  const fs::path after = site_.Root() / "users.after";
+  KeepWithTimes(site_.Users(), after);
+  const std::vector<std::uint8_t> undo = ReadBytes(site_.Prog() / kUndoFileName);
+  std::vector<TvoUser> second = Packets(30, 90, true, true);
+  for (TvoUser& user : second) user.security = std::uint16_t(user.security + 40);
+  WriteCompiledDatabase(site_.Work() / "USERS.TVO", second);
+  bool completed = false;
+  for (long n = 1; !completed && n < 400; n += 1 + n / 4) {
+    SCOPED_TRACE("ended at write " + std::to_string(n));
+    PutBackInPlace(after, site_.Users());
+    WriteBytes(site_.Prog() / kUndoFileName, undo);
+    fs::permissions(site_.Prog() / kUndoFileName, fs::perms::owner_read | fs::perms::owner_write);
+    const SiteRunResult cut = site_.Pbtavo("", "TAVO_EXIT_AT_WRITE=" + std::to_string(n) + " exec");
+    completed = cut.code == 0;
+    if (completed) break;
+    ASSERT_EQ(cut.code, platform::kExitAtWriteStatus) << cut.out;
+    // Cut after its undo record was in place (as it logged), the run was
+    // complete: the undo takes back that run, and the one before stays.
+    bool throughRun = ReadBytes(site_.Prog() / kUndoFileName) != undo;
+    if (fs::exists(site_.Prog() / kUndoTempName)) {
+      UndoRecord begun;
+      bool complete = false;
+      throughRun =
+          ReadBegunUndo((site_.Prog() / kUndoTempName).string(), begun, complete) && complete;
+    }
+    const SiteRunResult r = site_.Pbtavo("--undo");
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(SameUserFiles(site_.Users(), throughRun ? after : site_.Original())) << r.out;
+    for (const char* left : {kUndoTempName, kUndoJournalName, kJournalFileName}) {
+      EXPECT_FALSE(fs::exists(site_.Prog() / left)) << left;
+    }
+  }
+  EXPECT_TRUE(completed);
+}
+
+// A damaged undo record: --undo says so and shows the way out, which forgets
+// it; a run just replaces it.
+TEST_F(PbtavoUndoAt, DamagedUndoRecordShowsTheWayOut) {
+  std::vector<std::uint8_t> undo = ReadBytes(site_.Prog() / kUndoFileName);
+  undo.resize(undo.size() - 3);
+  WriteBytes(site_.Prog() / kUndoFileName, undo);
+  SiteRunResult r = site_.Pbtavo("--undo");
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find(std::string(kUndoDamaged) + "\n" + kWayOut[0] + "\n" + kWayOut[1]),
+            std::string::npos)
+      << r.out;
+  SiteRunResult forget = site_.Pbtavo("--forget-undo");
+  EXPECT_EQ(forget.code, 0) << forget.out;
+  EXPECT_FALSE(fs::exists(site_.Prog() / kUndoFileName));
+  EXPECT_NE(site_.Pbtavo("--undo").out.find(kNothingToUndo), std::string::npos);
 }
 
 // A run that found nothing to change keeps an undo that changes nothing: the
@@ -218,6 +397,7 @@ TEST_F(PbtavoUndoAt, EndedAtEveryWriteTheNextPassSortsItOut) {
   for (long n = 1; !completed && n < 500; ++n) {
     SCOPED_TRACE("ended at write " + std::to_string(n));
     PutBackInPlace(after, site_.Users());
+    fs::remove(site_.Work() / "PBTAVO.LOG");
     WriteBytes(site_.Prog() / kUndoFileName, undo);
     fs::permissions(site_.Prog() / kUndoFileName, fs::perms::owner_read | fs::perms::owner_write);
     SiteRunResult cut = site_.Pbtavo("--undo", "TAVO_EXIT_AT_WRITE=" + std::to_string(n) + " exec");
@@ -239,10 +419,19 @@ TEST_F(PbtavoUndoAt, EndedAtEveryWriteTheNextPassSortsItOut) {
       EXPECT_TRUE(SameUserFiles(site_.Users(), toBeHad ? after : site_.Original()));
     }
     finishedByTheNextPass = finishedByTheNextPass || underWay;
+    // The undo under way is finished by the next --undo, which says so and
+    // ends well, unless the run above finished it already.
+    const bool finishesIt = underWay && n % 2 != 0;
     SiteRunResult next = site_.Pbtavo("--undo");
-    EXPECT_EQ(next.code, toBeHad ? 0 : 1) << next.out;
-    if (!toBeHad) {
+    EXPECT_EQ(next.code, toBeHad || finishesIt ? 0 : 1) << next.out;
+    if (finishesIt) {
+      EXPECT_NE(next.out.find("it is complete now"), std::string::npos) << next.out;
+    } else if (!toBeHad) {
       EXPECT_NE(next.out.find(kNothingToUndo), std::string::npos) << next.out;
+    }
+    // Whichever pass finished an undo cut short logged it.
+    if (underWay) {
+      EXPECT_NE(ReadText(site_.Work() / "PBTAVO.LOG").find(" was undone: "), std::string::npos);
     }
     EXPECT_TRUE(SameUserFiles(site_.Users(), site_.Original()));
     for (const char* left : {kUndoFileName, kUndoJournalName}) {

@@ -44,12 +44,17 @@ TEST_F(QuietRun, WarningsAreStillPrinted) {
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out, "1 Users without a name were left out.\n");
 
-  Restore();
-  ASSERT_EQ(Pbtavo("-q", "TAVO_EXIT_AT_WRITE=6 exec").code, 86);
+  // Cut where its batch journal has its header: both are put right.
+  for (long n = 6; n < 40 && !JournalStartSizes(Prog() / "PBTAVO.JNL"); ++n) {
+    Restore();
+    fs::remove(Prog() / "PBTAVO.JNL");
+    ASSERT_EQ(Pbtavo("-q", "TAVO_EXIT_AT_WRITE=" + std::to_string(n) + " exec").code, 86);
+  }
   r = Pbtavo("-q");
   EXPECT_EQ(r.code, 0) << r.err;
   EXPECT_EQ(r.out,
             "The unfinished batch of an interrupted run was rolled back (PBTAVO.JNL)\n"
+            "A run cut short was taken back whole; the files are as before it (PBTAVO.UNT)\n"
             "1 Users without a name were left out.\n");
 }
 

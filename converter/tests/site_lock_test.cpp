@@ -8,6 +8,7 @@
 #include <random>
 
 #include "converter/converter_run.h"
+#include "converter/site_start.h"
 #include "platform/file_name_lock.h"
 #include "platform/record_file.h"
 #include "site_run.h"
@@ -71,7 +72,8 @@ TEST_F(SiteLockTest, ARunRefusedWhileTheSiteIsHeldLeavesTheJournalAndTheFilesAlo
 
   SiteRunResult r = Pbtavo();
   EXPECT_EQ(r.code, 0) << r.out << r.err;
-  EXPECT_TRUE(Contains(r.out, kRolledBackLine)) << r.out;
+  // The cut run put right first: its batch under way, or the run whole.
+  EXPECT_TRUE(Contains(r.out, kRolledBackLine) || Contains(r.out, kCutRunTakenBackLine)) << r.out;
   EXPECT_FALSE(fs::exists(Journal()));
   EXPECT_TRUE(SameUserFiles(Users(), done));
 }
@@ -80,11 +82,15 @@ TEST_F(SiteLockTest, ARunRefusedWhileTheSiteIsHeldLeavesTheJournalAndTheFilesAlo
 // CONFIG.PRO has named them, before any of them is opened.
 TEST_F(SiteLockTest, HeldUserFilesAreRefusedBeforeTheyAreRead) {
   Build(30, 90);
+  // A run for the undo to take back.
+  ASSERT_EQ(Pbtavo().code, 0);
+  fs::remove(Work() / "PBTAVO.LOG");
   const auto files = ProBoardFileBytes(Users());
+  const std::vector<std::uint8_t> undo = ReadBytes(Prog() / "PBTAVO.UND");
   FileNameLock holder;
   ASSERT_EQ(holder.Lock((Users() / "USERS.BBS").string(), LockMode::Exclusive, 0),
             LockResult::Locked);
-  for (const char* arguments : {"", "--rebuild-index"}) {
+  for (const char* arguments : {"", "--rebuild-index", "--undo"}) {
     SCOPED_TRACE(arguments);
     SiteRunResult r = Pbtavo(arguments);
     EXPECT_EQ(r.code, 1) << r.out << r.err;
@@ -93,6 +99,7 @@ TEST_F(SiteLockTest, HeldUserFilesAreRefusedBeforeTheyAreRead) {
     EXPECT_FALSE(Contains(r.out, "Memory space required")) << r.out;
     EXPECT_EQ(ProBoardFileBytes(Users()), files);
     EXPECT_FALSE(fs::exists(Work() / "PBTAVO.LOG"));
+    EXPECT_EQ(ReadBytes(Prog() / "PBTAVO.UND"), undo);
   }
 }
 

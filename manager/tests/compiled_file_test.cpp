@@ -228,13 +228,27 @@ TEST_F(CompiledFileTest, FailedCompileLeavesTheOlderCompiledFileWhole) {
   EXPECT_EQ(CheckAsConverter().userCount, 3);
 }
 
-TEST_F(CompiledFileTest, EmptyDatabaseLeavesAnOlderCompiledFileAlone) {
+TEST_F(CompiledFileTest, EmptyDatabaseIsRefusedAndLeavesTheOlderPairAlone) {
   testing::WriteText(kCompiledFileName, "older compile");
+  testing::WriteText("USERS.SIG", "older signature");
   MakeDatabase({});
-  CompileDatabase(false);
+  EXPECT_EQ(CompileDatabase(false), kNoUsersToCompile);
   EXPECT_EQ(
       ReadBytes(kCompiledFileName),
       (std::vector<std::uint8_t>{'o', 'l', 'd', 'e', 'r', ' ', 'c', 'o', 'm', 'p', 'i', 'l', 'e'}));
+  EXPECT_EQ(ReadBytes("USERS.SIG").size(), std::string("older signature").size());
+}
+
+TEST_F(CompiledFileTest, UnattendedCompileOfEmptyDatabaseEndsWithOneAndItsLine) {
+  testing::WriteText(kCompiledFileName, "older compile");
+  MakeDatabase({});
+  UserFile.Close();
+  ::testing::internal::CaptureStdout();
+  const int code = RunManager({"/C"}).exitCode;
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ(out, std::string("Compiling File...\n") + kNoUsersToCompile + "\n");
+  EXPECT_EQ(ReadBytes(kCompiledFileName).size(), std::string("older compile").size());
 }
 
 TEST_F(CompiledFileTest, InteractiveCompileShowsItsBoxAndRestoresTheScreen) {
@@ -248,12 +262,14 @@ TEST_F(CompiledFileTest, InteractiveCompileShowsItsBoxAndRestoresTheScreen) {
   EXPECT_TRUE(CheckAsConverter().accepted);
 }
 
-TEST_F(CompiledFileTest, InteractiveCompileOfEmptyDatabaseStillAsksForAKey) {
+TEST_F(CompiledFileTest, InteractiveCompileOfEmptyDatabaseSaysSoInABox) {
   platform::ScriptedConsole console;
   MakeDatabase({});
+  const std::string before = console.Screen();
   console.Key(' ');
-  CompileDatabase(true);
+  EXPECT_EQ(CompileDatabase(true), kNoUsersToCompile);
   EXPECT_EQ(console.KeysLeft(), 0u);
+  EXPECT_EQ(console.Screen(), before);
   EXPECT_FALSE(testing::Exists(kCompiledFileName));
 }
 

@@ -109,6 +109,52 @@ TEST_F(DatabaseReplacementTest, TheReplacedDatabaseIsKeptAsUsersBak) {
   }
 }
 
+// Ended at each write of a change (as a kill or a power cut ends it), the
+// change before it kept in USERS.BAK: the database is the one before the
+// change or after it, and USERS.BAK is then never older than the database
+// before the change - after it, exactly that one - so that
+// `mv USERS.BAK USERS.TDB` takes back this change alone.
+TEST_F(DatabaseReplacementTest, EndedAtAnyWriteUsersBakIsNeverOlderThanTheChangeBefore) {
+  std::vector<Operation> operations = Operations();
+  operations.push_back({"add --from-csv", [] {
+                          InsertUsers({NewUser("Carl", 1555556), NewUser("Dora", 1555557)});
+                        }});
+  for (const Operation& op : operations) {
+    testing::MakeDatabase(ThirtyNine());
+    const Bytes first = ReadBytes(kUserDatabaseName);
+    ASSERT_TRUE(InsertUser(NewUser("Zoe", 1666666)));
+    const Bytes before = ReadBytes(kUserDatabaseName);
+    op.run();
+    const Bytes changed = ReadBytes(kUserDatabaseName);
+    bool completed = false;
+    for (long write = 1; !completed && write <= 200; ++write) {
+      SCOPED_TRACE(std::string(op.name) + ", ended at write " + std::to_string(write));
+      testing::MakeDatabase(ThirtyNine());
+      ASSERT_TRUE(InsertUser(NewUser("Zoe", 1666666)));
+      const pid_t child = fork();
+      ASSERT_GE(child, 0);
+      if (child == 0) {
+        platform::ExitAtWriteCall(write);
+        op.run();
+        _exit(0);
+      }
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status)) << status;
+      completed = WEXITSTATUS(status) == 0;
+      const Bytes database = ReadBytes(kUserDatabaseName);
+      const Bytes kept = ReadBytes(kBackupName);
+      if (database == changed) {
+        EXPECT_EQ(kept, before);
+      } else {
+        EXPECT_EQ(database, before);
+        EXPECT_TRUE(kept == first || kept == before);
+      }
+    }
+    EXPECT_TRUE(completed) << op.name;
+  }
+}
+
 // The importer's last step, `mv USERS.NEW USERS.TDB`, while the manager
 // stands open; or another program writing to the file. The manager's own
 // file went nowhere: what the other program left stays as it is, and the

@@ -85,6 +85,13 @@ TEST_F(GoldenScreensTest, EveryScreenMatchesItsGoldenFile) {
          std::filesystem::permissions("TAVOSIGN.KEY", std::filesystem::perms(0644));
          RunWith(console, {0, kDown, 0, kDown, kEnter});
        }},
+      // An empty database: refused in the red box, the old files left.
+      {"manager/tests/golden/compile_no_users.screen",
+       [](platform::ScriptedConsole& console) {
+         MakeDatabase({});
+         UserFile.Close();
+         RunWith(console, {0, kDown, 0, kDown, kEnter});
+       }},
       {"manager/tests/golden/record_updated.screen",
        [](platform::ScriptedConsole&) {
          Desktop();

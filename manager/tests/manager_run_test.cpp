@@ -154,6 +154,7 @@ TEST_F(ManagerRunTest, OtherArgumentsStartTheInteractiveRun) {
 TEST_F(ManagerRunTest, CompileSwitchInEitherCaseNeedsNoSettingsAndNoScreen) {
   for (const char* sw : {"/C", "/c"}) {
     platform::ScriptedConsole console;
+    testing::WriteBytes(kUserDatabaseName, testing::RecordBytes({StoredUser("Ann")}));
     const RunResult result = Run({sw, "ignored"});
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.keepRows, 0);

@@ -41,13 +41,29 @@ std::string Quote(const std::string& text) {
   return testsupport::ShellQuoted(text);
 }
 
+// A new directory's database is made empty, and an empty one is no compile.
 TEST(TavomgrBatch, CompileSwitchPrintsExactlyTwoLines) {
-  for (const char* sw : {"/C", "/c"}) {
+  struct Case {
+    const char* sw;
+    bool withUser;
+    const char* output;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"/C", true, "Compiling File...\nDone!\n", 0},
+      {"/c", true, "Compiling File...\nDone!\n", 0},
+      {"/C", false, "Compiling File...\nUSERS.TDB holds no users; USERS.TVO was not written\n", 1},
+  };
+  for (const Case& c : cases) {
     testing::TempDirectory dir;
-    const Outcome run = Shell(Quote(kProgram) + " " + sw);
-    EXPECT_EQ(run.output, "Compiling File...\nDone!\n") << sw;
-    EXPECT_EQ(run.exitCode, 0) << sw;
+    if (c.withUser) {
+      testing::WriteBytes("USERS.TDB", testing::RecordBytes({testing::StoredUser("Ann")}));
+    }
+    const Outcome run = Shell(Quote(kProgram) + " " + c.sw);
+    EXPECT_EQ(run.output, c.output) << c.sw;
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.sw;
     EXPECT_TRUE(testing::Exists("USERS.TDB"));
+    EXPECT_EQ(testing::Exists("USERS.TVO"), c.withUser) << c.sw;
   }
 }
 
@@ -314,7 +330,8 @@ TEST_F(TavomgrInTmux, AltKeysAndArrowsOverASlowLinkStayInTheMenu) {
   Send("M-x M-1");
   for (int down = 0; down < 2; ++down) Trickle({"1b", "5b", "42"}, 30);
   Send("Enter");
-  ASSERT_TRUE(WaitFor("File Compiled, Press Any Key...")) << Capture();
+  // The new directory's database is empty: the compile's refusal box.
+  ASSERT_TRUE(WaitFor("USERS.TDB holds no users")) << Capture();
   Send("Enter");
   Send("Escape");
   ExpectExitScreenAndUsableTerminal();

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "formats/user_record.h"
+#include "manager/commands/command_failure.h"
+#include "manager/commands/write_refusals.h"
 #include "manager_fixture.h"
 #include "platform/file_name_lock.h"
 #include "verbs_fixture.h"
@@ -31,6 +33,34 @@ std::vector<std::string> DirectoryNames() {
   for (const auto& entry : fs::directory_iterator(".")) names.push_back(entry.path().filename());
   std::sort(names.begin(), names.end());
   return names;
+}
+
+// A write the verbs refuse fails the verb, in its one line; only a written
+// record lets it go on to say it succeeded.
+TEST(WriteRefusals, EveryOutcomeButWrittenFailsTheVerbInItsLine) {
+  struct Case {
+    WriteOutcome outcome;
+    const char* line;  // none: no failure
+  };
+  const Case cases[] = {
+      {WriteOutcome::kWritten, nullptr},
+      {WriteOutcome::kDuplicate, "Duplicate name, nothing to do: Ann"},
+      {WriteOutcome::kChangedElsewhere,
+       "USERS.TDB was changed by another program; nothing written"},
+  };
+  for (const Case& c : cases) {
+    if (!c.line) {
+      EXPECT_NO_THROW(commands::RefuseUnless(c.outcome, "Ann"));
+      continue;
+    }
+    try {
+      commands::RefuseUnless(c.outcome, "Ann");
+      ADD_FAILURE() << c.line << ": no failure";
+    } catch (const commands::CommandFailure& failure) {
+      EXPECT_EQ(std::string(failure.what()), c.line);
+      EXPECT_EQ(failure.Code(), commands::kExpectedFailure);
+    }
+  }
 }
 
 class VerbInputTest : public testing::VerbsTest {

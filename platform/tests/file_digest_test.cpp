@@ -8,89 +8,68 @@
 #include <string>
 #include <vector>
 
+#include "platform/io_error.h"
 #include "platform/tests/temp_directory.h"
 
 namespace platform {
 namespace {
 
-using testing::ReadBytes;
 using testing::TempDirectory;
 using testing::WriteBytes;
 
-// One byte of the file changed where it stands, its size kept, as a BBS
-// writes a caller's record.
+// One byte of the file changed where it stands, its size and time kept, as
+// a write followed by `touch -r` leaves it.
 void ChangeByteInPlace(const std::string& path, off_t at) {
+  struct stat status {};
+  ASSERT_EQ(stat(path.c_str(), &status), 0);
   const int fd = open(path.c_str(), O_WRONLY);
   ASSERT_GE(fd, 0);
   const char byte = 'X';
   ASSERT_EQ(pwrite(fd, &byte, 1, at), 1);
   close(fd);
-}
-
-struct timespec ModifiedAt(const std::string& path) {
-  struct stat status {};
-  EXPECT_EQ(stat(path.c_str(), &status), 0);
-  return status.st_mtim;
-}
-
-void SetModifiedAt(const std::string& path, struct timespec at) {
-  const struct timespec times[2] = {{0, UTIME_OMIT}, at};
+  const struct timespec times[2] = {{0, UTIME_OMIT}, status.st_mtim};
   ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
 }
 
-class FileDigestTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    WriteBytes(dir / "USERS.BBS", std::string(3000, 'a'));
-    WriteBytes(dir / "USERSIDX.BBS", std::string(40, 'b'));
-  }
-  std::vector<std::string> Names() const {
-    return {dir / "USERS.BBS", dir / "USERSIDX.BBS", dir / "MISSING.BBS"};
-  }
+// Records of 1000 bytes, each of its own letter, the last one cut short;
+// more than one read block, so that records on both sides of a block's end
+// are asked for.
+std::string Records(int n) {
+  std::string bytes;
+  for (int r = 0; r < n; ++r) bytes += std::string(1000, char('a' + r % 26));
+  return bytes.substr(0, bytes.size() - 400);
+}
+
+TEST(FileDigest, RecordsGoByTheirBytesAloneWhereverTheyStand) {
   TempDirectory dir;
-};
+  const std::string name = dir / "USERS.BBS";
+  const int n = 9000;
+  WriteBytes(name, Records(n));
+  const std::vector<std::int64_t> records = {0, 1, 4193, 4194, 4195, n - 1, n + 3};
+  const std::vector<RecordDigest> digests = DigestOfRecords(name, 1000, records);
+  ASSERT_EQ(digests.size(), records.size());
+  // Each the digest of its record's bytes; the last cut at the end, the one
+  // past it empty.
+  EXPECT_EQ(digests[0], DigestOfBytes(std::vector<std::uint8_t>(1000, 'a')));
+  EXPECT_EQ(digests[3], DigestOfBytes(std::vector<std::uint8_t>(1000, 'a' + 4194 % 26)));
+  EXPECT_EQ(digests[5], DigestOfBytes(std::vector<std::uint8_t>(600, 'a' + (n - 1) % 26)));
+  EXPECT_EQ(digests[6], DigestOfBytes({}));
 
-// Stamped, the files keep their digest until one of them is written, even in
-// the same instant and to the same size.
-TEST_F(FileDigestTest, AWriteRightAfterTheStampChangesTheDigest) {
-  const FileDigest stamped = StampedDigestOfFiles(Names());
-  EXPECT_EQ(DigestOfFiles(Names()), stamped);
-  ChangeByteInPlace(dir / "USERS.BBS", 1500);
-  EXPECT_NE(DigestOfFiles(Names()), stamped);
+  // A copy of the same bytes is the same; a byte changed behind an unchanged
+  // time is seen in its record and in no other.
+  WriteBytes(dir / "COPY.BBS", Records(n));
+  EXPECT_EQ(DigestOfRecords(dir / "COPY.BBS", 1000, records), digests);
+  ChangeByteInPlace(name, 4194 * 1000 + 999);
+  const std::vector<RecordDigest> changed = DigestOfRecords(name, 1000, records);
+  for (std::size_t i = 0; i < records.size(); ++i) {
+    EXPECT_EQ(changed[i] != digests[i], records[i] == 4194) << records[i];
+  }
 }
 
-TEST_F(FileDigestTest, AFileComingOrGoingChangesTheDigest) {
-  const FileDigest stamped = StampedDigestOfFiles(Names());
-  WriteBytes(dir / "MISSING.BBS", "");
-  EXPECT_NE(DigestOfFiles(Names()), stamped);
-  (void)unlink((dir / "MISSING.BBS").c_str());
-  EXPECT_EQ(DigestOfFiles(Names()), stamped);
-  (void)unlink((dir / "USERSIDX.BBS").c_str());
-  EXPECT_NE(DigestOfFiles(Names()), stamped);
-}
-
-// The same bytes in another file put in its place are not the file the run
-// left: the digest goes by where the file is.
-TEST_F(FileDigestTest, AnotherFileWithTheSameBytesAndTimeIsNotTheSame) {
-  const FileDigest stamped = StampedDigestOfFiles(Names());
-  const std::string bytes = ReadBytes(dir / "USERS.BBS");
-  const struct timespec at = ModifiedAt(dir / "USERS.BBS");
-  WriteBytes(dir / "USERS.NEW", bytes);
-  SetModifiedAt(dir / "USERS.NEW", at);
-  ASSERT_EQ(rename((dir / "USERS.NEW").c_str(), (dir / "USERS.BBS").c_str()), 0);
-  EXPECT_NE(DigestOfFiles(Names()), stamped);
-}
-
-// Where the stamp does not hold, every byte counts, whatever the file's time
-// says.
-TEST_F(FileDigestTest, WithoutItsStampAFileIsTakenByItsBytes) {
-  const FileDigest whole = DigestOfFiles(Names());
-  const struct timespec at = ModifiedAt(dir / "USERS.BBS");
-  ChangeByteInPlace(dir / "USERS.BBS", 2999);
-  SetModifiedAt(dir / "USERS.BBS", at);
-  EXPECT_NE(DigestOfFiles(Names()), whole);
-  WriteBytes(dir / "USERS.BBS", std::string(3000, 'a'));
-  EXPECT_EQ(DigestOfFiles(Names()), whole);
+TEST(FileDigest, MissingFileThrowsAndNoRecordsReadsNothing) {
+  TempDirectory dir;
+  EXPECT_TRUE(DigestOfRecords(dir / "NONE.BBS", 10, {}).empty());
+  EXPECT_THROW(DigestOfRecords(dir / "NONE.BBS", 10, {0}), IoError);
 }
 
 }  // namespace

@@ -41,8 +41,9 @@ TEST_F(KeptPreviousTest, TheReplacedFileIsKeptForItsOwnerAlone) {
   const ino_t old = StatusOf(dir / "USERS.TDB").st_ino;
   {
     KeptPrevious previous(dir / "USERS.TDB", dir / "USERS.BAK", dir / "~USERS.BAK");
-    Replace("new users");
     previous.Keep();
+    Replace("new users");
+    previous.MakePrivate();
   }
   EXPECT_EQ(ReadBytes(dir / "USERS.BAK"), "old users");
   EXPECT_EQ(ReadBytes(dir / "USERS.TDB"), "new users");
@@ -58,8 +59,9 @@ TEST_F(KeptPreviousTest, AFileLinkedElsewhereIsCopiedAndItsOtherNameLeftAlone) {
   ASSERT_EQ(link((dir / "USERS.TDB").c_str(), (dir / "SNAPSHOT.TDB").c_str()), 0);
   {
     KeptPrevious previous(dir / "USERS.TDB", dir / "USERS.BAK", dir / "~USERS.BAK");
-    Replace("new users");
     previous.Keep();
+    Replace("new users");
+    previous.MakePrivate();
   }
   EXPECT_EQ(ReadBytes(dir / "USERS.BAK"), "old users");
   EXPECT_NE(StatusOf(dir / "USERS.BAK").st_ino, StatusOf(dir / "SNAPSHOT.TDB").st_ino);
@@ -76,8 +78,9 @@ TEST_F(KeptPreviousTest, ATemporaryNameLeftOnTheLiveDatabaseIsReplacedHarmlessly
   ASSERT_EQ(link((dir / "USERS.TDB").c_str(), (dir / "~USERS.BAK").c_str()), 0);
   {
     KeptPrevious previous(dir / "USERS.TDB", dir / "USERS.BAK", dir / "~USERS.BAK");
-    Replace("new users");
     previous.Keep();
+    Replace("new users");
+    previous.MakePrivate();
   }
   EXPECT_EQ(ReadBytes(dir / "USERS.BAK"), "old users");
   EXPECT_EQ(ReadBytes(dir / "USERS.TDB"), "new users");

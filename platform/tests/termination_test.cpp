@@ -43,6 +43,18 @@ TEST_P(DeferTerminationTest, ArrivesWhenTheOutermostScopeEnds) {
   EXPECT_EQ(received, 2);
 }
 
+// A request taken within the scope is not delivered when it ends.
+TEST_P(DeferTerminationTest, TakenWithinTheScopeItNeverArrives) {
+  {
+    DeferTermination scope;
+    EXPECT_EQ(TakeHeldTermination(), 0);
+    EXPECT_EQ(raise(GetParam()), 0);
+    EXPECT_EQ(TakeHeldTermination(), GetParam());
+    EXPECT_EQ(TakeHeldTermination(), 0);
+  }
+  EXPECT_EQ(received, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Signals, DeferTerminationTest,
                          ::testing::Values(SIGTERM, SIGHUP, SIGINT, SIGQUIT));
 
