@@ -342,7 +342,7 @@ TEST_F(PbtavoRun, LogThatCannotBeWrittenWarnsAndTheRunStaysUndoable) {
   RunResult r = Run();
   EXPECT_EQ(r.code, 0) << r.out << r.err;
   EXPECT_TRUE(Contains(r.out, "WARNING: PBTAVO.LOG not written (")) << r.out;
-  EXPECT_TRUE(Contains(r.out, "); the work is done and kept")) << r.out;
+  EXPECT_TRUE(Contains(r.out, "); the conversion is complete and kept")) << r.out;
   EXPECT_TRUE(r.err.empty()) << r.err;
   EXPECT_EQ(ReadBbsUsers(Users()).size(), 4u);
   RunResult undo = Run("", "--undo");

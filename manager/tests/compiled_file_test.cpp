@@ -244,10 +244,13 @@ TEST_F(CompiledFileTest, UnattendedCompileOfEmptyDatabaseEndsWithOneAndItsLine) 
   MakeDatabase({});
   UserFile.Close();
   ::testing::internal::CaptureStdout();
+  ::testing::internal::CaptureStderr();
   const int code = RunManager({"/C"}).exitCode;
+  const std::string err = ::testing::internal::GetCapturedStderr();
   const std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(code, 1);
-  EXPECT_EQ(out, std::string("Compiling File...\n") + kNoUsersToCompile + "\n");
+  EXPECT_EQ(out, "Compiling File...\n");
+  EXPECT_EQ(err, std::string(kNoUsersToCompile) + "\n") << "a refusal, as every other";
   EXPECT_EQ(ReadBytes(kCompiledFileName).size(), std::string("older compile").size());
 }
 
