@@ -51,13 +51,14 @@ bool ReadDone(journal::Reader& in, UndoRecord& record) {
   for (std::int64_t& size : record.sizesAfter) size = std::int64_t(done.Get(8));
   for (std::vector<LeftRecord>& left : record.left) {
     const std::uint64_t n = done.Get(8);
-    // Each takes 24 bytes: a count beyond what is left is damage.
-    if (!done.Has(std::size_t(std::min<std::uint64_t>(n, std::uint64_t(1) << 40) * 24))) {
+    // Each takes 32 bytes: a count beyond what is left is damage.
+    if (!done.Has(std::size_t(std::min<std::uint64_t>(n, std::uint64_t(1) << 40) * 32))) {
       return false;
     }
     left.resize(std::size_t(n));
     for (LeftRecord& r : left) {
       r.record = std::int64_t(done.Get(8));
+      r.count = std::int64_t(done.Get(8));
       r.digest = TakeDigest(done);
     }
   }
@@ -76,7 +77,8 @@ bool ReadDone(journal::Reader& in, UndoRecord& record) {
 }
 
 std::string Refusal(const std::string& what) {
-  return "ERROR: " + what + " since the last run; it can no longer be undone";
+  // Within the screen's 80 columns with a file name and a number of six digits.
+  return "ERROR: " + what + " since the run; it cannot be undone";
 }
 
 void PutBackExtra(const UndoExtraFile& extra) {
@@ -109,6 +111,7 @@ std::vector<std::uint8_t> UndoDoneBytes(const platform::DateTime& ranAt,
     Put(payload, records.size(), 8);
     for (const LeftRecord& r : records) {
       Put(payload, std::uint64_t(r.record), 8);
+      Put(payload, std::uint64_t(r.count), 8);
       payload.insert(payload.end(), r.digest.begin(), r.digest.end());
     }
   }
@@ -135,25 +138,40 @@ std::vector<TouchedRange> RangesOf(const std::vector<journal::Entry>& entries) {
   return ranges;
 }
 
-std::vector<std::int64_t> RecordsTouched(const std::vector<TouchedRange>& ranges,
-                                         const journal::FileSizes& sizesBefore,
-                                         const journal::FileSizes& sizesAfter, std::size_t file) {
+std::vector<LeftRecord> RecordsTouched(const std::vector<TouchedRange>& ranges,
+                                       const journal::FileSizes& sizesBefore,
+                                       const journal::FileSizes& sizesAfter, std::size_t file) {
   const auto size = std::int64_t(kUserFileRecordSizes[file]);
-  std::vector<std::int64_t> records;
-  for (const TouchedRange& range : ranges) {
-    if (range.file != file || range.length <= 0) continue;
-    for (std::int64_t r = range.offset / size; r <= (range.offset + range.length - 1) / size; ++r) {
-      records.push_back(r);
-    }
-  }
   // The tail from the record the first append went over (a partial one at
   // the end included) to the end the run left.
-  for (std::int64_t r = sizesBefore[file] / size; r * size < sizesAfter[file]; ++r) {
-    records.push_back(r);
+  const std::int64_t tail = sizesBefore[file] / size;
+  const std::int64_t end = (sizesAfter[file] + size - 1) / size;
+  std::vector<std::int64_t> rewritten;
+  for (const TouchedRange& range : ranges) {
+    if (range.file != file || range.length <= 0) continue;
+    for (std::int64_t r = range.offset / size;
+         r <= (range.offset + range.length - 1) / size && r < tail; ++r) {
+      rewritten.push_back(r);
+    }
   }
-  std::sort(records.begin(), records.end());
-  records.erase(std::unique(records.begin(), records.end()), records.end());
+  std::sort(rewritten.begin(), rewritten.end());
+  rewritten.erase(std::unique(rewritten.begin(), rewritten.end()), rewritten.end());
+  std::vector<LeftRecord> records;
+  records.reserve(rewritten.size() + std::size_t((end - tail) / kAppendedTogether + 1));
+  for (const std::int64_t r : rewritten) records.push_back({r, 1, {}});
+  for (std::int64_t r = tail; r < end; r += kAppendedTogether) {
+    records.push_back({r, std::min(kAppendedTogether, end - r), {}});
+  }
   return records;
+}
+
+std::vector<platform::RecordDigest> DigestsNow(const std::string& name, std::size_t file,
+                                               const std::vector<LeftRecord>& records) {
+  const auto size = std::int64_t(kUserFileRecordSizes[file]);
+  std::vector<platform::Stretch> stretches;
+  stretches.reserve(records.size());
+  for (const LeftRecord& r : records) stretches.push_back({r.record * size, r.count * size});
+  return platform::DigestOfStretches(name, stretches);
 }
 
 bool DigestOfExtraFile(const std::string& fileName, platform::RecordDigest& digest) {
@@ -174,7 +192,7 @@ std::string ChangedSinceTheRun(const UndoRecord& record) {
     platform::RecordFile file;
     file.Assign(name);
     if (!file.Reset(1, platform::FileAccess::kReadOnly)) {
-      return Refusal(std::string(kUserFileNames[i]) + " is gone or cannot be read");
+      return Refusal(std::string(kUserFileNames[i]) + " is gone or unreadable");
     }
     const std::int64_t now = file.ByteSize();
     file.Close();
@@ -184,20 +202,18 @@ std::string ChangedSinceTheRun(const UndoRecord& record) {
                      std::to_string(after / size + 1));
     }
     if (now < after) {
-      return Refusal(std::string(kUserFileNames[i]) + " lost its end from user " +
+      return Refusal(std::string(kUserFileNames[i]) + " cut at user " +
                      std::to_string(now / size + 1));
     }
     const std::vector<LeftRecord>& left = record.left[i];
-    std::vector<std::int64_t> numbers;
-    numbers.reserve(left.size());
-    for (const LeftRecord& r : left) numbers.push_back(r.record);
-    const std::vector<platform::RecordDigest> digests =
-        platform::DigestOfRecords(name, kUserFileRecordSizes[i], numbers);
+    const std::vector<platform::RecordDigest> digests = DigestsNow(name, i, left);
     for (std::size_t k = 0; k < left.size(); ++k) {
-      if (digests[k] != left[k].digest) {
-        return Refusal(std::string(kUserFileNames[i]) + ", user " +
-                       std::to_string(left[k].record + 1) + ", changed");
-      }
+      if (digests[k] == left[k].digest) continue;
+      const std::string first = std::to_string(left[k].record + 1);
+      // Its own users the run checks together: the first of them is named.
+      return Refusal(std::string(kUserFileNames[i]) +
+                     (left[k].count == 1 ? " user " + first : " new users " + first + "+") +
+                     " changed");
     }
   }
   for (const UndoExtraFile& extra : record.extras) {

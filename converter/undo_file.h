@@ -38,11 +38,16 @@ struct UndoExtraFile {
   platform::RecordDigest after{};
 };
 
-// A record (from 0) of a user file as the run left it.
+// Records `record` (from 0) to `record + count` of a user file as the run
+// left them: one record it rewrote, or a stretch of those it appended (the
+// run's own users, checked together: a change among them names the first).
 struct LeftRecord {
   std::int64_t record = 0;
+  std::int64_t count = 1;
   platform::RecordDigest digest{};
 };
+// Appended records checked together.
+inline constexpr std::int64_t kAppendedTogether = 256;
 using LeftRecords = std::array<std::vector<LeftRecord>, formats::kUserFileCount>;
 
 struct UndoRecord {
@@ -67,12 +72,16 @@ struct TouchedRange {
 };
 std::vector<TouchedRange> RangesOf(const std::vector<journal::Entry>& entries);
 
-// The records of file `file` that an undo of the run puts back or removes:
-// those its before-images cover and those it appended (from `sizesBefore` to
-// `sizesAfter`), ascending.
-std::vector<std::int64_t> RecordsTouched(const std::vector<TouchedRange>& ranges,
-                                         const journal::FileSizes& sizesBefore,
-                                         const journal::FileSizes& sizesAfter, std::size_t file);
+// The records of file `file` that an undo of the run puts back or removes,
+// ascending and without digests: one for each record its before-images cover,
+// then the records it appended (from `sizesBefore` to `sizesAfter`, the one
+// the first append went over included) by kAppendedTogether.
+std::vector<LeftRecord> RecordsTouched(const std::vector<TouchedRange>& ranges,
+                                       const journal::FileSizes& sizesBefore,
+                                       const journal::FileSizes& sizesAfter, std::size_t file);
+// Their digests as the file of DOS name `name` holds them now.
+std::vector<platform::RecordDigest> DigestsNow(const std::string& name, std::size_t file,
+                                               const std::vector<LeftRecord>& records);
 
 // The digests of what the files and the extra files hold now where the run
 // left `record`'s: empty when all is as the run left it, else the line that

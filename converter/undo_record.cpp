@@ -100,12 +100,12 @@ void UndoRecorder::Finish(const platform::DateTime& ranAt) {
   // undo goes ahead exactly while all of it is still there.
   LeftRecords left;
   for (std::size_t i = 0; i < kUserFileCount; ++i) {
-    const std::vector<std::int64_t> records = RecordsTouched(touched_, sizesBefore_, sizes, i);
-    const std::vector<platform::RecordDigest> digests = platform::DigestOfRecords(
-        InDirectory(userFilesPath_, kUserFileNames[i]), formats::kUserFileRecordSizes[i], records);
-    left[i].reserve(records.size());
-    for (std::size_t k = 0; k < records.size(); ++k) left[i].push_back({records[k], digests[k]});
+    left[i] = RecordsTouched(touched_, sizesBefore_, sizes, i);
+    const std::vector<platform::RecordDigest> digests =
+        DigestsNow(InDirectory(userFilesPath_, kUserFileNames[i]), i, left[i]);
+    for (std::size_t k = 0; k < left[i].size(); ++k) left[i][k].digest = digests[k];
   }
+  touched_ = {};
   for (UndoExtraFile& extra : extras_) {
     extra.existsAfter = DigestOfExtraFile(extra.name, extra.after);
   }

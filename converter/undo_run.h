@@ -18,7 +18,7 @@ namespace converter {
 inline constexpr const char* kNothingToUndo = "There is nothing to undo";
 // The end of the line that refuses an undo because what it would put back
 // or remove changed since the run (the line names the file and the user).
-inline constexpr const char* kUndoChanged = " since the last run; it can no longer be undone";
+inline constexpr const char* kUndoChanged = " since the run; it cannot be undone";
 inline constexpr const char* kUndoDamaged =
     "ERROR: PBTAVO.UND is damaged; the last run cannot be undone";
 

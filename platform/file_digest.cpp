@@ -30,25 +30,32 @@ RecordDigest DigestOfBytes(std::span<const std::uint8_t> bytes) {
 
 std::vector<RecordDigest> DigestOfRecords(const std::string& dosName, std::size_t recordSize,
                                           const std::vector<std::int64_t>& records) {
+  std::vector<Stretch> stretches;
+  stretches.reserve(records.size());
+  const auto length = std::int64_t(recordSize);
+  for (const std::int64_t record : records) stretches.push_back({record * length, length});
+  return DigestOfStretches(dosName, stretches);
+}
+
+std::vector<RecordDigest> DigestOfStretches(const std::string& dosName,
+                                            const std::vector<Stretch>& stretches) {
   StartSodium();
   std::vector<RecordDigest> digests;
-  digests.reserve(records.size());
-  if (records.empty()) return digests;
+  digests.reserve(stretches.size());
+  if (stretches.empty()) return digests;
   RecordFile file;
   file.Assign(dosName);
   if (!file.Reset(1, FileAccess::kReadOnly)) throw IoError(kFileNotFound, HostPath(dosName));
   const std::int64_t size = file.ByteSize();
-  const auto length = std::int64_t(recordSize);
   // The bytes of the file from `from` on, as far as they were read.
   std::vector<std::uint8_t> block;
   std::int64_t from = 0;
-  const std::int64_t perBlock = std::max<std::int64_t>(1, kBlockBytes / length) * length;
-  for (const std::int64_t record : records) {
-    const std::int64_t start = std::min(record * length, size);
-    const std::int64_t end = std::min(start + length, size);
+  for (const Stretch& stretch : stretches) {
+    const std::int64_t start = std::min(stretch.offset, size);
+    const std::int64_t end = std::min(start + stretch.length, size);
     if (start < from || end > from + std::int64_t(block.size())) {
       from = start;
-      block.resize(std::size_t(std::min(perBlock, size - start)));
+      block.resize(std::size_t(std::min(std::max(kBlockBytes, end - start), size - start)));
       file.Seek(from);
       file.ReadBlock(block);
     }

@@ -25,4 +25,12 @@ RecordDigest DigestOfBytes(std::span<const std::uint8_t> bytes);
 std::vector<RecordDigest> DigestOfRecords(const std::string& dosName, std::size_t recordSize,
                                           const std::vector<std::int64_t>& records);
 
+// The same of stretches of bytes (offset, length), ascending and apart, each
+// cut at the file's end.
+struct Stretch {
+  std::int64_t offset = 0, length = 0;
+};
+std::vector<RecordDigest> DigestOfStretches(const std::string& dosName,
+                                            const std::vector<Stretch>& stretches);
+
 }  // namespace platform

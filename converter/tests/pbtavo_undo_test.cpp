@@ -203,7 +203,7 @@ TEST_F(PbtavoUndoAt, JudgesByWhatTheRunLeftInItsRecords) {
          write4(bbs, rewritten);
          ASSERT_EQ(std::system(("touch -d '2001-02-03 04:05' " + ShellQuoted(bbs)).c_str()), 0);
        },
-       "ERROR: USERS.BBS, user 4, changed"},
+       "ERROR: USERS.BBS user 4 changed"},
       {"4 bytes into a rewritten record, then touch -r",
        [&] {
          write4(bbs, rewritten);
@@ -212,7 +212,7 @@ TEST_F(PbtavoUndoAt, JudgesByWhatTheRunLeftInItsRecords) {
                                    .c_str()),
                    0);
        },
-       "ERROR: USERS.BBS, user 4, changed"},
+       "ERROR: USERS.BBS user 4 changed"},
       {"a user appended by the BBS",
        [&] {
          std::vector<std::uint8_t> bytes = ReadBytes(bbs);
@@ -220,6 +220,9 @@ TEST_F(PbtavoUndoAt, JudgesByWhatTheRunLeftInItsRecords) {
          WriteBytes(bbs, bytes);
        },
        "ERROR: USERS.BBS grew by user "},
+      {"4 bytes into the last user the run added",
+       [&] { write4(bbs, fs::file_size(bbs) - kBbsUserSize + 100); },
+       "ERROR: USERS.BBS new users 31+ changed"},
       {"4 bytes into a record the run did not touch", [&] { write4(bbs, untouched); }, nullptr},
   };
   for (const Case& c : cases) {
