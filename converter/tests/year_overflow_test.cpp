@@ -58,18 +58,27 @@ TEST(FindYearSpill, OnlyTheBbsOwnOverflowOfAPastCall) {
       {"05-17-12w", "12-31-2027", "05-17-2027"},
       {"05-17--1?8", "01-01-2030", "05-17-2028"},
       {"05-17--12x", "01-01-2030", "05-17-2028"},
+      // A digit still, but one the year byte cannot hold as it stands:
+      // "ANSI" on '0' and '1', "More prompt" on '2' of 2028, "Hot-keys" on
+      // '8' of 2028 and on '6' of 2030.
+      {"05-17-128", "01-01-2030", "05-17-2020"},
+      {"05-17-129", "01-01-2027", "05-17-2021"},
+      {"05-17--168", "05-17-2028", "05-17-2028"},
+      {"05-17--129", "05-17-2028", "05-17-2028"},
+      {"05-17--1>9", "06-01-2028", "05-17-2028"},
+      {"05-17--127", "06-01-2030", "05-17-2030"},
       // The date a spill would give is after today: not a call made so far.
       {"01-06-127", "01-05-2027", nullptr},
       {"05-17--127", "12-31-2028", nullptr},
       // Other forms of 9 or 10 characters.
-      {"05-17-128", "01-01-2030", nullptr},
       {"05-17-226", "01-01-2030", nullptr},
       {"05-17-026", "01-01-2030", nullptr},
       {"05/17-126", "01-01-2030", nullptr},
       {"05-17-12A", "01-01-2030", nullptr},
       {"05-17-12 ", "01-01-2030", nullptr},
       {"5-17-2026", "01-01-2030", nullptr},
-      {"05-17--129", "01-01-2090", nullptr},
+      {"05-17--12A", "01-01-2090", nullptr},
+      {"05-17--1 8", "01-01-2090", nullptr},
       {"05-17--099", "01-01-2090", nullptr},
       {"05-17-+128", "01-01-2090", nullptr},
       {"05-17-1128", "01-01-2090", nullptr},
@@ -253,7 +262,7 @@ TEST_F(YearOverflowSite, LookalikesAreLeftAlone) {
   Today(2027, 1, 5);
   WriteCompiledDatabase(dir_ / "work/USERS.TVO", {});
   std::vector<SiteUser> users;
-  for (const char* text : {"05-17-26", "05-17-026", "05-17-128", "05-17--099", "05-17-1128",
+  for (const char* text : {"05-17-26", "05-17-026", "05-17-12A", "05-17--099", "05-17-1128",
                            "02-30-126", "01-06-127", "05-17--128", "05-17-12"}) {
     users.push_back(MakeSiteUser(std::string("Look ") + text, 50, "12-31-40"));
     PutLastDate(users.back().bbs, text);
