@@ -17,14 +17,16 @@ OnlineCallers OnlineCallers::FromBytes(std::string_view bytes) {
     field = field.substr(0, field.find('\0'));
     // A name of blanks is no caller either: nobody could log in as one.
     if (field.find_first_not_of(' ') == std::string_view::npos) continue;
-    std::string upper = kit::UpperText(field);
-    if (std::find(callers.upper_.begin(), callers.upper_.end(), upper) != callers.upper_.end()) {
-      continue;
-    }
-    callers.names_.emplace_back(field);
-    callers.upper_.push_back(std::move(upper));
+    callers.Add(field);
   }
   return callers;
+}
+
+void OnlineCallers::Add(std::string_view name) {
+  std::string upper = kit::UpperText(name);
+  if (std::find(upper_.begin(), upper_.end(), upper) != upper_.end()) return;
+  names_.emplace_back(name);
+  upper_.push_back(std::move(upper));
 }
 
 OnlineCallers OnlineCallers::Read() {
@@ -38,6 +40,14 @@ OnlineCallers OnlineCallers::Read() {
   file.ReadBlock(std::span(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()));
   file.Close();
   return FromBytes(bytes);
+}
+
+OnlineCallers OnlineCallers::Among(const OnlineCallers& names) const {
+  OnlineCallers among;
+  for (const std::string& name : names_) {
+    if (names.Has(name)) among.Add(name);
+  }
+  return among;
 }
 
 bool OnlineCallers::Has(std::string_view name) const {

@@ -26,6 +26,10 @@ class OnlineCallers {
 
   // Whatever the letter case, as the BBS finds a user.
   bool Has(std::string_view name) const;
+  // One caller more, unless he is named already (on two nodes at once).
+  void Add(std::string_view name);
+  // Those of these callers that `names` has too, named and ordered as here.
+  OnlineCallers Among(const OnlineCallers& names) const;
   bool Empty() const { return names_.empty(); }
   // "2 users online left for the next run: Covy, Perm User".
   std::string WarningLine() const;

@@ -140,7 +140,7 @@ bool MendYearSpill(BbsUser& bbs, const formats::ConverterSettings& settings,
 
 std::int32_t MendYearOverflow(UserFiles& files, const formats::ConverterSettings& settings,
                               kit::PackedDate today, const OnlineCallers& online,
-                              ConversionList* list) {
+                              ConversionList* list, OnlineCallers* left) {
   // Found in one pass front to back; a base carries few spills between two
   // runs, and their numbers are all that is kept.
   std::vector<std::int32_t> spilled;
@@ -148,7 +148,11 @@ std::int32_t MendYearOverflow(UserFiles& files, const formats::ConverterSettings
   ScanBbsUsers(users, [&](std::int64_t i, std::span<const std::uint8_t> record) {
     if (!FindYearSpill(record, today)) return;
     const std::span<const std::uint8_t> name = BbsUser::NameBytes(record);
-    if (online.Has({reinterpret_cast<const char*>(name.data()), name.size()})) return;
+    const std::string_view text(reinterpret_cast<const char*>(name.data()), name.size());
+    if (online.Has(text)) {
+      if (left != nullptr) left->Add(text);
+      return;
+    }
     spilled.push_back(std::int32_t(i + 1));
   });
   const std::size_t batchUsers = BatchUsers(files.IndexRecords());

@@ -380,6 +380,25 @@ TEST_F(MendOnlyProgram, QuietUnlessItMended) {
   ASSERT_EQ(again.code, 0) << again.out << again.err;
   EXPECT_EQ(again.out, "");
   EXPECT_EQ(ProBoardFileBytes(site_.Users()), mended_);
+
+  // A caller on another node is no reason to speak; one whose spill is
+  // left for the next pass is.
+  auto online = [&](const std::string& name) {
+    std::vector<std::uint8_t> bytes(2 * kOnlineRecordSize, 0);
+    std::copy(name.begin(), name.end(), bytes.begin() + std::ptrdiff_t(kOnlineRecordSize));
+    WriteBytes(site_.Pb() / kOnlineFileName, bytes);
+  };
+  online("Caller 1");
+  SiteRunResult otherNode = site_.Pbtavo("--mend-only -q");
+  ASSERT_EQ(otherNode.code, 0) << otherNode.out << otherNode.err;
+  EXPECT_EQ(otherNode.out, "");
+  site_.Restore();
+  online("Caller 2");
+  SiteRunResult leftOne = site_.Pbtavo("--mend-only -q");
+  ASSERT_EQ(leftOne.code, 0) << leftOne.out << leftOne.err;
+  EXPECT_EQ(leftOne.out,
+            "1 user online left for the next run: Caller 2\n"
+            "199 users mended from the BBS's year overflow\n");
 }
 
 // The dry run lists each user it would mend, his record counted from 0 as
