@@ -35,7 +35,9 @@ OnlineCallers OnlineCallers::Read() {
   platform::RecordFile file;
   file.Assign(InDirectory(*pb, kOnlineFileName));
   if (!file.Reset(1, platform::FileAccess::kReadOnly)) return {};
-  std::string bytes(std::size_t(file.FileSize()), '\0');
+  const std::int64_t size =
+      std::min<std::int64_t>(file.FileSize(), kOnlineMaxNodes * std::int64_t(kOnlineRecordSize));
+  std::string bytes(std::size_t(size), '\0');
   file.Seek(0);
   file.ReadBlock(std::span(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()));
   file.Close();

@@ -5,6 +5,7 @@
 // At logoff the BBS writes its own copy of the caller's records back over
 // whatever a run put there, so a run leaves such users for the next one.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,9 @@ namespace converter {
 inline constexpr const char* kOnlineFileName = "ONLINE.PRO";
 inline constexpr std::size_t kOnlineRecordSize = 64;
 inline constexpr std::size_t kOnlineNameField = 36;
+// Far more nodes than a BBS has: a damaged file of gigabytes is read no
+// further, so a pass after every call stays small and fast.
+inline constexpr std::int64_t kOnlineMaxNodes = 65535;
 
 class OnlineCallers {
  public:

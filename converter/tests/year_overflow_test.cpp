@@ -455,6 +455,19 @@ TEST_F(MendOnlyProgram, PassesStartedTogetherLoseNothing) {
   EXPECT_EQ(ProBoardFileBytes(site_.Users()), converted);
 }
 
+// A damaged ONLINE.PRO of a terabyte (sparse, so it costs no disk) is read
+// as far as a BBS has nodes: the callers of its first nodes still count.
+TEST(OnlineCallers, AHugeFileIsReadAsFarAsNodesGo) {
+  TempDir dir;
+  const fs::path file = dir.path() / kOnlineFileName;
+  WriteBytes(file, std::vector<std::uint8_t>{'C', 'o', 'v', 'y'});
+  fs::resize_file(file, std::uintmax_t(1) << 40);
+  setenv("PB", dir.path().c_str(), 1);
+  const OnlineCallers callers = OnlineCallers::Read();
+  unsetenv("PB");
+  EXPECT_EQ(callers.WarningLine(), "1 user online left for the next run: Covy");
+}
+
 TEST(OnlineCallers, NamesOfTheNodesInUse) {
   std::string bytes(4 * kOnlineRecordSize + 20, '\0');
   bytes.replace(0, 4, "Covy");
