@@ -135,6 +135,7 @@ void ShowCounts(const ConversionCounts& counts, const RunOptions& options,
   }
   if (counts.mended > 0) Say(MendedLine(counts.mended, done), kYellow);
   if (!online.Empty()) Say(online.WarningLine(), kYellow);
+  if (online.Unreadable()) Say(online.UnreadableLine(), kYellow);
 }
 
 // After the final screen, as plain text: a pager, grep or wc -l reads it.
@@ -257,6 +258,7 @@ int MendOnly(RunFiles& files, const formats::ConverterSettings& settings,
       MendYearOverflow(files.users, settings, kit::Today(), online, nullptr, &left);
   files.users.Close();
   if (!left.Empty()) Say(online.Among(left).WarningLine(), kYellow);
+  if (online.Unreadable()) Say(online.UnreadableLine(), kYellow);
   if (mended == 0) {
     Say(MendedLine(0, true));
     return 0;

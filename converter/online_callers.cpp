@@ -5,6 +5,8 @@
 
 #include "converter/dos_names.h"
 #include "kit/text_dates.h"
+#include "platform/io_error.h"
+#include "platform/paths.h"
 #include "platform/record_file.h"
 #include "platform/system.h"
 
@@ -32,16 +34,33 @@ void OnlineCallers::Add(std::string_view name) {
 OnlineCallers OnlineCallers::Read() {
   const std::optional<std::string> pb = platform::GetEnv("PB");
   if (!pb || pb->empty()) return {};
+  const std::string path = InDirectory(*pb, kOnlineFileName);
   platform::RecordFile file;
-  file.Assign(InDirectory(*pb, kOnlineFileName));
-  if (!file.Reset(1, platform::FileAccess::kReadOnly)) return {};
-  const std::int64_t size =
-      std::min<std::int64_t>(file.FileSize(), kOnlineMaxNodes * std::int64_t(kOnlineRecordSize));
-  std::string bytes(std::size_t(size), '\0');
-  file.Seek(0);
-  file.ReadBlock(std::span(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()));
-  file.Close();
-  return FromBytes(bytes);
+  file.Assign(path);
+  // Only a missing file says nobody is on; one that is there but cannot be
+  // read says nothing, and the run must say that it does not know.
+  OnlineCallers unknown;
+  unknown.unreadable_ = true;
+  if (!file.Reset(1, platform::FileAccess::kReadOnly)) {
+    const bool there = platform::FileExists(path) || platform::DirectoryExists(path);
+    return there ? unknown : OnlineCallers{};
+  }
+  try {
+    const std::int64_t size =
+        std::min<std::int64_t>(file.FileSize(), kOnlineMaxNodes * std::int64_t(kOnlineRecordSize));
+    std::string bytes(std::size_t(size), '\0');
+    file.Seek(0);
+    file.ReadBlock(std::span(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()));
+    file.Close();
+    return FromBytes(bytes);
+  } catch (const platform::IoError&) {
+    return unknown;
+  }
+}
+
+std::string OnlineCallers::UnreadableLine() {
+  return std::string(kOnlineFileName) +
+         " cannot be read: callers online may lose this run's writes";
 }
 
 OnlineCallers OnlineCallers::Among(const OnlineCallers& names) const {

@@ -37,10 +37,16 @@ class OnlineCallers {
   bool Empty() const { return names_.empty(); }
   // "2 users online left for the next run: Covy, Perm User".
   std::string WarningLine() const;
+  // ONLINE.PRO is there but could not be read (a directory, no read
+  // permission, a read error): nobody is known to be on, and the run says so.
+  bool Unreadable() const { return unreadable_; }
+  // "ONLINE.PRO cannot be read: callers online may lose this run's writes".
+  static std::string UnreadableLine();
 
  private:
   std::vector<std::string> names_;  // as the file has them
   std::vector<std::string> upper_;
+  bool unreadable_ = false;
 };
 
 }  // namespace converter

@@ -403,6 +403,18 @@ TEST_F(MendOnlyProgram, QuietUnlessItMended) {
 
 // The dry run lists each user it would mend, his record counted from 0 as
 // XIrecord counts them, before what it would convert, and writes nothing.
+// An ONLINE.PRO that is there but cannot be read is no proof that nobody is
+// on: the pass mends, and says in a line that it did not know.
+TEST_F(MendOnlyProgram, AnOnlineFileThatCannotBeReadIsSaid) {
+  fs::create_directory(site_.Pb() / kOnlineFileName);
+  SiteRunResult pass = site_.Pbtavo("--mend-only -q");
+  ASSERT_EQ(pass.code, 0) << pass.out << pass.err;
+  EXPECT_EQ(pass.out,
+            "ONLINE.PRO cannot be read: callers online may lose this run's writes\n"
+            "200 users mended from the BBS's year overflow\n");
+  EXPECT_EQ(ProBoardFileBytes(site_.Users()), mended_);
+}
+
 TEST_F(MendOnlyProgram, DryRunListsTheMendsByRecordFromZero) {
   SiteRunResult dry = site_.Pbtavo("--dry-run --list");
   ASSERT_EQ(dry.code, 0) << dry.out << dry.err;
