@@ -41,6 +41,9 @@ bool MonthAndDay(std::span<const std::uint8_t> text) {
          IsDigit(text[4]) && text[5] == '-';
 }
 
+// How a byte past the field is read (see SpilledDigits).
+enum class Reading { kAsItStands, kByBitsButDeleted, kByBits };
+
 // The digits a byte past the field may stand for. The BBS ORs its digit
 // into the user's attribute bits. A byte that holds a digit's 0x30 may be
 // any digit whose bits it holds, and the latest call such a digit gives
@@ -51,14 +54,18 @@ bool MonthAndDay(std::span<const std::uint8_t> text) {
 // call of the next year, after today, and is left alone. Only where that
 // digit puts the year past what the year byte holds ('9' of "1Y9" from '1'
 // and "ANSI", '6' of "-16N" from '2' and "More prompt") is it read by its
-// bits too. Attributes2 has no such bit and is always read by its bits
-// ('9' of "-129" is '8' and "Hot-keys").
-std::vector<int> SpilledDigits(std::uint8_t c, bool byBits) {
-  if (IsDigit(c) && !byBits) return {c - '0'};
+// bits too, bit 0 still the digit's: "-13N" is 2028's '2' with "Deleted"
+// set in the editor, and stays. Attributes2 has no such bit and is always
+// read by its bits ('9' of "-129" is '8' and "Hot-keys").
+std::vector<int> SpilledDigits(std::uint8_t c, Reading reading) {
+  if (IsDigit(c) && reading == Reading::kAsItStands) return {c - '0'};
   std::vector<int> digits;
   if ((c & 0x30) != 0x30) return digits;
+  const bool deletedAsItStands = IsDigit(c) && reading == Reading::kByBitsButDeleted;
   for (int d = 0; d <= 9; ++d) {
-    if ((d & ~c & 0x0F) == 0) digits.push_back(d);
+    if ((d & ~c & 0x0F) != 0) continue;
+    if (deletedAsItStands && (d & 1) != (c & 1)) continue;
+    digits.push_back(d);
   }
   return digits;
 }
@@ -97,18 +104,18 @@ std::optional<YearSpill> FindYearSpill(std::span<const std::uint8_t> record,
     if (kit::DateSortKey(date) > kit::DateSortKey(today)) return;
     if (!found || kit::DateSortKey(date) > kit::DateSortKey(*found)) found = date;
   };
-  auto read = [&](bool ninthByBits) {
+  auto read = [&](Reading ninth) {
     if (length == 9) {
       // 100 to 127: 2000 to 2027, the years whose count from 1900 a signed
       // byte still holds.
-      for (int d : SpilledDigits(text[8], ninthByBits)) {
+      for (int d : SpilledDigits(text[8], ninth)) {
         const int yy = (text[7] - '0') * 10 + d;
         if (yy <= 27) consider(2000 + yy);
       }
     } else {
       // -128 for 2028, -127 for 2029 ... -100 for 2056.
-      for (int d : SpilledDigits(text[8], ninthByBits)) {
-        for (int e : SpilledDigits(text[9], true)) {
+      for (int d : SpilledDigits(text[8], ninth)) {
+        for (int e : SpilledDigits(text[9], Reading::kByBits)) {
           const int nnn = 100 + d * 10 + e;
           if (nnn <= 128) consider(2156 - nnn);
         }
@@ -118,8 +125,8 @@ std::optional<YearSpill> FindYearSpill(std::span<const std::uint8_t> record,
   if (length == 9 ? text[6] != '1' || !IsDigit(text[7]) : text[6] != '-' || text[7] != '1') {
     return std::nullopt;
   }
-  read(false);
-  if (!inRange) read(true);
+  read(Reading::kAsItStands);
+  if (!inRange) read(Reading::kByBitsButDeleted);
   if (!found) return std::nullopt;
   return YearSpill{*found, length == 10};
 }

@@ -67,6 +67,9 @@ TEST(FindYearSpill, OnlyTheBbsOwnOverflowOfAPastCall) {
       {"05-17--129", "05-17-2028", "05-17-2028"},
       {"05-17--1>9", "06-01-2028", "05-17-2028"},
       {"05-17--127", "06-01-2030", "05-17-2030"},
+      // 2028's '2' with "Deleted" set in the editor, with "More prompt" too.
+      {"05-17--138", "06-01-2028", nullptr},
+      {"05-17--178", "06-01-2028", nullptr},
       // The date a spill would give is after today: not a call made so far.
       {"01-06-127", "01-05-2027", nullptr},
       {"05-17--127", "12-31-2028", nullptr},
