@@ -91,8 +91,9 @@ Options:
                    the user's attribute bits, setting Deleted in odd years),
                    under the same lock, journaled and undoable; every run
                    does the same first. Fast, for after every call; quiet
-                   under -q unless it mended a user. It leaves PBTAVO.UND
-                   as it was when there was nothing to mend
+                   under -q unless it mended a user or left one to mend for
+                   a caller online. It leaves PBTAVO.UND as it was when
+                   there was nothing to mend
   --show-log [N]   the last N entries of PBTAVO.LOG (default 10), runs and
                    undos, in UTF-8; nothing is locked or written
   -q, --quiet      for cron: no screen while it runs and, when it ends well,

@@ -145,6 +145,7 @@ void ShowCounts(const ConversionCounts& counts, const RunOptions& options,
   }
   if (counts.mended > 0) Say(MendedLine(counts.mended, done), kYellow);
   if (!online.Empty()) Say(online.WarningLine(), kYellow);
+  if (online.Unreadable()) Say(online.UnreadableLine(), kYellow);
 }
 
 // After the final screen, as plain text: a pager, grep or wc -l reads it.
@@ -298,15 +299,19 @@ ConversionCounts ConvertAll(RunFiles& files, const formats::ConverterSettings& s
 // --mend-only: the year overflow taken out of the user files and nothing
 // else, for a site that runs it after every call. A pass that found nothing
 // to mend writes nothing, its undo and its log included, so the last run's
-// undo still stands.
+// undo still stands. Of the callers online it names only those whose
+// spill it left: at a site of several nodes someone is nearly always on,
+// and a quiet pass after each call would otherwise never be quiet.
 int MendOnly(RunFiles& files, const formats::ConverterSettings& settings,
              const std::string& userFilesPath) {
   const OnlineCallers online = OnlineCallers::Read();
   files.undo.Start(userFilesPath, files.users);
+  OnlineCallers left;
   const std::int32_t mended =
-      MendYearOverflow(files.users, settings, kit::Today(), online, nullptr);
+      MendYearOverflow(files.users, settings, kit::Today(), online, nullptr, &left);
   files.users.Close();
-  if (!online.Empty()) Say(online.WarningLine(), kYellow);
+  if (!left.Empty()) Say(online.Among(left).WarningLine(), kYellow);
+  if (online.Unreadable()) Say(online.UnreadableLine(), kYellow);
   if (mended == 0) {
     Say(MendedLine(0, true));
     return 0;

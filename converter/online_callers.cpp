@@ -5,6 +5,8 @@
 
 #include "converter/dos_names.h"
 #include "kit/text_dates.h"
+#include "platform/io_error.h"
+#include "platform/paths.h"
 #include "platform/record_file.h"
 #include "platform/system.h"
 
@@ -17,27 +19,56 @@ OnlineCallers OnlineCallers::FromBytes(std::string_view bytes) {
     field = field.substr(0, field.find('\0'));
     // A name of blanks is no caller either: nobody could log in as one.
     if (field.find_first_not_of(' ') == std::string_view::npos) continue;
-    std::string upper = kit::UpperText(field);
-    if (std::find(callers.upper_.begin(), callers.upper_.end(), upper) != callers.upper_.end()) {
-      continue;
-    }
-    callers.names_.emplace_back(field);
-    callers.upper_.push_back(std::move(upper));
+    callers.Add(field);
   }
   return callers;
+}
+
+void OnlineCallers::Add(std::string_view name) {
+  std::string upper = kit::UpperText(name);
+  if (std::find(upper_.begin(), upper_.end(), upper) != upper_.end()) return;
+  names_.emplace_back(name);
+  upper_.push_back(std::move(upper));
 }
 
 OnlineCallers OnlineCallers::Read() {
   const std::optional<std::string> pb = platform::GetEnv("PB");
   if (!pb || pb->empty()) return {};
+  const std::string path = InDirectory(*pb, kOnlineFileName);
   platform::RecordFile file;
-  file.Assign(InDirectory(*pb, kOnlineFileName));
-  if (!file.Reset(1, platform::FileAccess::kReadOnly)) return {};
-  std::string bytes(std::size_t(file.FileSize()), '\0');
-  file.Seek(0);
-  file.ReadBlock(std::span(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()));
-  file.Close();
-  return FromBytes(bytes);
+  file.Assign(path);
+  // Only a missing file says nobody is on; one that is there but cannot be
+  // read says nothing, and the run must say that it does not know.
+  OnlineCallers unknown;
+  unknown.unreadable_ = true;
+  if (!file.Reset(1, platform::FileAccess::kReadOnly)) {
+    const bool there = platform::FileExists(path) || platform::DirectoryExists(path);
+    return there ? unknown : OnlineCallers{};
+  }
+  try {
+    const std::int64_t size =
+        std::min<std::int64_t>(file.FileSize(), kOnlineMaxNodes * std::int64_t(kOnlineRecordSize));
+    std::string bytes(std::size_t(size), '\0');
+    file.Seek(0);
+    file.ReadBlock(std::span(reinterpret_cast<std::uint8_t*>(bytes.data()), bytes.size()));
+    file.Close();
+    return FromBytes(bytes);
+  } catch (const platform::IoError&) {
+    return unknown;
+  }
+}
+
+std::string OnlineCallers::UnreadableLine() {
+  return std::string(kOnlineFileName) +
+         " cannot be read: callers online may lose this run's writes";
+}
+
+OnlineCallers OnlineCallers::Among(const OnlineCallers& names) const {
+  OnlineCallers among;
+  for (const std::string& name : names_) {
+    if (names.Has(name)) among.Add(name);
+  }
+  return among;
 }
 
 bool OnlineCallers::Has(std::string_view name) const {

@@ -5,6 +5,7 @@
 // At logoff the BBS writes its own copy of the caller's records back over
 // whatever a run put there, so a run leaves such users for the next one.
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,9 @@ namespace converter {
 inline constexpr const char* kOnlineFileName = "ONLINE.PRO";
 inline constexpr std::size_t kOnlineRecordSize = 64;
 inline constexpr std::size_t kOnlineNameField = 36;
+// Far more nodes than a BBS has: a damaged file of gigabytes is read no
+// further, so a pass after every call stays small and fast.
+inline constexpr std::int64_t kOnlineMaxNodes = 65535;
 
 class OnlineCallers {
  public:
@@ -26,13 +30,23 @@ class OnlineCallers {
 
   // Whatever the letter case, as the BBS finds a user.
   bool Has(std::string_view name) const;
+  // One caller more, unless he is named already (on two nodes at once).
+  void Add(std::string_view name);
+  // Those of these callers that `names` has too, named and ordered as here.
+  OnlineCallers Among(const OnlineCallers& names) const;
   bool Empty() const { return names_.empty(); }
   // "2 users online left for the next run: Covy, Perm User".
   std::string WarningLine() const;
+  // ONLINE.PRO is there but could not be read (a directory, no read
+  // permission, a read error): nobody is known to be on, and the run says so.
+  bool Unreadable() const { return unreadable_; }
+  // "ONLINE.PRO cannot be read: callers online may lose this run's writes".
+  static std::string UnreadableLine();
 
  private:
   std::vector<std::string> names_;  // as the file has them
   std::vector<std::string> upper_;
+  bool unreadable_ = false;
 };
 
 }  // namespace converter

@@ -41,18 +41,31 @@ bool MonthAndDay(std::span<const std::uint8_t> text) {
          IsDigit(text[4]) && text[5] == '-';
 }
 
+// How a byte past the field is read (see SpilledDigits).
+enum class Reading { kAsItStands, kByBitsButDeleted, kByBits };
+
 // The digits a byte past the field may stand for. The BBS ORs its digit
-// into the user's attribute bits: a digit is read as it stands (the user's
-// bits, if any, are within it); any other byte that holds a digit's 0x30
-// may be any digit whose bits it holds, and the latest call such a digit
-// gives that is not after today is taken - the mend runs after every call
-// or every night, so the call it meets is a recent one.
-std::vector<int> SpilledDigits(std::uint8_t c) {
-  if (IsDigit(c)) return {c - '0'};
+// into the user's attribute bits. A byte that holds a digit's 0x30 may be
+// any digit whose bits it holds, and the latest call such a digit gives
+// that is not after today is taken - the mend runs after every call or
+// every night, so the call it meets is a recent one. Attributes1 alone
+// holds "Deleted", so there a digit is first read as it stands: a user
+// deleted in the BBS's own editor after a call in an even year reads as a
+// call of the next year, after today, and is left alone. Only where that
+// digit puts the year past what the year byte holds ('9' of "1Y9" from '1'
+// and "ANSI", '6' of "-16N" from '2' and "More prompt") is it read by its
+// bits too, bit 0 still the digit's: "-13N" is 2028's '2' with "Deleted"
+// set in the editor, and stays. Attributes2 has no such bit and is always
+// read by its bits ('9' of "-129" is '8' and "Hot-keys").
+std::vector<int> SpilledDigits(std::uint8_t c, Reading reading) {
+  if (IsDigit(c) && reading == Reading::kAsItStands) return {c - '0'};
   std::vector<int> digits;
   if ((c & 0x30) != 0x30) return digits;
+  const bool deletedAsItStands = IsDigit(c) && reading == Reading::kByBitsButDeleted;
   for (int d = 0; d <= 9; ++d) {
-    if ((d & ~c & 0x0F) == 0) digits.push_back(d);
+    if ((d & ~c & 0x0F) != 0) continue;
+    if (deletedAsItStands && (d & 1) != (c & 1)) continue;
+    digits.push_back(d);
   }
   return digits;
 }
@@ -80,32 +93,40 @@ std::optional<YearSpill> FindYearSpill(std::span<const std::uint8_t> record,
   const int month = Digits(text, 0, 2), day = Digits(text, 3, 2);
   // The eight characters of the field itself are as written; the ones past
   // it hold the user's own attribute bits as well.
-  const std::vector<int> ninth = SpilledDigits(text[8]);
   std::optional<kit::PackedDate> found;
+  // A year the year byte holds was read, whether or not its day exists or
+  // is past: the ninth character as it stands is then the BBS's.
+  bool inRange = false;
   auto consider = [&](int year) {
+    inRange = true;
     if (!DayExists(month, day, year)) return;
     const kit::PackedDate date = DateOf(month, day, year);
     if (kit::DateSortKey(date) > kit::DateSortKey(today)) return;
     if (!found || kit::DateSortKey(date) > kit::DateSortKey(*found)) found = date;
   };
-  if (length == 9) {
-    // 100 to 127: 2000 to 2027, the years whose count from 1900 a signed
-    // byte still holds.
-    if (text[6] != '1' || !IsDigit(text[7])) return std::nullopt;
-    for (int d : ninth) {
-      const int yy = (text[7] - '0') * 10 + d;
-      if (yy <= 27) consider(2000 + yy);
-    }
-  } else {
-    // -128 for 2028, -127 for 2029 ... -100 for 2056.
-    if (text[6] != '-' || text[7] != '1') return std::nullopt;
-    for (int d : ninth) {
-      for (int e : SpilledDigits(text[9])) {
-        const int nnn = 100 + d * 10 + e;
-        if (nnn <= 128) consider(2156 - nnn);
+  auto read = [&](Reading ninth) {
+    if (length == 9) {
+      // 100 to 127: 2000 to 2027, the years whose count from 1900 a signed
+      // byte still holds.
+      for (int d : SpilledDigits(text[8], ninth)) {
+        const int yy = (text[7] - '0') * 10 + d;
+        if (yy <= 27) consider(2000 + yy);
+      }
+    } else {
+      // -128 for 2028, -127 for 2029 ... -100 for 2056.
+      for (int d : SpilledDigits(text[8], ninth)) {
+        for (int e : SpilledDigits(text[9], Reading::kByBits)) {
+          const int nnn = 100 + d * 10 + e;
+          if (nnn <= 128) consider(2156 - nnn);
+        }
       }
     }
+  };
+  if (length == 9 ? text[6] != '1' || !IsDigit(text[7]) : text[6] != '-' || text[7] != '1') {
+    return std::nullopt;
   }
+  read(Reading::kAsItStands);
+  if (!inRange) read(Reading::kByBitsButDeleted);
   if (!found) return std::nullopt;
   return YearSpill{*found, length == 10};
 }
@@ -126,7 +147,7 @@ bool MendYearSpill(BbsUser& bbs, const formats::ConverterSettings& settings,
 
 std::int32_t MendYearOverflow(UserFiles& files, const formats::ConverterSettings& settings,
                               kit::PackedDate today, const OnlineCallers& online,
-                              ConversionList* list) {
+                              ConversionList* list, OnlineCallers* left) {
   // Found in one pass front to back; a base carries few spills between two
   // runs, and their numbers are all that is kept.
   std::vector<std::int32_t> spilled;
@@ -134,7 +155,11 @@ std::int32_t MendYearOverflow(UserFiles& files, const formats::ConverterSettings
   ScanBbsUsers(users, [&](std::int64_t i, std::span<const std::uint8_t> record) {
     if (!FindYearSpill(record, today)) return;
     const std::span<const std::uint8_t> name = BbsUser::NameBytes(record);
-    if (online.Has({reinterpret_cast<const char*>(name.data()), name.size()})) return;
+    const std::string_view text(reinterpret_cast<const char*>(name.data()), name.size());
+    if (online.Has(text)) {
+      if (left != nullptr) left->Add(text);
+      return;
+    }
     spilled.push_back(std::int32_t(i + 1));
   });
   const std::size_t batchUsers = BatchUsers(files.IndexRecords());

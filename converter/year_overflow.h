@@ -53,10 +53,11 @@ bool MendYearSpill(formats::BbsUser& bbs, const formats::ConverterSettings& sett
 // Every record of the files that carries the spill mended, through the
 // files' journaled writes (committed in batches, so --undo puts each back
 // byte for byte), the callers online left alone; each mended user listed
-// when `list` is given. Returns how many were mended.
+// when `list` is given, and each caller left alone whose record has a spill
+// added to `left` when it is given. Returns how many were mended.
 std::int32_t MendYearOverflow(UserFiles& files, const formats::ConverterSettings& settings,
                               kit::PackedDate today, const OnlineCallers& online,
-                              ConversionList* list);
+                              ConversionList* list, OnlineCallers* left = nullptr);
 
 // "N users mended from the BBS's year overflow", or "would be" for a dry run.
 std::string MendedLine(std::int32_t mended, bool done);

@@ -58,18 +58,30 @@ TEST(FindYearSpill, OnlyTheBbsOwnOverflowOfAPastCall) {
       {"05-17-12w", "12-31-2027", "05-17-2027"},
       {"05-17--1?8", "01-01-2030", "05-17-2028"},
       {"05-17--12x", "01-01-2030", "05-17-2028"},
+      // A digit still, but one the year byte cannot hold as it stands:
+      // "ANSI" on '0' and '1', "More prompt" on '2' of 2028, "Hot-keys" on
+      // '8' of 2028 and on '6' of 2030.
+      {"05-17-128", "01-01-2030", "05-17-2020"},
+      {"05-17-129", "01-01-2027", "05-17-2021"},
+      {"05-17--168", "05-17-2028", "05-17-2028"},
+      {"05-17--129", "05-17-2028", "05-17-2028"},
+      {"05-17--1>9", "06-01-2028", "05-17-2028"},
+      {"05-17--127", "06-01-2030", "05-17-2030"},
+      // 2028's '2' with "Deleted" set in the editor, with "More prompt" too.
+      {"05-17--138", "06-01-2028", nullptr},
+      {"05-17--178", "06-01-2028", nullptr},
       // The date a spill would give is after today: not a call made so far.
       {"01-06-127", "01-05-2027", nullptr},
       {"05-17--127", "12-31-2028", nullptr},
       // Other forms of 9 or 10 characters.
-      {"05-17-128", "01-01-2030", nullptr},
       {"05-17-226", "01-01-2030", nullptr},
       {"05-17-026", "01-01-2030", nullptr},
       {"05/17-126", "01-01-2030", nullptr},
       {"05-17-12A", "01-01-2030", nullptr},
       {"05-17-12 ", "01-01-2030", nullptr},
       {"5-17-2026", "01-01-2030", nullptr},
-      {"05-17--129", "01-01-2090", nullptr},
+      {"05-17--12A", "01-01-2090", nullptr},
+      {"05-17--1 8", "01-01-2090", nullptr},
       {"05-17--099", "01-01-2090", nullptr},
       {"05-17-+128", "01-01-2090", nullptr},
       {"05-17-1128", "01-01-2090", nullptr},
@@ -253,7 +265,7 @@ TEST_F(YearOverflowSite, LookalikesAreLeftAlone) {
   Today(2027, 1, 5);
   WriteCompiledDatabase(dir_ / "work/USERS.TVO", {});
   std::vector<SiteUser> users;
-  for (const char* text : {"05-17-26", "05-17-026", "05-17-128", "05-17--099", "05-17-1128",
+  for (const char* text : {"05-17-26", "05-17-026", "05-17-12A", "05-17--099", "05-17-1128",
                            "02-30-126", "01-06-127", "05-17--128", "05-17-12"}) {
     users.push_back(MakeSiteUser(std::string("Look ") + text, 50, "12-31-40"));
     PutLastDate(users.back().bbs, text);
@@ -371,10 +383,41 @@ TEST_F(MendOnlyProgram, QuietUnlessItMended) {
   ASSERT_EQ(again.code, 0) << again.out << again.err;
   EXPECT_EQ(again.out, "");
   EXPECT_EQ(ProBoardFileBytes(site_.Users()), mended_);
+
+  // A caller on another node is no reason to speak; one whose spill is
+  // left for the next pass is.
+  auto online = [&](const std::string& name) {
+    std::vector<std::uint8_t> bytes(2 * kOnlineRecordSize, 0);
+    std::copy(name.begin(), name.end(), bytes.begin() + std::ptrdiff_t(kOnlineRecordSize));
+    WriteBytes(site_.Pb() / kOnlineFileName, bytes);
+  };
+  online("Caller 1");
+  SiteRunResult otherNode = site_.Pbtavo("--mend-only -q");
+  ASSERT_EQ(otherNode.code, 0) << otherNode.out << otherNode.err;
+  EXPECT_EQ(otherNode.out, "");
+  site_.Restore();
+  online("Caller 2");
+  SiteRunResult leftOne = site_.Pbtavo("--mend-only -q");
+  ASSERT_EQ(leftOne.code, 0) << leftOne.out << leftOne.err;
+  EXPECT_EQ(leftOne.out,
+            "1 user online left for the next run: Caller 2\n"
+            "199 users mended from the BBS's year overflow\n");
 }
 
 // The dry run lists each user it would mend, his record counted from 0 as
 // XIrecord counts them, before what it would convert, and writes nothing.
+// An ONLINE.PRO that is there but cannot be read is no proof that nobody is
+// on: the pass mends, and says in a line that it did not know.
+TEST_F(MendOnlyProgram, AnOnlineFileThatCannotBeReadIsSaid) {
+  fs::create_directory(site_.Pb() / kOnlineFileName);
+  SiteRunResult pass = site_.Pbtavo("--mend-only -q");
+  ASSERT_EQ(pass.code, 0) << pass.out << pass.err;
+  EXPECT_EQ(pass.out,
+            "ONLINE.PRO cannot be read: callers online may lose this run's writes\n"
+            "200 users mended from the BBS's year overflow\n");
+  EXPECT_EQ(ProBoardFileBytes(site_.Users()), mended_);
+}
+
 TEST_F(MendOnlyProgram, DryRunListsTheMendsByRecordFromZero) {
   SiteRunResult dry = site_.Pbtavo("--dry-run --list");
   ASSERT_EQ(dry.code, 0) << dry.out << dry.err;
@@ -425,6 +468,19 @@ TEST_F(MendOnlyProgram, PassesStartedTogetherLoseNothing) {
     ASSERT_EQ(site_.Pbtavo().code, 0);
   }
   EXPECT_EQ(ProBoardFileBytes(site_.Users()), converted);
+}
+
+// A damaged ONLINE.PRO of a terabyte (sparse, so it costs no disk) is read
+// as far as a BBS has nodes: the callers of its first nodes still count.
+TEST(OnlineCallers, AHugeFileIsReadAsFarAsNodesGo) {
+  TempDir dir;
+  const fs::path file = dir.path() / kOnlineFileName;
+  WriteBytes(file, std::vector<std::uint8_t>{'C', 'o', 'v', 'y'});
+  fs::resize_file(file, std::uintmax_t(1) << 40);
+  setenv("PB", dir.path().c_str(), 1);
+  const OnlineCallers callers = OnlineCallers::Read();
+  unsetenv("PB");
+  EXPECT_EQ(callers.WarningLine(), "1 user online left for the next run: Covy");
 }
 
 TEST(OnlineCallers, NamesOfTheNodesInUse) {
