@@ -34,11 +34,7 @@ void ImportMerge::StartBbsUsers(std::size_t count, bool twoParts) {
 void ImportMerge::PutBbsUser(int part, std::uint32_t at, const ImportEntry& entry, bool cutName) {
   parts_[static_cast<std::size_t>(part)].push_back({NameKey(entry), at});
   bbs_[at] = entry;
-  flags_[at] = static_cast<std::uint8_t>(kNamed | (cutName ? kCut : 0));
-}
-
-void ImportMerge::SetBbsUserKey(std::uint32_t at, kit::UserKey key) {
-  bbs_[at].userKey = key;
+  flags_[at] = cutName ? kCut : 0;
 }
 
 void ImportMerge::AddBbsUser(const ImportEntry& entry, bool cutName) {
@@ -52,6 +48,10 @@ void ImportMerge::AddBbsUser(const ImportEntry& entry, bool cutName) {
 void ImportMerge::SortPart(int part) {
   std::vector<SortEntry>& entries = parts_[static_cast<std::size_t>(part)];
   std::sort(entries.begin(), entries.end(), SortBefore());
+  std::vector<ImportEntry>& sorted = sorted_[static_cast<std::size_t>(part)];
+  sorted.clear();
+  sorted.reserve(entries.size());
+  for (const SortEntry& entry : entries) sorted.push_back(bbs_[entry.at]);
 }
 
 void ImportMerge::Clear() {
@@ -62,6 +62,7 @@ void ImportMerge::Clear() {
   flags_ = {};
   split_ = 0;
   parts_ = {};
+  sorted_ = {};
 }
 
 // A database out of order (edited by hand, or damaged) is sorted the same

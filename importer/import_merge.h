@@ -23,7 +23,8 @@ class ImportMerge {
     NameKey key;
     std::uint32_t at = 0;  // the record's number in USERS.BBS
   };
-  static constexpr std::size_t kBytesPerUser = sizeof(ImportEntry) + sizeof(SortEntry) + 1;
+  // The user by record number, his sort entry, and his copy in name order.
+  static constexpr std::size_t kBytesPerUser = 2 * sizeof(ImportEntry) + sizeof(SortEntry) + 1;
   static constexpr int kParts = 2;
 
   // A user of USERS.TDB, in the order of the file.
@@ -38,11 +39,9 @@ class ImportMerge {
   // A named user of record `at`; `cutName` when his name was longer than the
   // importer holds.
   void PutBbsUser(int part, std::uint32_t at, const ImportEntry& entry, bool cutName);
-  // The stored key of a named user put before (the keys are drawn in the
-  // order of the file, whichever thread read the record).
-  void SetBbsUserKey(std::uint32_t at, kit::UserKey key);
-  bool IsNamed(std::uint32_t at) const { return (flags_[at] & kNamed) != 0; }
-  // Once a part is complete, on its thread.
+  // Once a part is complete, on its thread: its entries sorted, and its
+  // users copied in that order, so that the merge reads them one after the
+  // other instead of each from elsewhere.
   void SortPart(int part);
   // A BBS user appended at the end of part 0, for a file read by one thread.
   void AddBbsUser(const ImportEntry& entry, bool cutName);
@@ -63,11 +62,11 @@ class ImportMerge {
   void Clear();
 
  private:
-  static constexpr std::uint8_t kNamed = 1, kCut = 2;
-  static constexpr std::size_t kAhead = 16;
+  static constexpr std::uint8_t kCut = 1;
   void SortStored();
-  // The next BBS user of the two sorted parts, in the order of Before.
-  const SortEntry* NextBbsUser(std::array<std::size_t, kParts>& next) const;
+  // The part of the next BBS user of the two sorted parts, in the order of
+  // Before; -1 when there is none.
+  int NextPart(const std::array<std::size_t, kParts>& next) const;
 
   std::vector<ImportEntry> stored_;
   bool storedInOrder_ = true;  // each name above the one before it
@@ -76,6 +75,7 @@ class ImportMerge {
   std::vector<std::uint8_t> flags_;  // by record number
   std::size_t split_ = 0;
   std::array<std::vector<SortEntry>, kParts> parts_;
+  std::array<std::vector<ImportEntry>, kParts> sorted_;  // the users of parts_
 };
 
 // Equal names in the order of their file, so that the first is found first.
@@ -83,19 +83,10 @@ inline bool Before(const ImportMerge::SortEntry& a, const ImportMerge::SortEntry
   return (a.key < b.key) | ((a.key == b.key) & (a.at < b.at));
 }
 
-inline const ImportMerge::SortEntry* ImportMerge::NextBbsUser(
-    std::array<std::size_t, kParts>& next) const {
-  // The users themselves lie in the order of the file, each one elsewhere:
-  // asked for well ahead, they are in the cache when their turn comes.
-  for (std::size_t part = 0; part < kParts; ++part) {
-    if (next[part] + kAhead < parts_[part].size()) {
-      __builtin_prefetch(&bbs_[parts_[part][next[part] + kAhead].at]);
-    }
-  }
+inline int ImportMerge::NextPart(const std::array<std::size_t, kParts>& next) const {
   const bool more0 = next[0] < parts_[0].size(), more1 = next[1] < parts_[1].size();
-  if (!more0 && !more1) return nullptr;
-  const int part = !more0 || (more1 && Before(parts_[1][next[1]], parts_[0][next[0]])) ? 1 : 0;
-  return &parts_[static_cast<std::size_t>(part)][next[static_cast<std::size_t>(part)]++];
+  if (!more0 && !more1) return -1;
+  return !more0 || (more1 && Before(parts_[1][next[1]], parts_[0][next[0]])) ? 1 : 0;
 }
 
 template <typename Visit>
@@ -107,18 +98,22 @@ ImportMerge::Taken ImportMerge::Merge(Visit visit) {
   if (!stored_.empty()) storedKey = NameKey(stored_[0]);
   std::array<std::size_t, kParts> next{};
   const SortEntry* last = nullptr;
-  for (const SortEntry* entry = NextBbsUser(next); entry != nullptr;
-       last = entry, entry = NextBbsUser(next)) {
+  for (int part = NextPart(next); part >= 0; part = NextPart(next)) {
+    const auto p = static_cast<std::size_t>(part);
+    const SortEntry* entry = &parts_[p][next[p]];
+    const ImportEntry& user = sorted_[p][next[p]];
+    ++next[p];
     // Of equal names the first in the file comes first and is the only one
     // that can be taken.
-    if (last != nullptr && last->key == entry->key) continue;
+    const bool again = last != nullptr && last->key == entry->key;
+    last = entry;
+    if (again) continue;
     while (s < stored_.size() && storedKey < entry->key) {
       visit(stored_[s]);
       if (++s < stored_.size()) storedKey = NameKey(stored_[s]);
     }
     // Every held name that begins with the BBS name sorts at or just after
     // it, and only a stored one can be longer than a cut name.
-    const ImportEntry& user = bbs_[entry->at];
     const bool cut = user.nameLength >= kImportNameLength;
     if (s < stored_.size() &&
         (storedKey == entry->key || (cut && storedKey.StartsWith(entry->key)))) {

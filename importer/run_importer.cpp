@@ -156,8 +156,8 @@ bool CutName(std::span<const std::uint8_t> record) {
 }
 
 // Records [from, to) of USERS.BBS into a part of `users`, on the thread of
-// that part. The main thread's part shows the progress (both parts go at
-// the same pace) and draws the keys of its users as it goes.
+// that part, each user with the key drawn for his record. The main thread's
+// part shows the progress (both parts go at the same pace).
 struct BbsPart {
   int part = 0;
   std::int64_t from = 0, to = 0;
@@ -165,7 +165,8 @@ struct BbsPart {
 };
 
 void ReadBbsPart(platform::RecordFile& bbs, BbsPart& part, kit::PackedDate today,
-                 ImportMerge& users, ImportRun* shown, int parts) {
+                 const std::vector<kit::UserKey>& keys, ImportMerge& users, ImportRun* shown,
+                 int parts) {
   bbs.Seek(part.from);
   platform::RecordScan reader(bbs, part.to - part.from);
   const std::int64_t stored = static_cast<std::int64_t>(users.Held());
@@ -177,7 +178,7 @@ void ReadBbsPart(platform::RecordFile& bbs, BbsPart& part, kit::PackedDate today
     }
     const auto record = reader.Next().first<formats::kBbsUserSize>();
     ImportEntry entry = EntryFromBbsUserWithoutKey(record, today);
-    if (shown != nullptr) entry.userKey = DrawStoredKey(entry.Name());
+    entry.userKey = keys[static_cast<std::size_t>(p)];
     if (HasName(entry)) {
       users.PutBbsUser(part.part, static_cast<std::uint32_t>(p), entry, CutName(record));
     } else {
@@ -193,6 +194,10 @@ std::int64_t ReadBbsUsers(platform::RecordFile& bbs, std::int64_t count, ImportR
   const kit::PackedDate today = kit::Today();
   const bool twoParts = count >= kOneThreadBelow && std::thread::hardware_concurrency() >= 2;
   run.users.StartBbsUsers(static_cast<std::size_t>(count), twoParts);
+  // Every record draws its key, named or not, in the order of the file, as
+  // when one thread reads them all; drawn first, for both threads.
+  std::vector<kit::UserKey> keys(static_cast<std::size_t>(count));
+  for (kit::UserKey& key : keys) key = DrawStoredKey({});
   BbsPart first{.part = 0, .from = 0, .to = static_cast<std::int64_t>(run.users.PartStart(1))};
   BbsPart second{.part = 1, .from = first.to, .to = count};
   std::exception_ptr failure;
@@ -204,7 +209,7 @@ std::int64_t ReadBbsUsers(platform::RecordFile& bbs, std::int64_t count, ImportR
       if (!own.Reset(formats::kBbsUserSize, platform::FileAccess::kReadOnly)) {
         throw platform::IoError(2, kUserFileNames[kUsersFile]);
       }
-      ReadBbsPart(own, second, today, run.users, nullptr, 2);
+      ReadBbsPart(own, second, today, keys, run.users, nullptr, 2);
       own.Close();
     } catch (...) {
       failure = std::current_exception();
@@ -217,19 +222,13 @@ std::int64_t ReadBbsUsers(platform::RecordFile& bbs, std::int64_t count, ImportR
       // No thread to be had: this one reads the second part after the first.
     }
   }
-  ReadBbsPart(bbs, first, today, run.users, &run, twoParts ? 2 : 1);
+  ReadBbsPart(bbs, first, today, keys, run.users, &run, twoParts ? 2 : 1);
   if (helper.joinable()) {
     helper.join();
   } else if (second.from < second.to) {
     readSecond();
   }
   if (failure) std::rethrow_exception(failure);
-  // Every record draws its key, named or not, as when one thread reads them all.
-  for (std::int64_t p = second.from; p < second.to; ++p) {
-    const auto at = static_cast<std::uint32_t>(p);
-    const kit::UserKey key = DrawStoredKey({});
-    if (run.users.IsNamed(at)) run.users.SetBbsUserKey(at, key);
-  }
   if (count > 0) run.convertingBar.Fill();
   return first.nameless + second.nameless;
 }
