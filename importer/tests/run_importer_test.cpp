@@ -474,6 +474,7 @@ class ReplayedRandom : public platform::RandomSource {
 TEST_F(RunImporterTest, ALargeRunOnSeveralThreadsWritesWhatOneThreadWould) {
   constexpr int kBbsUsers = 40000;
   std::vector<UserRecord> database;
+  database.reserve(200);
   for (int i = 0; i < 200; ++i) {
     database.push_back(MakeStoredUser("User " + std::to_string(i * 97), 1000000 + i));
   }
@@ -481,6 +482,7 @@ TEST_F(RunImporterTest, ALargeRunOnSeveralThreadsWritesWhatOneThreadWould) {
     return formats::NameSortsBefore(a.Name(), b.Name());
   });
   std::vector<formats::BbsUser> bbs;
+  bbs.reserve(kBbsUsers);
   for (int i = 0; i < kBbsUsers; ++i) {
     // Stored users in other case, users twice, nameless records, some at
     // the end of each half.

@@ -104,6 +104,7 @@ TEST_F(CompileSigningTest, KeyBesideTheDatabaseSignsEveryCompileUnderAGrowingSeq
 TEST_F(CompileSigningTest, ALargeDatabaseIsSignedAsItLiesOnTheDisk) {
   const platform::PublicKey key = WriteSigningKey(kit::kSigningKeyFileName);
   std::vector<formats::UserRecord> users;
+  users.reserve(40000);
   for (int i = 0; i < 40000; ++i) {
     users.push_back(StoredUser("U" + std::to_string(100000 + i) + std::string(i % 30, 'x')));
   }
