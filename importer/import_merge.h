@@ -80,7 +80,8 @@ class ImportMerge {
 
 // Equal names in the order of their file, so that the first is found first.
 inline bool Before(const ImportMerge::SortEntry& a, const ImportMerge::SortEntry& b) {
-  return (a.key < b.key) | ((a.key == b.key) & (a.at < b.at));
+  const bool less = a.key < b.key, same = a.key == b.key;
+  return less | (same & (a.at < b.at));
 }
 
 inline int ImportMerge::NextPart(const std::array<std::size_t, kParts>& next) const {
