@@ -61,13 +61,17 @@ ImportEntry EntryFromBbsUserWithoutKey(std::span<const std::uint8_t, formats::kB
   return entry;
 }
 
-// Straight into the output block: the record is never built elsewhere.
+// Straight into the output block, every byte of the record written once: the
+// name's room is copied whole, as the entry holds zeros behind the name,
+// which is what a new record has there.
 void PutRecord(const ImportEntry& entry, std::span<std::uint8_t, formats::kUserRecordSize> out) {
   using Stored = formats::UserRecord;
-  std::fill(out.begin(), out.end(), std::uint8_t{0});
-  const std::size_t length = std::min<std::size_t>(entry.nameLength, formats::kMaxNameLength);
-  out[Stored::NameField::kOffset] = static_cast<std::uint8_t>(length);
-  std::copy_n(entry.name.begin(), length, out.begin() + Stored::NameField::kOffset + 1);
+  static_assert(Stored::NameField::kOffset == 0 &&
+                Stored::LastUpdateField::kOffset == 1 + formats::kMaxNameLength &&
+                Stored::AttributeField::kOffset + 1 == formats::kUserRecordSize);
+  static_assert(kHeldNameLength == formats::kMaxNameLength);
+  out[0] = std::min<std::uint8_t>(entry.nameLength, formats::kMaxNameLength);
+  std::copy_n(entry.name.begin(), formats::kMaxNameLength, out.begin() + 1);
   platform::PutI32(out, Stored::LastUpdateField::kOffset, entry.lastUpdate);
   platform::PutI32(out, Stored::SubDateField::kOffset, entry.subDate);
   platform::PutI32(out, Stored::StoredKeyField::kOffset, entry.userKey);
