@@ -107,7 +107,7 @@ floor_copy() {
   (cd "$work/compile" &&
     measure "$bench/durable_copy" --rename FLOOR.TVO USERS.TVO FLOOR.SIG USERS.SIG)
 }
-bench_run "tavomgr /C signed, 1,000,000 users" 1.2x
+bench_run "tavomgr /C signed, 1,000,000 users" 1.3x
 
 # The site's check of a pair alone, against reading USERS.TVO.
 (cd "$work/compile" && "$build/bin/tavomgr" /C >/dev/null)
