@@ -46,6 +46,7 @@ class ImportMerge {
   // A BBS user appended at the end of part 0, for a file read by one thread.
   void AddBbsUser(const ImportEntry& entry, bool cutName);
 
+  std::size_t StoredCount() const { return stored_.size(); }
   // Users held so far, of both files.
   std::size_t Held() const { return stored_.size() + parts_[0].size() + parts_[1].size(); }
 

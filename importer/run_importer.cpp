@@ -169,7 +169,8 @@ void ReadBbsPart(platform::RecordFile& bbs, BbsPart& part, kit::PackedDate today
                  int parts) {
   bbs.Seek(part.from);
   platform::RecordScan reader(bbs, part.to - part.from);
-  const std::int64_t stored = static_cast<std::int64_t>(users.Held());
+  // Not Held(): the other thread's part grows meanwhile.
+  const std::int64_t stored = static_cast<std::int64_t>(users.StoredCount());
   for (std::int64_t p = part.from; p < part.to; ++p) {
     if (shown != nullptr && BarTurn(p - part.from, part.to - part.from)) {
       shown->convertingBar.Draw(kit::ProgressCells(p - part.from, part.to - part.from));
