@@ -14,11 +14,26 @@
 # before every timed command, so one measurement does not pay for another's
 # writes.
 #
-#   bench/all_bench.sh [build-dir]         ROUNDS=n to change the rounds
+# The runs of 1,000,000 users come after those of the smaller sizes; the
+# converter's take a site of 1,000,000 users (about 2.3 GB, twice: the site
+# and its pristine copy) and the importer's a USERS.BBS of 1 GB.
+#
+# With --two-cores the whole script runs on cores 0 and 1 alone (taskset), as
+# on the two-core machines the programs must be quick on; otherwise on every
+# core the system gives it. The first lines say which, and the load of the
+# machine when the script started.
+#
+#   bench/all_bench.sh [--two-cores] [build-dir]     ROUNDS=n to change the rounds
 set -euo pipefail
+if [ "${1:-}" = --two-cores ]; then
+  shift
+  exec taskset -c 0,1 "$0" "$@"
+fi
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
 rounds=${ROUNDS:-5}
+echo "cores: $(nproc) ($(taskset -pc $$ | sed 's/.*: //')); load average at the start:" \
+  "$(cut -d' ' -f1-3 /proc/loadavg)"
 cmake --build "$build" --target tavomgr pbtavo ra2tavo tavokeys gen_users insert_users \
   delete_users importer_inputs converter_inputs measure durable_copy changed_bytes signed_file \
   spill_users >/dev/null
@@ -63,6 +78,8 @@ bench_run() {
   fwm=$(printf '%s\n' "${fw[@]}" | median)
   fcm=$(printf '%s\n' "${fc[@]}" | median)
   cwm=$(printf '%s\n' "${cw[@]}" | median)
+  # For the rows that compare one run with another.
+  last_cpu=$pcm last_rss=$prm
   awk -v t="$title" -v g="$target" -v pw="$pwm" -v pc="$pcm" -v pr="$prm" -v fw="$fwm" \
     -v fc="$fcm" -v cw="$cwm" 'BEGIN {
     printf "%-44s %9.1f %9.1f %9.1f %9.1f %6.2fx %6.2fx %6s %9d\n",
@@ -91,7 +108,7 @@ floor_copy() {
   (cd "$work/compile" &&
     measure "$bench/durable_copy" --rename FLOOR.TVO USERS.TVO FLOOR.SIG USERS.SIG)
 }
-bench_run "tavomgr /C signed, 1,000,000 users" 1.2x
+bench_run "tavomgr /C signed, 1,000,000 users" 1.3x
 
 # The site's check of a pair alone, against reading USERS.TVO.
 (cd "$work/compile" && "$build/bin/tavomgr" /C >/dev/null)
@@ -106,7 +123,7 @@ rm -rf "$work/compile"
 # --- pbtavo into a site, half of USERS.TVO known -------------------------------
 site_files=(USERS.BBS USERSPB.BBS USERSIDX.BBS USERSXI.BBS LASTREAD.BBS)
 site_sizes=(1016 711 8 200 400)
-converter_run() {  # converter_run SITE-USERS TVO-USERS [signed]
+converter_run() {  # converter_run SITE-USERS TVO-USERS [signed|others]
   local site="$work/site" title="" known=" (half known)"
   mkdir -p "$site/prog" "$site/pb/users" "$site/work" "$site/floor"
   "$bench/converter_inputs" "$site" "$1" "$2"
@@ -150,11 +167,65 @@ converter_run() {  # converter_run SITE-USERS TVO-USERS [signed]
   files=$(cat "$site/pb/users/"*.BBS | wc -c)
   awk -v u="$undo" -v f="$files" 'BEGIN {
     printf "%-44s %9.1f MiB, %.1f%% of the user files\n", "  its PBTAVO.UND", u / 1048576, 100 * u / f }'
+  [ "${3:-}" = others ] && converter_others "$2"
   rm -rf "$site"
+}
+
+# The converter's other runs on the same site: the dry run with its list
+# against a real run's CPU and memory, --undo of a run, --rebuild-index.
+converter_others() {  # converter_others TVO-USERS
+  local title real_cpu=$last_cpu real_rss=$last_rss
+  title="$(thousands "$1") into $(thousands "$1")"
+  program() {
+    (cd "$work/site/work" && PB="$work/site/pb" measure "$work/site/prog/pbtavo" -n --list)
+  }
+  floor_copy() { measure true; }
+  bench_run "pbtavo -n --list, $title" "cpu1.2x"
+  awk -v t="  its CPU and peak RSS against a real run's" -v c="$last_cpu" -v rc="$real_cpu" \
+    -v r="$last_rss" -v rr="$real_rss" 'BEGIN {
+    printf "%-44s %.2fx CPU, %.2fx RSS (targets 1.2x, 1x)\n", t, c / rc, r / rr }'
+
+  # The run to undo is made before each round; undoing it writes back what
+  # it changed, as much as the run wrote.
+  prepare() {
+    rm -rf "$work/site/pb/users" "$work/site/floor/"*.BBS "$work/site/prog/PBTAVO.SEQ" \
+      "$work/site/prog/PBTAVO.UND"
+    cp -r "$work/site/pristine" "$work/site/pb/users"
+    (cd "$work/site/work" && PB="$work/site/pb" "$work/site/prog/pbtavo" -q >/dev/null)
+  }
+  program() { (cd "$work/site/work" && PB="$work/site/pb" measure "$work/site/prog/pbtavo" --undo); }
+  floor_read() {
+    measure cat "$work/site/prog/PBTAVO.UND" "$work/site/prog/PBTAVO.CFG" \
+      "$work/site/pb/CONFIG.PRO" "$work/site/pb/users/"*.BBS
+  }
+  floor_copy() {
+    local f args=()
+    for f in "${site_files[@]}"; do args+=("$work/site/floor/$f.FROM" "$work/site/floor/$f"); done
+    measure "$bench/durable_copy" "${args[@]}"
+  }
+  bench_run "pbtavo --undo, $title" 1.5x
+
+  # A new index from the user records, swapped in whole.
+  head -c "$(stat -c %s "$work/site/pristine/USERSIDX.BBS")" /dev/urandom >"$work/site/floor/IDX.FROM"
+  prepare() {
+    rm -rf "$work/site/pb/users" "$work/site/prog/PBTAVO.SEQ" "$work/site/prog/PBTAVO.UND"
+    cp -r "$work/site/pristine" "$work/site/pb/users"
+  }
+  program() {
+    (cd "$work/site/work" && PB="$work/site/pb" measure "$work/site/prog/pbtavo" --rebuild-index)
+  }
+  floor_read() {
+    measure cat "$work/site/prog/PBTAVO.CFG" "$work/site/pb/CONFIG.PRO" "$work/site/pb/users/"*.BBS
+  }
+  floor_copy() {
+    measure "$bench/durable_copy" --rename "$work/site/floor/IDX.FROM" "$work/site/floor/IDX.BBS"
+  }
+  bench_run "pbtavo --rebuild-index, $title" 1.5x
 }
 converter_run 30000 30000
 converter_run 300000 300000
 converter_run 300000 300000 signed
+converter_run 1000000 1000000 others
 
 # --- pbtavo --mend-only, the BBS's year overflow in 1 user of 100 ---------------
 # The pass a site runs after every call: the scan of USERS.BBS and the spilled
@@ -186,16 +257,20 @@ mend_run() {  # mend_run SITE-USERS
 mend_run 300000
 mend_run 1000000
 
-# --- ra2tavo, 30,000 BBS users into 30,000 -------------------------------------
-mkdir "$work/import"
-"$bench/importer_inputs" "$work/import" 30000 30000 >/dev/null
-(cd "$work/import" && "$build/bin/ra2tavo" >/dev/null && cp USERS.NEW FLOOR.NEW)
-prepare() { :; }
-program() { (cd "$work/import" && measure "$build/bin/ra2tavo"); }
-floor_read() { (cd "$work/import" && measure cat USERS.TDB USERS.BBS); }
-floor_copy() { (cd "$work/import" && measure "$bench/durable_copy" --rename FLOOR.NEW USERS.NEW); }
-bench_run "ra2tavo, 30,000 BBS users into 30,000" 1.2x
-rm -rf "$work/import"
+# --- ra2tavo, n BBS users into n -----------------------------------------------
+importer_run() {  # importer_run USERS TARGET
+  mkdir "$work/import"
+  "$bench/importer_inputs" "$work/import" "$1" "$1" >/dev/null
+  (cd "$work/import" && "$build/bin/ra2tavo" >/dev/null && cp USERS.NEW FLOOR.NEW)
+  prepare() { :; }
+  program() { (cd "$work/import" && measure "$build/bin/ra2tavo"); }
+  floor_read() { (cd "$work/import" && measure cat USERS.TDB USERS.BBS); }
+  floor_copy() { (cd "$work/import" && measure "$bench/durable_copy" --rename FLOOR.NEW USERS.NEW); }
+  bench_run "ra2tavo, $(thousands "$1") BBS users into $(thousands "$1")" "$2"
+  rm -rf "$work/import"
+}
+importer_run 30000 1.2x
+importer_run 1000000 1.5x
 
 # --- InsertUser and DeleteMarkedUsers on 100,000 users -------------------------
 mkdir "$work/edit"

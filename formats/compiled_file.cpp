@@ -35,6 +35,10 @@ void PutFixedPart(UserRecord::RecordSpan record, std::span<std::uint8_t, kFixedP
 
 }  // namespace
 
+std::size_t UserPacketSize(UserRecord::RecordSpan stored) {
+  return 2 + kit::ScrambledSize(UserRecord::NameBytes(stored).size()) + kFixedPartSize;
+}
+
 PacketWriter::PacketWriter(platform::RecordFile& file) : file_(file) {}
 
 void PacketWriter::WriteTextPacket(std::string_view text) {

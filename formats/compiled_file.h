@@ -43,6 +43,8 @@ inline constexpr std::size_t kMaxUserPacketSize = 1 + 1 + (kMaxNameLength + 1) +
 // kMaxUserPacketSize bytes); returns its size. The compile draws the key
 // digits itself, in the order of the records, and packs them elsewhere.
 std::size_t PutUserPacket(UserRecord::RecordSpan stored, int key, std::span<std::uint8_t> out);
+// The size PutUserPacket gives the record's packet, whatever its key digit.
+std::size_t UserPacketSize(UserRecord::RecordSpan stored);
 
 // The header packets, each of one text and no fixed part, gathered in one
 // buffer and written in one block at Flush(), before the user packets: what is
@@ -55,6 +57,8 @@ class PacketWriter {
 
   // Cut to 255 characters.
   void WriteTextPacket(std::string_view text);
+  // The packets not yet flushed, as they will be written.
+  std::span<const std::uint8_t> Pending() const { return buffer_; }
   void Flush();
 
  private:

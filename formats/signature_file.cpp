@@ -141,6 +141,22 @@ SignatureFile SignCompiledFile(platform::RecordFile& file, std::int64_t sequence
   return signature;
 }
 
+CompiledFileSigner::CompiledFileSigner(std::int64_t sequence, std::int64_t compiledSize)
+    : signature_{.sequence = sequence, .compiledSize = compiledSize} {
+  UpdateWithPrefix(stream_, signature_);
+}
+
+void CompiledFileSigner::Update(std::span<const std::uint8_t> bytes) {
+  stream_.Update(bytes);
+  fed_ += static_cast<std::int64_t>(bytes.size());
+}
+
+std::optional<SignatureFile> CompiledFileSigner::Sign(const platform::SecretKey& key) {
+  if (fed_ != signature_.compiledSize) return std::nullopt;
+  signature_.signature = stream_.Sign(key);
+  return signature_;
+}
+
 bool VerifyCompiledFile(platform::RecordFile& file, const SignatureFile& signature,
                         const platform::PublicKey& key) {
   if (file.ByteSize() != signature.compiledSize) return false;

@@ -60,6 +60,23 @@ std::int64_t NextSequence(std::int64_t last, std::int64_t utcSeconds);
 // the file stands at its end afterwards.
 SignatureFile SignCompiledFile(platform::RecordFile& file, std::int64_t sequence,
                                const platform::SecretKey& key);
+// The same signature made from the file's bytes as they are written, which
+// spares reading the file back. The sequence and the size come first in the
+// signed message, so the size must be known before the first byte.
+class CompiledFileSigner {
+ public:
+  CompiledFileSigner(std::int64_t sequence, std::int64_t compiledSize);
+  // The file's next bytes.
+  void Update(std::span<const std::uint8_t> bytes);
+  // Nothing when the bytes fed were not the size given.
+  std::optional<SignatureFile> Sign(const platform::SecretKey& key);
+
+ private:
+  SignatureFile signature_;
+  std::int64_t fed_ = 0;
+  platform::SignatureStream stream_;
+};
+
 // Whether `signature` signs the whole of the open file, of the size it
 // names, under `key`. The file is read from its first byte and stands at its
 // end afterwards.

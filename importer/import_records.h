@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "formats/bbs_user.h"
 #include "formats/user_record.h"
@@ -30,6 +31,12 @@ formats::UserRecord RecordFromNode(const ImportNode& node);
 ImportEntry EntryFromStored(std::span<const std::uint8_t, formats::kUserRecordSize> stored);
 ImportEntry EntryFromBbsUser(std::span<const std::uint8_t, formats::kBbsUserSize> user,
                              kit::PackedDate today);
+// EntryFromBbsUser in its two steps, for a file read by two threads: the
+// entry with its key left 0, and the key, drawn (as every key) from the one
+// random sequence of the run, in the order of the file.
+ImportEntry EntryFromBbsUserWithoutKey(std::span<const std::uint8_t, formats::kBbsUserSize> user,
+                                       kit::PackedDate today);
+kit::UserKey DrawStoredKey(std::string_view name);
 void PutRecord(const ImportEntry& entry, std::span<std::uint8_t, formats::kUserRecordSize> out);
 
 }  // namespace importer

@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <span>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "formats/bbs_user.h"
 #include "formats/user_record.h"
 #include "importer/block_writer.h"
-#include "importer/import_list.h"
+#include "importer/import_merge.h"
 #include "importer/import_records.h"
 #include "importer/import_screen.h"
 #include "kit/colors.h"
@@ -40,18 +43,26 @@ constexpr std::size_t kRecordsPerBlock = 2048;
 // Three files, each with a read and a write buffer of 256 KiB, the blocks
 // read and written at once, and the first chunk of each store.
 constexpr std::uint64_t kRunBufferBytes = 2 << 20;
+// Below this many records a second thread costs more than the half of the
+// work it takes: with fewer BBS users one thread reads them all, with fewer
+// users in USERS.NEW the same thread writes it.
+constexpr std::int64_t kOneThreadBelow = 1 << 15;
+// The stacks of the threads that read the second half of USERS.BBS and write
+// USERS.NEW, at the system's usual size.
+constexpr std::uint64_t kThreadBytes = 2 * (8 << 20);
 
 }  // namespace
 
 std::uint64_t ImportMemoryNeeded(std::int64_t records) {
-  const std::uint64_t perUser = sizeof(ImportEntry) + NameTree::kMostBytesPerKey;
-  return static_cast<std::uint64_t>(std::max<std::int64_t>(records, 0)) * perUser + kRunBufferBytes;
+  const std::uint64_t perUser = ImportMerge::kBytesPerUser;
+  const std::uint64_t held = static_cast<std::uint64_t>(std::max<std::int64_t>(records, 0));
+  return held * perUser + kRunBufferBytes + (records >= kOneThreadBelow ? kThreadBytes : 0);
 }
 
 namespace {
 
 struct ImportRun {
-  ImportList list;
+  ImportMerge users;
   std::uint64_t memoryAtStart = 0;
   std::int64_t recordsToHold = 0;  // of both input files
   std::int64_t importedCount = 0;
@@ -62,9 +73,17 @@ struct ImportRun {
 
   // Called for every node taken into memory, whether it is kept or not.
   void ShowMemoryUsed() {
-    memoryBar.Draw(MemoryBarLength(ImportMemoryNeeded(list.Size() + 1), memoryAtStart));
+    memoryBar.Draw(MemoryBarLength(ImportMemoryNeeded(users.Held() + 1), memoryAtStart));
   }
 };
+
+// The bars are worked out for one record in this many and for the last one,
+// which leaves them as drawing them for every record would: their divisions
+// cost more than the conversion of a record.
+constexpr std::int64_t kRecordsPerBarTurn = 1024;
+bool BarTurn(std::int64_t p, std::int64_t end) {
+  return p % kRecordsPerBarTurn == 0 || p == end - 1;
+}
 
 std::string Reason(const std::string& why) {
   return why.empty() ? "it could not be opened" : why;
@@ -108,12 +127,13 @@ bool ReadExistingDatabase(ImportRun& run) {
     database.Close();
     return true;
   }
+  run.users.ReserveStored(static_cast<std::size_t>(count));
   platform::RecordScan reader(database, count, kRecordsPerBlock);
   for (std::int64_t p = 0; p < count; ++p) {
-    run.readingBar.Draw(kit::ProgressCells(p, count));
+    if (BarTurn(p, count)) run.readingBar.Draw(kit::ProgressCells(p, count));
     const auto record = reader.Next();
-    run.ShowMemoryUsed();
-    run.list.InsertSorted(EntryFromStored(record.first<formats::kUserRecordSize>()));
+    if (BarTurn(p, count)) run.ShowMemoryUsed();
+    run.users.AddStored(EntryFromStored(record.first<formats::kUserRecordSize>()));
   }
   if (count > 0) run.readingBar.Fill();
   database.Close();
@@ -135,39 +155,101 @@ bool CutName(std::span<const std::uint8_t> record) {
   return length > kImportNameLength;
 }
 
-void ConvertBbsUsers(platform::RecordFile& bbs, std::int64_t count, ImportRun& run) {
-  const kit::PackedDate today = kit::Today();
-  platform::RecordScan reader(bbs, count);
-  std::int64_t nameless = 0, cut = 0, undated = 0;
-  for (std::int64_t p = 0; p < count; ++p) {
-    run.convertingBar.Draw(kit::ProgressCells(p, count));
-    const auto record = reader.Next();
-    run.ShowMemoryUsed();
-    const ImportEntry entry = EntryFromBbsUser(record.first<formats::kBbsUserSize>(), today);
-    if (!HasName(entry)) {
-      ++nameless;
-    } else if (run.list.InsertSortedCut(entry)) {
-      ++run.importedCount;
-      if (CutName(record)) ++cut;
-      if (entry.subDate == 0) ++undated;
+// Records [from, to) of USERS.BBS into a part of `users`, on the thread of
+// that part, each user with the key drawn for his record. The main thread's
+// part shows the progress (both parts go at the same pace).
+struct BbsPart {
+  int part = 0;
+  std::int64_t from = 0, to = 0;
+  std::int64_t nameless = 0;
+};
+
+void ReadBbsPart(platform::RecordFile& bbs, BbsPart& part, kit::PackedDate today,
+                 const std::vector<kit::UserKey>& keys, ImportMerge& users, ImportRun* shown,
+                 int parts) {
+  bbs.Seek(part.from);
+  platform::RecordScan reader(bbs, part.to - part.from);
+  // Not Held(): the other thread's part grows meanwhile.
+  const std::int64_t stored = static_cast<std::int64_t>(users.StoredCount());
+  for (std::int64_t p = part.from; p < part.to; ++p) {
+    if (shown != nullptr && BarTurn(p - part.from, part.to - part.from)) {
+      shown->convertingBar.Draw(kit::ProgressCells(p - part.from, part.to - part.from));
+      shown->memoryBar.Draw(MemoryBarLength(
+          ImportMemoryNeeded(stored + (p - part.from + 1) * parts), shown->memoryAtStart));
+    }
+    const auto record = reader.Next().first<formats::kBbsUserSize>();
+    ImportEntry entry = EntryFromBbsUserWithoutKey(record, today);
+    entry.userKey = keys[static_cast<std::size_t>(p)];
+    if (HasName(entry)) {
+      users.PutBbsUser(part.part, static_cast<std::uint32_t>(p), entry, CutName(record));
+    } else {
+      ++part.nameless;
     }
   }
+  users.SortPart(part.part);
+}
+
+// The second half of a large file is read and sorted beside the first, from
+// a file of its own; one thread where the machine or the file is small.
+std::int64_t ReadBbsUsers(platform::RecordFile& bbs, std::int64_t count, ImportRun& run) {
+  const kit::PackedDate today = kit::Today();
+  const bool twoParts = count >= kOneThreadBelow && std::thread::hardware_concurrency() >= 2;
+  run.users.StartBbsUsers(static_cast<std::size_t>(count), twoParts);
+  // Every record draws its key, named or not, in the order of the file, as
+  // when one thread reads them all; drawn first, for both threads.
+  std::vector<kit::UserKey> keys(static_cast<std::size_t>(count));
+  for (kit::UserKey& key : keys) key = DrawStoredKey({});
+  BbsPart first{.part = 0, .from = 0, .to = static_cast<std::int64_t>(run.users.PartStart(1))};
+  BbsPart second{.part = 1, .from = first.to, .to = count};
+  std::exception_ptr failure;
+  std::thread helper;
+  const auto readSecond = [&] {
+    try {
+      platform::RecordFile own;
+      own.Assign(kUserFileNames[kUsersFile]);
+      if (!own.Reset(formats::kBbsUserSize, platform::FileAccess::kReadOnly)) {
+        throw platform::IoError(2, kUserFileNames[kUsersFile]);
+      }
+      ReadBbsPart(own, second, today, keys, run.users, nullptr, 2);
+      own.Close();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  };
+  if (twoParts) {
+    try {
+      helper = std::thread(readSecond);
+    } catch (const std::system_error&) {
+      // No thread to be had: this one reads the second part after the first.
+    }
+  }
+  ReadBbsPart(bbs, first, today, keys, run.users, &run, twoParts ? 2 : 1);
+  if (helper.joinable()) {
+    helper.join();
+  } else if (second.from < second.to) {
+    readSecond();
+  }
+  if (failure) std::rethrow_exception(failure);
   if (count > 0) run.convertingBar.Fill();
+  return first.nameless + second.nameless;
+}
+
+void NoteWhatWasLeft(std::int64_t nameless, const ImportMerge::Taken& taken, ImportRun& run) {
   if (nameless > 0) {
     run.notes.push_back(std::to_string(nameless) + " records of " + kUserFileNames[kUsersFile] +
                         " without a name were left out.");
   }
   // The converter finds a user by the checksum of his whole name, and his
   // BBS holds it uncut.
-  if (cut > 0) {
-    run.notes.push_back(std::to_string(cut) + " names were cut to " +
+  if (taken.cutNames > 0) {
+    run.notes.push_back(std::to_string(taken.cutNames) + " names were cut to " +
                         std::to_string(kImportNameLength) +
                         " characters; PBTAVO won't find them at their BBS.");
   }
   // Most BBS users have no date, and the converter takes a user without one
   // as expired; the administrator had better hear it before compiling.
-  if (undated > 0) {
-    run.notes.push_back(std::to_string(undated) +
+  if (taken.undated > 0) {
+    run.notes.push_back(std::to_string(taken.undated) +
                         " users have no subscription date: PBTAVO gives them basic security");
     run.notes.push_back(
         "until given one in TAVOMGR (users list: F1 marks them, F2 sets the date).");
@@ -182,15 +264,18 @@ void CreateEmptyOutput() {
       .Commit();
 }
 
-void WriteOutput(const ImportList& list) {
+ImportMerge::Taken WriteOutput(ImportMerge& users) {
   platform::FileReplacement output(kOutputTempName, kOutputName, formats::kUserRecordSize,
                                    platform::NewFileMode::kPrivate);
-  BlockWriter writer(output.File(), kRecordsPerBlock);
-  list.ForEachEntryInOrder([&writer](const ImportEntry& entry) {
+  const bool large = static_cast<std::int64_t>(users.Held()) >= kOneThreadBelow;
+  BlockWriter writer(output.File(), kRecordsPerBlock,
+                     large ? BlockWriter::Writes::kBehind : BlockWriter::Writes::kHere);
+  const ImportMerge::Taken taken = users.Merge([&writer](const ImportEntry& entry) {
     PutRecord(entry, writer.Append().first<formats::kUserRecordSize>());
   });
   writer.Flush();
   output.Commit();
+  return taken;
 }
 
 void ShowResult(bool enoughMemory, const ImportRun& run) {
@@ -265,10 +350,12 @@ int RunImporter(const ImporterOptions& options) {
   run.recordsToHold += count;
   const bool enoughMemory = ImportMemoryNeeded(run.recordsToHold) <= run.memoryAtStart;
   if (enoughMemory) {
-    ConvertBbsUsers(bbs, count, run);
-    WriteOutput(run.list);
+    const std::int64_t nameless = ReadBbsUsers(bbs, count, run);
+    const ImportMerge::Taken taken = WriteOutput(run.users);
+    run.importedCount = taken.users;
+    NoteWhatWasLeft(nameless, taken, run);
   }
-  run.list.Clear();
+  run.users.Clear();
   ShowResult(enoughMemory, run);
   bbs.Close();
   return EndRun(enoughMemory ? 0 : 1);

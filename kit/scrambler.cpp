@@ -91,7 +91,7 @@ void ScrambleEight(const Byte* plain, int key, std::size_t i, std::uint8_t* out)
 // `text` by value: stores into `out` cannot then be taken for changes to it.
 template <typename Text>
 std::size_t ScrambleBytes(Text text, int key, std::span<std::uint8_t> out) {
-  const std::size_t length = std::min<std::size_t>(text.size(), kMaxText - 1);
+  const std::size_t length = ScrambledSize(text.size()) - 1;
   if (out.size() < length + 1) throw std::length_error("scrambled text does not fit");
   const auto* plain = text.data();
   std::uint8_t* to = out.data();

@@ -4,6 +4,7 @@
 // release generator uses this core as well, so the texts compiled into the
 // programs are scrambled exactly as the programs unscramble them.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -36,6 +37,11 @@ std::string ScrambleWithKey(std::string_view text, int key);
 
 // The longest scrambled text: what one length byte can count.
 inline constexpr std::size_t kMaxScrambledLength = 255;
+
+// How many bytes a text of `length` characters scrambles to.
+constexpr std::size_t ScrambledSize(std::size_t length) {
+  return std::min(length, kMaxScrambledLength - 1) + 1;
+}
 
 // The same bytes straight into `out`, for writers of many texts that cannot
 // afford a string each; returns their number. `out` needs room for

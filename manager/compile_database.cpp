@@ -1,11 +1,18 @@
 #include "manager/compile_database.h"
 
 #include <algorithm>
+#include <array>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
+#include <optional>
 #include <span>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "formats/compiled_file.h"
+#include "formats/signature_file.h"
 #include "kit/colors.h"
 #include "kit/keys.h"
 #include "kit/scrambler.h"
@@ -77,21 +84,114 @@ std::size_t RecordsOfBlock(std::int64_t count, std::int64_t n) {
   return static_cast<std::size_t>(std::min(kRecordsPerBlock, count - n * kRecordsPerBlock));
 }
 
-// One thread: a helper that packed beside the writes saved nothing that
-// stood out from the noise of the durable write.
-void WriteUserPackets(platform::RecordFile& file, std::int64_t count) {
-  PackBlock block;
+// The bytes of the user packets of the whole of UserFile, which the signed
+// message names before them; the file stands at its start again after.
+std::int64_t UserPacketsSize(std::int64_t count) {
+  UserFile.Seek(0);
+  std::vector<std::uint8_t> records(static_cast<std::size_t>(kRecordsPerBlock) * kUserRecordSize);
+  std::int64_t size = 0;
   for (std::int64_t n = 0; n * kRecordsPerBlock < count; ++n) {
+    const auto bytes =
+        std::span<std::uint8_t>(records).first(RecordsOfBlock(count, n) * kUserRecordSize);
+    UserFile.ReadBlock(bytes);
+    for (std::size_t at = 0; at < bytes.size(); at += kUserRecordSize) {
+      size += static_cast<std::int64_t>(
+          formats::UserPacketSize(bytes.subspan(at).first<kUserRecordSize>()));
+    }
+  }
+  UserFile.Seek(0);
+  return size;
+}
+
+// The signer fed on a thread of its own, a block behind the writes: the hash
+// costs as much as packing and writing together, and so takes none of their
+// time where there is a second core.
+class BlockHasher {
+ public:
+  explicit BlockHasher(formats::CompiledFileSigner* signer) : signer_(signer) {
+    if (signer_ == nullptr) return;
+    try {
+      thread_ = std::thread([this] { Run(); });
+    } catch (const std::system_error&) {
+      // No thread to be had: Hand hashes on this one.
+    }
+  }
+  BlockHasher(const BlockHasher&) = delete;
+  BlockHasher& operator=(const BlockHasher&) = delete;
+  ~BlockHasher() {
+    if (!thread_.joinable()) return;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      stop_ = true;
+    }
+    changed_.notify_all();
+    thread_.join();
+  }
+
+  // Once the one before is hashed; `bytes` stay as they are until the next
+  // call of Hand or Finish.
+  void Hand(std::span<const std::uint8_t> bytes) {
+    if (signer_ == nullptr) return;
+    if (!thread_.joinable()) {
+      signer_->Update(bytes);
+      return;
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return inHand_.empty(); });
+    inHand_ = bytes;
+    lock.unlock();
+    changed_.notify_all();
+  }
+  // Until every block handed is hashed.
+  void Finish() {
+    if (!thread_.joinable()) return;
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return inHand_.empty(); });
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      changed_.wait(lock, [this] { return stop_ || !inHand_.empty(); });
+      if (inHand_.empty()) return;
+      lock.unlock();
+      signer_->Update(inHand_);
+      lock.lock();
+      inHand_ = {};
+      changed_.notify_all();
+    }
+  }
+
+  formats::CompiledFileSigner* signer_;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::span<const std::uint8_t> inHand_;  // the thread's while not empty
+  bool stop_ = false;
+};
+
+// Packed in two blocks by turns, so that one is hashed while the next is
+// packed and written. A helper that packed beside the writes saved nothing
+// that stood out from the noise of the durable write.
+void WriteUserPackets(platform::RecordFile& file, std::int64_t count,
+                      formats::CompiledFileSigner* signer) {
+  std::array<PackBlock, 2> blocks;
+  BlockHasher hasher(signer);
+  for (std::int64_t n = 0; n * kRecordsPerBlock < count; ++n) {
+    PackBlock& block = blocks[static_cast<std::size_t>(n % 2)];
     block.DrawKeys(RecordsOfBlock(count, n));
     block.ReadAndPack();
     file.WriteBlock(block.Packed());
+    hasher.Hand(block.Packed());
   }
+  hasher.Finish();
 }
 
 // Written beside the old file and swapped in when complete, so a failed
-// compile never leaves a half file for the sites. Signed, the file is read
-// back whole before it is put in place, so that the signature covers what
-// lies on the disk.
+// compile never leaves a half file for the sites. Signed, the signature
+// covers the bytes as they were written: the sequence and the size of the
+// file it names before them are known before the first packet.
 void WriteCompiledFile(const CompileKey& key) {
   const std::int64_t count = UserCount();
   UserFile.Seek(0);
@@ -101,15 +201,26 @@ void WriteCompiledFile(const CompileKey& key) {
   writer.WriteTextPacket(kit::ProductTag);
   writer.WriteTextPacket(kit::ScrambleText(CanonicalBuildDate()));
   writer.WriteTextPacket(kit::NumberText(static_cast<std::int32_t>(count)));
+  std::optional<formats::CompiledFileSigner> signer;
+  std::int64_t sequence = 0;
+  if (key.loaded) {
+    sequence = NextCompileSequence();
+    signer.emplace(sequence,
+                   static_cast<std::int64_t>(writer.Pending().size()) + UserPacketsSize(count));
+    signer->Update(writer.Pending());
+  }
   writer.Flush();
-  WriteUserPackets(replacement.File(), count);
+  WriteUserPackets(replacement.File(), count, signer ? &*signer : nullptr);
   if (!key.loaded) {
     replacement.Commit();
     return;
   }
-  const formats::SignatureFile signature = SignCompiledFile(replacement.File(), key.secret);
+  std::optional<formats::SignatureFile> signature = signer->Sign(key.secret);
+  // Packets of another size than counted before: the file is signed as it
+  // lies on the disk instead.
+  if (!signature) signature = formats::SignCompiledFile(replacement.File(), sequence, key.secret);
   replacement.Commit();
-  WriteSignatureFile(signature);
+  WriteSignatureFile(*signature);
 }
 
 constexpr char kNotCompiled[] = "USERS.TVO was not compiled";

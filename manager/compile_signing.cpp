@@ -32,10 +32,8 @@ void LoadCompileKey(CompileKey& key) {
   key.loaded = true;
 }
 
-formats::SignatureFile SignCompiledFile(platform::RecordFile& file,
-                                        const platform::SecretKey& secret) {
-  const std::int64_t sequence = formats::NextSequence(LastSequence(), platform::UtcSeconds());
-  return formats::SignCompiledFile(file, sequence, secret);
+std::int64_t NextCompileSequence() {
+  return formats::NextSequence(LastSequence(), platform::UtcSeconds());
 }
 
 void WriteSignatureFile(const formats::SignatureFile& signature) {

@@ -31,10 +31,9 @@ struct CompileKey {
 // refused is a refusal of the compile, never a reason to compile unsigned.
 void LoadCompileKey(CompileKey& key);
 
-// Signs the complete compiled file under a sequence above the last
-// USERS.SIG's (see formats::NextSequence).
-formats::SignatureFile SignCompiledFile(platform::RecordFile& file,
-                                        const platform::SecretKey& secret);
+// The sequence of this compile: above the last USERS.SIG's (see
+// formats::NextSequence).
+std::int64_t NextCompileSequence();
 
 // USERS.SIG written beside a temporary name, synced and renamed into place.
 void WriteSignatureFile(const formats::SignatureFile& signature);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <random>
 #include <string>
 #include <vector>
@@ -178,6 +179,26 @@ TEST_F(PacketReaderTest, StartsWhereTheFileStandsAndEndsAtItsEnd) {
   EXPECT_EQ(fixed[1], 2);
   EXPECT_TRUE(reader.Eof());
   EXPECT_EQ(reader.Position(), 5 + 8);
+}
+
+}  // namespace
+}  // namespace formats
+
+namespace formats {
+namespace {
+
+// The signed compile counts the packets' bytes before it packs them.
+TEST(UserPacketSize, IsWhatPutUserPacketWrites) {
+  for (const std::uint8_t length : {0, 1, 25, 35, 36, 200, 255}) {
+    UserRecord record;
+    record.bytes()[0] = length;
+    for (std::size_t i = 1; i <= kMaxNameLength; ++i) record.bytes()[i] = 'a';
+    std::array<std::uint8_t, kMaxUserPacketSize> packet{};
+    for (int key = 1; key <= 9; ++key) {
+      EXPECT_EQ(UserPacketSize(record.bytes()), PutUserPacket(record.bytes(), key, packet))
+          << int{length} << " " << key;
+    }
+  }
 }
 
 }  // namespace

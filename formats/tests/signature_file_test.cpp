@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+#include <span>
+
 #include "test-support/temp_directory.h"
 #include "test-support/unusual_files.h"
 
@@ -96,6 +100,42 @@ class SignedFileTest : public ::testing::Test {
   testsupport::TempDirectory dir_;
   platform::KeyPair pair_;
 };
+
+// The compile signs the packets as it writes them: the same signature as
+// of the file read back, whatever pieces the bytes came in; fed more or
+// fewer bytes than the size it named, it signs nothing.
+TEST_F(SignedFileTest, SignerFedAsTheFileIsWrittenSignsWhatTheFileSigns) {
+  platform::RecordFile file = Open();
+  const SignatureFile whole = SignCompiledFile(file, 77, pair_.secretKey);
+  file.Close();
+  const std::string bytes = testsupport::ReadFileBytes(dir_ / "USERS.TVO");
+  const auto piece = [&bytes](std::size_t at, std::size_t n) {
+    return std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(bytes.data()) + at,
+                                         n);
+  };
+  struct Case {
+    const char* what;
+    std::int64_t sizeNamed;
+    std::size_t fed;
+    bool signs;
+  } cases[] = {
+      {"every byte", 3'000'000, 3'000'000, true},
+      {"one byte short", 3'000'000, 2'999'999, false},
+      {"a size too small", 2'999'999, 3'000'000, false},
+  };
+  for (const Case& c : cases) {
+    CompiledFileSigner signer(77, c.sizeNamed);
+    for (std::size_t at = 0, n = 1; at < c.fed; at += n, n = n * 3 + 1) {
+      n = std::min(n, c.fed - at);
+      signer.Update(piece(at, n));
+    }
+    const std::optional<SignatureFile> signature = signer.Sign(pair_.secretKey);
+    ASSERT_EQ(signature.has_value(), c.signs) << c.what;
+    if (c.signs) {
+      EXPECT_EQ(*signature, whole) << c.what;
+    }
+  }
+}
 
 // Larger than one read block, so that the pieces are fed in turn.
 TEST_F(SignedFileTest, SignatureCoversSequenceSizeAndEveryByte) {

@@ -7,12 +7,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "import_fixture.h"
+#include "importer/import_list.h"
+#include "importer/import_records.h"
 #include "kit/keys.h"
 #include "kit/text_dates.h"
 #include "platform/file_name_lock.h"
@@ -469,6 +472,83 @@ TEST_F(RunImporterTest, ManyUsersGiveWhatTheWalkedListGives) {
   ASSERT_EQ(Run(), 0);
 
   EXPECT_EQ(OutputNames(), reference.names);
+  EXPECT_EQ(Row(18), std::to_string(converted) + " users were converted.");
+}
+
+// A sequence of its own, the same on every run; the clock's seeds are ignored.
+class ReplayedRandom : public platform::RandomSource {
+ public:
+  void Seed(std::uint64_t /*seed*/) override {}
+  std::uint32_t Below(std::uint32_t bound) override {
+    ++draws;
+    state_ = state_ * 6364136223846793005u + 1442695040888963407u;
+    return static_cast<std::uint32_t>(state_ >> 33) % bound;
+  }
+  int draws = 0;
+
+ private:
+  std::uint64_t state_ = 1;
+};
+
+// Large enough that a second thread reads half of USERS.BBS and another
+// writes USERS.NEW: the file is the one a single thread makes, to the key
+// each user drew in the order of USERS.BBS.
+TEST_F(RunImporterTest, ALargeRunOnSeveralThreadsWritesWhatOneThreadWould) {
+  constexpr int kBbsUsers = 40000;
+  std::vector<UserRecord> database;
+  database.reserve(200);
+  for (int i = 0; i < 200; ++i) {
+    database.push_back(MakeStoredUser("User " + std::to_string(i * 97), 1000000 + i));
+  }
+  std::sort(database.begin(), database.end(), [](const UserRecord& a, const UserRecord& b) {
+    return formats::NameSortsBefore(a.Name(), b.Name());
+  });
+  std::vector<formats::BbsUser> bbs;
+  bbs.reserve(kBbsUsers);
+  for (int i = 0; i < kBbsUsers; ++i) {
+    // Stored users in other case, users twice, nameless records, some at
+    // the end of each half.
+    const int n = i % 11 == 10 ? i - 1 : i;
+    std::string name =
+        i % 7 == 0 ? "USER " + std::to_string(n % 20000) : "Bbs " + std::to_string(n);
+    if (i % 501 == 0) name = "";
+    bbs.push_back(MakeBbsUser(name, i % 3 == 0 ? "" : "05-17-59", static_cast<std::uint16_t>(i)));
+  }
+  WriteDatabase(database);
+  WriteBbsUsers(bbs);
+
+  ReplayedRandom random;
+  platform::SetRandomSource(&random);
+  const int code = Run(1u << 30);
+  platform::SetRandomSource(nullptr);
+  ASSERT_EQ(code, 0);
+
+  // Six digits a key, for every record; what the run drew before them, the
+  // replay draws too.
+  ReplayedRandom replay;
+  for (int skip = random.draws - 6 * kBbsUsers; skip > 0; --skip) replay.Below(10);
+  platform::SetRandomSource(&replay);
+  ImportList list;
+  for (const UserRecord& record : database) list.InsertSorted(EntryFromStored(record.bytes()));
+  const kit::PackedDate today = kit::Today();
+  int converted = 0;
+  for (const formats::BbsUser& user : bbs) {
+    const ImportEntry entry = EntryFromBbsUser(user.bytes, today);
+    if (entry.nameLength > 0) converted += list.InsertSortedCut(entry) ? 1 : 0;
+  }
+  platform::SetRandomSource(nullptr);
+  std::vector<std::uint8_t> expected;
+  list.ForEachEntryInOrder([&](const ImportEntry& entry) {
+    std::array<std::uint8_t, formats::kUserRecordSize> record{};
+    PutRecord(entry, record);
+    expected.insert(expected.end(), record.begin(), record.end());
+  });
+  const std::vector<std::uint8_t> got = ReadBytes("USERS.NEW");
+  ASSERT_EQ(got.size(), expected.size());
+  for (std::size_t at = 0; at < got.size(); ++at) {
+    ASSERT_EQ(got[at], expected[at]) << "byte " << at % formats::kUserRecordSize << " of record "
+                                     << at / formats::kUserRecordSize;
+  }
   EXPECT_EQ(Row(18), std::to_string(converted) + " users were converted.");
 }
 

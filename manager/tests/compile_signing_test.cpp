@@ -10,6 +10,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "formats/compiled_file.h"
 #include "formats/signature_file.h"
@@ -95,6 +97,22 @@ TEST_F(CompileSigningTest, KeyBesideTheDatabaseSignsEveryCompileUnderAGrowingSeq
   ASSERT_EQ(stat(kSignatureFileName, &st), 0);
   EXPECT_NE(st.st_mode & 0044, 0u);
   EXPECT_FALSE(fs::exists(kSignatureTempName));
+}
+
+// Several blocks of packets, hashed by turns beside the writes, names of
+// every length among them: the signature still covers the file as it lies.
+TEST_F(CompileSigningTest, ALargeDatabaseIsSignedAsItLiesOnTheDisk) {
+  const platform::PublicKey key = WriteSigningKey(kit::kSigningKeyFileName);
+  std::vector<formats::UserRecord> users;
+  users.reserve(40000);
+  for (int i = 0; i < 40000; ++i) {
+    users.push_back(StoredUser("U" + std::to_string(100000 + i) + std::string(i % 30, 'x')));
+  }
+  MakeDatabase(users);
+  ASSERT_EQ(CompileDatabase(false), "");
+  const std::optional<formats::SignatureFile> pair = AcceptedPair(key);
+  ASSERT_TRUE(pair);
+  EXPECT_EQ(pair->compiledSize, static_cast<std::int64_t>(ReadBytes(kCompiledFileName).size()));
 }
 
 TEST_F(CompileSigningTest, KeyNamedByTheEnvironmentSigns) {
