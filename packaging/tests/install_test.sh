@@ -53,6 +53,19 @@ completed() {  # the completions of the words given, the last one being typed
   fail "--encoding cp1 completes to: $(completed tavomgr add --from-csv x.csv --encoding cp1)"
 [ "$(completed pbtavo --show)" = --show-log ] || fail "pbtavo --show completes to: $(completed pbtavo --show)"
 [ "$(completed tavokeys ex)" = extract ] || fail "tavokeys ex completes to: $(completed tavokeys ex)"
+# Every option and verb the programs' --help names completes: a new one
+# without its completion is caught here.
+# (Each list is taken whole first: grep -q ends at its match, and a writer
+# still writing into the pipe would fail the pipeline.)
+options=$(completed pbtavo "")
+for option in $("$prefix/bin/pbtavo" --help | grep -oE '^  (-[a-z], )?--[a-z-]+' | grep -oE -- '--[a-z-]+'); do
+  grep -qx -- "$option" <<<"$options" || fail "pbtavo completes no $option"
+done
+verbs=$(completed tavomgr "")
+for verb in $("$prefix/bin/tavomgr" --help | grep -oE '^  [a-z]+ ' | tr -d ' '); do
+  grep -qx -- "$verb" <<<"$verbs" || fail "tavomgr completes no verb $verb"
+done
+[ "$(completed tavomgr /C --pub)" = --publish ] || fail "tavomgr /C --pub completes to: $(completed tavomgr /C --pub)"
 # The service starts the pbtavo of this prefix.
 grep -q -x "ExecStart=@$prefix/bin/pbtavo pbtavo --fetch \"\${TAVO_FETCH_URL}\" -q" "$prefix/share/doc/tavo/contrib/pbtavo.service" ||
   fail "the installed pbtavo.service does not start $prefix/bin/pbtavo"
