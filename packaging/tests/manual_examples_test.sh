@@ -50,7 +50,7 @@ printf 'name,level\nAnn One,1\n  Bob Two  ,2\n' >signups.csv
 tavomgr add --from-csv signups.csv --no-letters 2>count.txt
 grep -q "2 users added from signups.csv" count.txt || fail "no count line: $(cat count.txt)"
 tavomgr add "ann smith" --security 100 --subdate 2027-12-31 --sysop 12 >/dev/null
-tavomgr show "ann smith" --format json | grep -q '"sysop": true' || fail "show: no operator"
+grep -q '"sysop": true' <<<"$(tavomgr show "ann smith" --format json)" || fail "show: no operator"
 tavomgr passwords "ann smith" --site 12 --format json >/dev/null
 tavomgr letter "jon doe" --print >/dev/null
 tavomgr letter "jon doe" --utf8 | mail -s TAVO jon@example.org
@@ -119,9 +119,11 @@ if [ -x "$inputs" ]; then
   # Step 7's cron line.
   cd "$scratch/srv/bbs/tavo" && PB='C:\PB' TAVO_DRIVE_C=$scratch/srv/bbs/c pbtavo -q >cron.txt ||
     fail "the cron line failed: $(cat cron.txt)"
-  pbtavo --show-log | grep -q "PBTAVO started at" || fail "--show-log shows no run"
-  pbtavo --show-log 20 | grep -q "was undone" || fail "--show-log 20 shows no undo"
-  ! pbtavo --show-log | grep -q $'\r' || fail "--show-log gave CR line ends"
+  # Taken whole before grep -q, which would end the pipe under a writer.
+  log=$(pbtavo --show-log)
+  grep -q "PBTAVO started at" <<<"$log" || fail "--show-log shows no run"
+  grep -q "was undone" <<<"$(pbtavo --show-log 20)" || fail "--show-log 20 shows no undo"
+  ! grep -q $'\r' <<<"$log" || fail "--show-log gave CR line ends"
 else
   echo "no $inputs: the site's round was left out"
 fi
