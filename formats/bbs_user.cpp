@@ -52,8 +52,24 @@ std::uint32_t CrcEight(std::uint32_t crc, std::uint64_t eight) {
          kCrc[1][(high >> 16) & 0xFF] ^ kCrc[0][high >> 24];
 }
 
+std::uint32_t LoadFour(const unsigned char* p) {
+  return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+         std::uint32_t(p[3]) << 24;
+}
+
+std::uint32_t CrcFour(std::uint32_t crc, std::uint32_t four) {
+  crc ^= four;
+  return kCrc[3][crc & 0xFF] ^ kCrc[2][(crc >> 8) & 0xFF] ^ kCrc[1][(crc >> 16) & 0xFF] ^
+         kCrc[0][crc >> 24];
+}
+
 std::uint32_t CrcOf(std::uint32_t crc, const unsigned char* p, std::size_t n) {
   for (; n >= 8; p += 8, n -= 8) crc = CrcEight(crc, LoadEight(p));
+  if (n >= 4) {
+    crc = CrcFour(crc, LoadFour(p));
+    p += 4;
+    n -= 4;
+  }
   for (; n > 0; ++p, --n) crc = kCrc[0][(crc ^ *p) & 0xFF] ^ (crc >> 8);
   return crc;
 }
@@ -77,15 +93,7 @@ std::uint64_t UpperEight(std::uint64_t x) {
 }  // namespace
 
 std::uint32_t BbsCrc(std::string_view text) {
-  std::uint32_t crc = 0xFFFFFFFFu;
-  unsigned char bytes[64];
-  while (!text.empty()) {
-    std::size_t n = std::min(text.size(), sizeof bytes);
-    std::copy_n(text.begin(), n, bytes);
-    crc = CrcOf(crc, bytes, n);
-    text.remove_prefix(n);
-  }
-  return crc;
+  return CrcOf(0xFFFFFFFFu, reinterpret_cast<const unsigned char*>(text.data()), text.size());
 }
 
 namespace {
@@ -96,6 +104,11 @@ std::uint32_t UpperCrc(const Char* text, std::size_t size) {
   const auto* p = reinterpret_cast<const unsigned char*>(text);
   std::uint32_t crc = 0xFFFFFFFFu;
   for (; size >= 8; p += 8, size -= 8) crc = CrcEight(crc, UpperEight(LoadEight(p)));
+  if (size >= 4) {
+    crc = CrcFour(crc, std::uint32_t(UpperEight(LoadFour(p))));
+    p += 4;
+    size -= 4;
+  }
   for (; size > 0; ++p, --size) crc = kCrc[0][(crc ^ UpperByte(*p)) & 0xFF] ^ (crc >> 8);
   return crc;
 }

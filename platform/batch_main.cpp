@@ -68,7 +68,7 @@ bool AskedForQuiet(int argc, char** argv) {
 
 }  // namespace
 
-void PrintAfterScreen(std::string line) {
+void PrintAfterScreen(std::string_view line) {
   std::vector<std::string>& pieces = TextAfterScreen();
   if (pieces.empty() || pieces.back().capacity() - pieces.back().size() < line.size() + 1) {
     pieces.emplace_back().reserve(std::max(kTextPieceBytes, line.size() + 1));
