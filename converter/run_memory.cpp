@@ -28,14 +28,11 @@ constexpr std::uint64_t kBatchUserBytes = sizeof(PacketUser) + 16 + 2 * 2 * size
 // batch lie all over USERS.BBS and USERSPB.BBS, and each batch reads them
 // through and dirties their pages again, to be written out once more at its
 // commit. A batch as large as the site goes through them once. Its memory
-// follows the site, as the name index does, never the size of USERS.TVO. The
-// bound lies above the largest sites a network has, a million users: below
-// it a site of a million takes two batches, each a pass over all of its
-// 1.7 GB, which costs more than the whole run in one. It keeps a batch to
-// about a hundred MiB and a second or two of work, because a request to stop
-// waits for the batch to be committed.
+// follows the site, as the name index does, never the size of USERS.TVO; the
+// bound keeps it to some tens of MiB and a second or so of work, because a
+// request to stop waits for the batch to be committed.
 std::size_t BatchUsers(std::int64_t indexEntries) {
-  constexpr std::int64_t kFewest = std::int64_t(1) << 16, kMost = std::int64_t(1) << 20;
+  constexpr std::int64_t kFewest = std::int64_t(1) << 16, kMost = std::int64_t(1) << 19;
   return std::size_t(std::clamp(indexEntries, kFewest, kMost));
 }
 
