@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/paths.h"
@@ -71,15 +72,28 @@ std::vector<std::string> BaseDamage(UserFiles& files) {
   return lines;
 }
 
-BbsIndexEntry IndexEntryOf(const BbsUser& user) {
+BbsIndexEntry IndexEntryOf(std::span<const std::uint8_t> record) {
   BbsIndexEntry entry;
-  const std::string name = user.Name();
-  const std::string alias = user.Alias();
-  entry.SetNameCrc(BbsNameCrc(name));
+  const std::span<const std::uint8_t> name = BbsUser::NameBytes(record);
+  const std::span<const std::uint8_t> alias = BbsUser::AliasBytes(record);
+  const std::uint32_t nameCrc = BbsNameCrc(name);
+  entry.SetNameCrc(nameCrc);
   // The BBS's own re-index and its logins give a user without an alias 0,
-  // not his name's checksum: a rebuild must leave its index as it is.
-  entry.SetAliasCrc(alias.empty() ? 0 : BbsNameCrc(alias));
+  // not his name's checksum: a rebuild must leave its index as it is. Most
+  // aliases are the name itself, whose checksum is known already.
+  if (alias.empty()) {
+    entry.SetAliasCrc(0);
+  } else if (alias.size() == name.size() &&
+             std::memcmp(alias.data(), name.data(), name.size()) == 0) {
+    entry.SetAliasCrc(nameCrc);
+  } else {
+    entry.SetAliasCrc(BbsNameCrc(alias));
+  }
   return entry;
+}
+
+BbsIndexEntry IndexEntryOf(const BbsUser& user) {
+  return IndexEntryOf(std::span<const std::uint8_t>(user.bytes));
 }
 
 std::vector<BbsIndexEntry> ReadIndexEntries(platform::RecordFile& index) {

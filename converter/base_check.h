@@ -44,5 +44,7 @@ void ScanBbsUsers(platform::RecordFile& users, Each each) {
 // The entries of an index as USERS.BBS's records call for them: the name's
 // checksum, and the alias's (the name's where the alias is empty).
 formats::BbsIndexEntry IndexEntryOf(const formats::BbsUser& user);
+// The same straight from a record's bytes in a scan's block.
+formats::BbsIndexEntry IndexEntryOf(std::span<const std::uint8_t> record);
 
 }  // namespace converter

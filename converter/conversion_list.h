@@ -24,13 +24,53 @@ struct ListedUser {
   std::string subDateBefore, subDateAfter;
 };
 
+// A dry run of a large site lists most of its users: the lines wait in
+// memory for the final screen, so each is kept in a few dozen bytes - its
+// fields packed one after the other in large blocks - rather than as a
+// ListedUser with three strings of its own.
 class ConversionList {
  public:
-  void Add(ListedUser user) { users_.push_back(std::move(user)); }
-  const std::vector<ListedUser>& Users() const { return users_; }
+  void Add(const ListedUser& user);
+  std::size_t Size() const { return size_; }
+
+  // The users in the order they were added, each made again from its bytes.
+  class Iterator {
+   public:
+    using value_type = ListedUser;
+    using difference_type = std::ptrdiff_t;
+    Iterator() = default;
+    ListedUser operator*() const;
+    Iterator& operator++();
+    Iterator operator++(int) {
+      Iterator before = *this;
+      ++*this;
+      return before;
+    }
+    friend bool operator==(const Iterator& a, const Iterator& b) {
+      return a.block_ == b.block_ && a.at_ == b.at_;
+    }
+
+   private:
+    friend class ConversionList;
+    Iterator(const ConversionList* list, std::size_t block) : list_(list), block_(block) {}
+    const ConversionList* list_ = nullptr;
+    std::size_t block_ = 0;
+    std::size_t at_ = 0;
+  };
+  struct Range {
+    Iterator first, last;
+    Iterator begin() const { return first; }
+    Iterator end() const { return last; }
+  };
+  Range Users() const { return {Iterator(this, 0), Iterator(this, blocks_.size())}; }
 
  private:
-  std::vector<ListedUser> users_;
+  static constexpr std::size_t kBlockBytes = std::size_t(1) << 20;
+  // Each block is filled up to its capacity and never grown beyond it, so
+  // that no user's bytes ever move.
+  std::vector<std::vector<std::uint8_t>> blocks_;
+  std::vector<std::uint8_t> scratch_;
+  std::size_t size_ = 0;
 };
 
 std::string_view ActionName(ListedAction action);

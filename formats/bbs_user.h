@@ -60,6 +60,9 @@ struct BbsUser {
     return record.subspan(kNameOffset + 1, std::min<std::size_t>(record[kNameOffset], kNameMax));
   }
   FORMATS_FIELD(Alias, formats::LengthText<kNameMax>, kAliasOffset)
+  static std::span<const std::uint8_t> AliasBytes(std::span<const std::uint8_t> record) {
+    return record.subspan(kAliasOffset + 1, std::min<std::size_t>(record[kAliasOffset], kNameMax));
+  }
   FORMATS_FIELD(PasswordCrc, formats::U32, kPasswordCrcOffset)
   FORMATS_FIELD(Attributes1, formats::U8, kAttributes1Offset)
   FORMATS_FIELD(Attributes2, formats::U8, kAttributes2Offset)

@@ -1,10 +1,12 @@
 #include "platform/batch_main.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <exception>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/console.h"
@@ -31,18 +33,26 @@ int LostScreen(int err) {
   return lost.Code();
 }
 
-std::vector<std::string>& LinesAfterScreen() {
-  static std::vector<std::string> lines;
-  return lines;
+// The lines one after the other, each ended by its newline, in pieces of
+// about a MiB: a dry run's listing of a large site is a million lines, and a
+// string of its own for each, then one more holding all of them, would
+// weigh several times what is printed.
+constexpr std::size_t kTextPieceBytes = std::size_t(1) << 20;
+
+std::vector<std::string>& TextAfterScreen() {
+  static std::vector<std::string> pieces;
+  return pieces;
 }
 
 bool PrintLinesAfterScreen() {
-  std::string text;
-  for (const std::string& line : LinesAfterScreen()) text += line + "\n";
-  LinesAfterScreen().clear();
+  std::vector<std::string> pieces = std::move(TextAfterScreen());
+  TextAfterScreen().clear();
+  if (pieces.empty()) return true;
   errno = 0;
-  return text.empty() || (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0 &&
-                          !std::ferror(stdout));
+  for (const std::string& piece : pieces) {
+    if (std::fwrite(piece.data(), 1, piece.size(), stdout) != piece.size()) return false;
+  }
+  return std::fflush(stdout) == 0 && !std::ferror(stdout);
 }
 
 bool AskedForQuiet(int argc, char** argv) {
@@ -58,8 +68,13 @@ bool AskedForQuiet(int argc, char** argv) {
 
 }  // namespace
 
-void PrintAfterScreen(std::string line) {
-  LinesAfterScreen().push_back(std::move(line));
+void PrintAfterScreen(std::string_view line) {
+  std::vector<std::string>& pieces = TextAfterScreen();
+  if (pieces.empty() || pieces.back().capacity() - pieces.back().size() < line.size() + 1) {
+    pieces.emplace_back().reserve(std::max(kTextPieceBytes, line.size() + 1));
+  }
+  pieces.back() += line;
+  pieces.back() += '\n';
 }
 
 int RunBatchMain(std::string_view name, int argc, char** argv, const std::function<int()>& run) {

@@ -25,7 +25,7 @@ inline constexpr int kWarningColour = 14;
 // final screen once its run ends with exit code 0 - a listing, plain and
 // without colour, one line each, for a pager, grep or wc -l; a quiet run
 // prints them too.
-void PrintAfterScreen(std::string line);
+void PrintAfterScreen(std::string_view line);
 
 // `name` prefixes the line of an unexpected failure ("PBTAVO: ...").
 int RunBatchMain(std::string_view name, int argc, char** argv, const std::function<int()>& run);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "converter/index_rebuild.h"
 #include "kit/text_dates.h"
@@ -165,6 +167,43 @@ TEST(IndexRebuild, ABaseTheBbsIndexedIsLeftAsItIs) {
   EXPECT_EQ(result.changed, 0);
   EXPECT_EQ(ReadBytes(dir.path() / "USERSIDX.BBS"), before);
   EXPECT_EQ(fs::last_write_time(dir.path() / "USERSIDX.BBS"), written);
+}
+
+// A USERS.BBS of several blocks of records beside an old index that is
+// right in places, wrong in others and ends early: every entry is the one
+// of its record, every wrong or missing one counted. Among the aliases, ones
+// as long as the name that differ from it, or only in case.
+TEST(IndexRebuild, EveryEntryOfALargeBaseIsItsRecordsAndEveryWrongOneIsCounted) {
+  StartKit();
+  TempDir dir;
+  std::vector<SiteUser> users;
+  std::vector<BbsIndexEntry> expected;
+  for (int i = 0; i < 700; ++i) {
+    const std::string name = "User Number " + std::to_string(1000 + i);
+    std::string alias = name;
+    if (i % 5 == 1) alias = "User Nxmber " + std::to_string(1000 + i);
+    if (i % 5 == 2) alias = kit::UpperText(name);
+    if (i % 5 == 3) alias = "";
+    if (i % 5 == 4) alias = "Handle " + std::to_string(i);
+    users.push_back(MakeSiteUser(name, 10));
+    users.back().bbs.SetAlias(alias);
+    expected.push_back(EntryOf(name, alias));
+  }
+  WriteProBoardFiles(dir.path(), users);
+  std::vector<BbsIndexEntry> old(expected.begin(), expected.begin() + 650);
+  long wrong = 50;  // the entries missing at the end
+  for (std::size_t i = 0; i < old.size(); i += 7) {
+    old[i].SetAliasCrc(old[i].AliasCrc() ^ 1);
+    ++wrong;
+  }
+  WriteBytes(dir.path() / "USERSIDX.BBS", Bytes(old));
+
+  IndexRebuild result;
+  ASSERT_TRUE(RebuildIndex(dir.path().string(), result));
+  EXPECT_EQ(result.entries, 700);
+  EXPECT_EQ(result.changed, wrong);
+  EXPECT_EQ(result.dropped, 0);
+  EXPECT_EQ(ReadBytes(dir.path() / "USERSIDX.BBS"), Bytes(expected));
 }
 
 TEST(IndexRebuild, WithoutUsersBbsThereIsNothingToRebuildFrom) {

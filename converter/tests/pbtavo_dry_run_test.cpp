@@ -163,7 +163,9 @@ TEST_P(PbtavoDryRun, WritesNothingAndSaysWhatTheRunThenDoes) {
 INSTANTIATE_TEST_SUITE_P(Sites, PbtavoDryRun,
                          ::testing::Values(DrawnSite{"Small", 12, 40},
                                            DrawnSite{"Medium", 300, 900},
-                                           DrawnSite{"NoCallers", 0, 60}),
+                                           DrawnSite{"NoCallers", 0, 60},
+                                           // A list of more than a MiB.
+                                           DrawnSite{"Large", 6000, 14000}),
                          [](const ::testing::TestParamInfo<DrawnSite>& test) {
                            return std::string(test.param.name);
                          });

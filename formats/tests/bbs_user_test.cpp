@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <span>
 #include <string>
 
 #include "kit/text_dates.h"
@@ -37,6 +38,25 @@ TEST(BbsNameCrc, IsBbsCrcOfTheUpperCasedName) {
   for (const std::string& name :
        {std::string("John Smith"), std::string("mIxEd cAsE 123"), every, std::string()}) {
     EXPECT_EQ(BbsNameCrc(name), BbsCrc(kit::UpperText(name))) << name;
+  }
+}
+
+// Names are taken eight bytes at a time: every length up to past a name's
+// room, from every place in a text of all the bytes there are (the capitals
+// of a to z only, never of the bytes 0x80 above them or of the neighbours of
+// a and z).
+TEST(BbsNameCrc, AgreesWithTheUpperCasedTextAtEveryLengthAndOffset) {
+  std::string every;
+  for (int c = 0; c < 256; ++c) every.push_back(char(c));
+  every += "`az{@AZ[\xe1\xfa\xc1\xda";
+  for (std::size_t from = 0; from < every.size(); ++from) {
+    for (std::size_t length = 0; length <= 40 && from + length <= every.size(); ++length) {
+      const std::string name = every.substr(from, length);
+      ASSERT_EQ(BbsNameCrc(name), BbsCrc(kit::UpperText(name))) << from << " " << length;
+      ASSERT_EQ(BbsNameCrc(std::span(reinterpret_cast<const std::uint8_t*>(name.data()), length)),
+                BbsCrc(kit::UpperText(name)))
+          << from << " " << length;
+    }
   }
 }
 
