@@ -45,7 +45,8 @@ RunResult CompileMode(platform::FileNameLock& lock, const std::optional<std::str
   UserFile.Close();
   if (!refusal.empty()) {
     // The empty database's line says already what was not written.
-    PrintError(refusal == kNoUsersToCompile ? refusal : "ERROR: USERS.TVO was not compiled: " + refusal);
+    PrintError(refusal == kNoUsersToCompile ? refusal
+                                            : "ERROR: USERS.TVO was not compiled: " + refusal);
     return {kExpectedFailure, 0};
   }
   PrintLine("Done!");

@@ -454,9 +454,16 @@ TEST(CentredColumnTest, RoundsDownAndStaysOnTheScreen) {
       {17, 43, 29, 24},  // "Record was updated"-sized text in the message box
       {17, 43, 30, 23},  // an odd room rounds down
       {17, 43, 44, 16},  // one wider than the box: a column left of it
-      {17, 43, 45, 16}, {17, 43, 46, 15}, {20, 38, 19, 29}, {20, 38, 80, 1},  // never left of the
-                                                                              // screen
-      {0, 80, 60, 10},  {0, 80, 61, 9},   {0, 80, 80, 1},   {0, 80, 81, 1},  {0, 80, 0, 40},
+      {17, 43, 45, 16},
+      {17, 43, 46, 15},
+      {20, 38, 19, 29},
+      {20, 38, 80, 1},  // never left of the
+                        // screen
+      {0, 80, 60, 10},
+      {0, 80, 61, 9},
+      {0, 80, 80, 1},
+      {0, 80, 81, 1},
+      {0, 80, 0, 40},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(CentredColumn(c.after, c.span, c.width), c.column)
