@@ -269,6 +269,15 @@ TEST_F(FetchedSite, EveryBadPairOrServerIsRefusedWithTheSiteUntouched) {
          WriteBytes(compiled, bytes);
        },
        "", tvoUrl + "is longer than the " + std::to_string(genuine.size()) + " bytes"},
+      {"a forged USERS.SIG naming a size no memory holds",
+       [&] {
+         formats::SignatureFile forged = next;
+         forged.compiledSize = 1'000'000'000'000'000;
+         WriteText(Serve() / "USERS.SIG", formats::SignatureFileText(forged));
+         // Asked for, it would not be found: the refusal comes first.
+         fs::remove(compiled);
+       },
+       "", sigUrl + "names a USERS.TVO of 1000000000000000 bytes, more than the memory free"},
       {"no compiled file (404)", [&] { fs::remove(compiled); }, "", tvoUrl + ":notfoundthere"},
       {"no USERS.SIG (404)", [&] { fs::remove(Serve() / "USERS.SIG"); }, "",
        sigUrl + ":notfoundthere"},
