@@ -354,6 +354,43 @@ TEST_F(FetchedSite, MountedShareIsRefusedAndMendedAsAServerIs) {
   EXPECT_EQ(site.Fetch(FileUrl()).exitCode, 0);
 }
 
+// What anyone who writes to the share can put there in place of a file: a
+// FIFO, whose open and reads would wait for a writer past every timeout with
+// the site lock held, a directory or a device. Each is refused at once, as
+// USERS.SIG and as the compiled file alike, and the site stays as it was.
+TEST_F(FetchedSite, ShareHoldingNoRegularFileIsRefusedAtOnce) {
+  admin_.CompileAndPublish({"Ann Able", "Known User"}, Serve());
+  const formats::SignatureFile signature = admin_.Signature();
+  const fs::path compiled = Serve() / formats::PublishedCompiledName(signature.sequence);
+  const std::vector<std::uint8_t> genuine = ReadBytes(compiled);
+  const std::string genuineSig = ReadText(Serve() / "USERS.SIG");
+  Site site(Root() / "site", admin_);
+  for (const fs::path& where : {Serve() / "USERS.SIG", compiled}) {
+    for (const testsupport::SpecialFile kind :
+         {testsupport::SpecialFile::kFifo, testsupport::SpecialFile::kDirectory,
+          testsupport::SpecialFile::kDevice}) {
+      SCOPED_TRACE(testsupport::SpecialFileName(kind) + " as " + where.filename().string());
+      fs::remove(where);
+      if (!testsupport::MakeSpecialFile(where.string(), kind)) continue;
+      const Site::State before = site.Now();
+      // Seconds, not the minute of Fetch: a wait for a writer is the fault.
+      const ShellOutcome run = In(
+          site.Work(), std::string(kQuickLimits) + " PB=" + ShellQuoted(site.Pb().string()) +
+                           " timeout -s KILL 5 " + ShellQuoted((site.Prog() / "pbtavo").string()) +
+                           " --fetch " + ShellQuoted(FileUrl()));
+      EXPECT_EQ(run.exitCode, 1) << run.output;
+      EXPECT_TRUE(
+          Contains(Flat(run.output), Flat(where.filename().string() + ": not a regular file")))
+          << run.output;
+      EXPECT_EQ(site.Now(), before);
+      fs::remove(where);
+      WriteBytes(compiled, genuine);
+      WriteText(Serve() / "USERS.SIG", genuineSig);
+    }
+  }
+  EXPECT_EQ(site.Fetch(FileUrl()).exitCode, 0);
+}
+
 // A pair compiled longer ago than --max-age is converted all the same, with
 // a warning that -q still prints and the log keeps; the site then up to
 // date keeps warning while nothing newer comes. A younger limit is silent.
