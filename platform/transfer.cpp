@@ -93,13 +93,12 @@ Attempt TryOnce(const std::string& url, const std::string& scheme, std::size_t m
                     .failure = nullptr};
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error.data());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,file");
+  // Local files are read by ReadLocalFile, never here.
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   // A redirect stays within the scheme asked for: an https URL is never
   // answered over plain http, nor any URL from a local file.
-  if (scheme != "file") {
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, scheme.c_str());
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  }
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, scheme.c_str());
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
