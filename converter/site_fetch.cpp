@@ -152,6 +152,17 @@ FetchedPair FetchSignedPair(const FetchOptions& options,
     return pair;
   }
 
+  // SIZE is not signed on its own: until the whole file is in, a forged
+  // USERS.SIG can name any size, and a server then streams into the run's
+  // memory up to it, taking the machine's memory from the BBS beside it. A
+  // file this run could not hold is refused before a byte of it is asked for.
+  if (static_cast<std::uint64_t>(signature->compiledSize) >= platform::FreeMemory()) {
+    Say("ERROR: " + signatureUrl + " names a USERS.TVO of " +
+            std::to_string(signature->compiledSize) +
+            " bytes, more than the memory free here; nothing was fetched",
+        kLightRed);
+    return pair;
+  }
   const std::string compiledUrl =
       UrlOf(options.url, formats::PublishedCompiledName(signature->sequence));
   const auto size = static_cast<std::size_t>(signature->compiledSize);

@@ -1,10 +1,15 @@
 #include "platform/transfer.h"
 
 #include <curl/curl.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <exception>
 #include <mutex>
 #include <thread>
@@ -88,13 +93,12 @@ Attempt TryOnce(const std::string& url, const std::string& scheme, std::size_t m
                     .failure = nullptr};
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error.data());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https,file");
+  // Local files are read by ReadLocalFile, never here.
+  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   // A redirect stays within the scheme asked for: an https URL is never
   // answered over plain http, nor any URL from a local file.
-  if (scheme != "file") {
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, scheme.c_str());
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  }
+  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, scheme.c_str());
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
@@ -141,6 +145,86 @@ Attempt TryOnce(const std::string& url, const std::string& scheme, std::size_t m
   return attempt;
 }
 
+// A file:// URL's file, which the library would open as it is: a FIFO put
+// on the share blocks its open and its reads for good, past every timeout,
+// with the site lock held, and a device streams without end. Only a regular
+// file is read, opened without waiting so that nothing else can make the
+// open hang; then what is read is held to `maxBytes` as a download is.
+Attempt ReadLocalFile(const std::string& url, std::size_t maxBytes,
+                      const TransferProgress& progress) {
+  Attempt attempt;
+  TransferResult& result = attempt.result;
+  result.status = TransferStatus::kRefused;
+  CURLU* parsed = curl_url();
+  char* host = nullptr;
+  char* path = nullptr;
+  if (parsed == nullptr || curl_url_set(parsed, CURLUPART_URL, url.c_str(), 0) != CURLUE_OK ||
+      curl_url_get(parsed, CURLUPART_PATH, &path, CURLU_URLDECODE) != CURLUE_OK) {
+    result.reason = "not a file URL that can be read";
+  } else if (curl_url_get(parsed, CURLUPART_HOST, &host, 0) == CURLUE_OK && host[0] != '\0' &&
+             std::string(host) != "localhost") {
+    result.reason = "a file URL names this machine's files only";
+  }
+  const std::string name = path != nullptr ? path : "";
+  curl_free(host);
+  curl_free(path);
+  curl_url_cleanup(parsed);
+  if (!result.reason.empty()) return attempt;
+
+  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno;
+    result.status =
+        error == ENOENT || error == ENOTDIR ? TransferStatus::kNotFound : TransferStatus::kFailed;
+    result.reason = std::strerror(error);
+    return attempt;
+  }
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    ::close(fd);
+    result.status = TransferStatus::kFailed;
+    result.reason = "not a regular file";
+    return attempt;
+  }
+  std::vector<std::uint8_t>& bytes = result.bytes;
+  bytes.reserve(std::min<std::size_t>(std::size_t(std::max<off_t>(info.st_size, 0)), maxBytes));
+  std::array<std::uint8_t, 65'536> block{};
+  for (;;) {
+    const ssize_t n = ::read(fd, block.data(), block.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      const int error = errno;
+      ::close(fd);
+      bytes.clear();
+      result.status = TransferStatus::kFailed;
+      result.reason = std::strerror(error);
+      attempt.worthRetrying = true;
+      return attempt;
+    }
+    if (n == 0) break;
+    if (std::size_t(n) > maxBytes - bytes.size()) {
+      ::close(fd);
+      bytes.clear();
+      result.status = TransferStatus::kTooLarge;
+      result.reason = "longer than " + std::to_string(maxBytes) + " bytes";
+      return attempt;
+    }
+    bytes.insert(bytes.end(), block.begin(), block.begin() + n);
+    if (progress) {
+      try {
+        progress(std::int64_t(bytes.size()), std::int64_t(info.st_size));
+      } catch (...) {
+        ::close(fd);
+        throw;
+      }
+    }
+  }
+  ::close(fd);
+  result.status = TransferStatus::kFetched;
+  result.reason.clear();
+  return attempt;
+}
+
 }  // namespace
 
 bool TransferSchemeAllowed(const std::string& url) {
@@ -157,7 +241,8 @@ TransferResult FetchUrl(const std::string& url, std::size_t maxBytes, const Tran
   const std::string scheme = SchemeOf(url);
   Attempt attempt;
   for (int tryNumber = 0;; ++tryNumber) {
-    attempt = TryOnce(url, scheme, maxBytes, limits, progress);
+    attempt = scheme == "file" ? ReadLocalFile(url, maxBytes, progress)
+                               : TryOnce(url, scheme, maxBytes, limits, progress);
     if (!attempt.worthRetrying || tryNumber >= limits.retries) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(limits.retryPauseMilliseconds));
   }

@@ -131,5 +131,25 @@ TEST_F(ConverterScreen, ConvertsTheBytesItHoldsWhateverTheFileBecomes) {
   }
 }
 
+// A USERS.TVO larger than the memory free (a sparse file costs its writer
+// nothing) is not read at all: the run ends as for too little memory, before
+// its first write.
+TEST_F(ConverterScreen, CompiledFileLargerThanTheFreeMemoryIsNotRead) {
+  const fs::path tvo = dir_.path() / "work/USERS.TVO";
+  const std::vector<std::uint8_t> genuine = ReadBytes(tvo);
+  fs::resize_file(tvo, (64u << 20) + 1);
+  const std::vector<std::vector<std::uint8_t>> before = ProBoardFileBytes(dir_.path() / "pb/users");
+  platform::ScriptedConsole console;
+  EXPECT_THROW(RunConverter(), std::bad_alloc) << console.Screen();
+  CompiledInput held;
+  EXPECT_THROW(LoadCompiledInput(tvo.string(), held), std::bad_alloc);
+  EXPECT_EQ(ProBoardFileBytes(dir_.path() / "pb/users"), before);
+  // One byte under it is read, and refused for what it holds.
+  fs::resize_file(tvo, (64u << 20) - 1);
+  EXPECT_TRUE(LoadCompiledInput(tvo.string(), held));
+  EXPECT_EQ(held.bytes.size(), (64u << 20) - 1);
+  WriteBytes(tvo, genuine);
+}
+
 }  // namespace
 }  // namespace converter::testing

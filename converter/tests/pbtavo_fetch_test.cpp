@@ -269,6 +269,15 @@ TEST_F(FetchedSite, EveryBadPairOrServerIsRefusedWithTheSiteUntouched) {
          WriteBytes(compiled, bytes);
        },
        "", tvoUrl + "is longer than the " + std::to_string(genuine.size()) + " bytes"},
+      {"a forged USERS.SIG naming a size no memory holds",
+       [&] {
+         formats::SignatureFile forged = next;
+         forged.compiledSize = 1'000'000'000'000'000;
+         WriteText(Serve() / "USERS.SIG", formats::SignatureFileText(forged));
+         // Asked for, it would not be found: the refusal comes first.
+         fs::remove(compiled);
+       },
+       "", sigUrl + "names a USERS.TVO of 1000000000000000 bytes, more than the memory free"},
       {"no compiled file (404)", [&] { fs::remove(compiled); }, "", tvoUrl + ":notfoundthere"},
       {"no USERS.SIG (404)", [&] { fs::remove(Serve() / "USERS.SIG"); }, "",
        sigUrl + ":notfoundthere"},
@@ -341,6 +350,43 @@ TEST_F(FetchedSite, MountedShareIsRefusedAndMendedAsAServerIs) {
     EXPECT_TRUE(Contains(Flat(run.output), Flat(FileUrl()))) << run.output;
     EXPECT_EQ(site.Now(), before);
     WriteBytes(compiled, genuine);
+  }
+  EXPECT_EQ(site.Fetch(FileUrl()).exitCode, 0);
+}
+
+// What anyone who writes to the share can put there in place of a file: a
+// FIFO, whose open and reads would wait for a writer past every timeout with
+// the site lock held, a directory or a device. Each is refused at once, as
+// USERS.SIG and as the compiled file alike, and the site stays as it was.
+TEST_F(FetchedSite, ShareHoldingNoRegularFileIsRefusedAtOnce) {
+  admin_.CompileAndPublish({"Ann Able", "Known User"}, Serve());
+  const formats::SignatureFile signature = admin_.Signature();
+  const fs::path compiled = Serve() / formats::PublishedCompiledName(signature.sequence);
+  const std::vector<std::uint8_t> genuine = ReadBytes(compiled);
+  const std::string genuineSig = ReadText(Serve() / "USERS.SIG");
+  Site site(Root() / "site", admin_);
+  for (const fs::path& where : {Serve() / "USERS.SIG", compiled}) {
+    for (const testsupport::SpecialFile kind :
+         {testsupport::SpecialFile::kFifo, testsupport::SpecialFile::kDirectory,
+          testsupport::SpecialFile::kDevice}) {
+      SCOPED_TRACE(testsupport::SpecialFileName(kind) + " as " + where.filename().string());
+      fs::remove(where);
+      if (!testsupport::MakeSpecialFile(where.string(), kind)) continue;
+      const Site::State before = site.Now();
+      // Seconds, not the minute of Fetch: a wait for a writer is the fault.
+      const ShellOutcome run = In(
+          site.Work(), std::string(kQuickLimits) + " PB=" + ShellQuoted(site.Pb().string()) +
+                           " timeout -s KILL 5 " + ShellQuoted((site.Prog() / "pbtavo").string()) +
+                           " --fetch " + ShellQuoted(FileUrl()));
+      EXPECT_EQ(run.exitCode, 1) << run.output;
+      EXPECT_TRUE(
+          Contains(Flat(run.output), Flat(where.filename().string() + ": not a regular file")))
+          << run.output;
+      EXPECT_EQ(site.Now(), before);
+      fs::remove(where);
+      WriteBytes(compiled, genuine);
+      WriteText(Serve() / "USERS.SIG", genuineSig);
+    }
   }
   EXPECT_EQ(site.Fetch(FileUrl()).exitCode, 0);
 }
