@@ -344,7 +344,8 @@ struct Start {
   SignatureCheck signature;
   formats::CompiledHeader header;
 
-  // Whether USERS.TVO is read from the disk rather than given or fetched.
+  // Whether USERS.TVO is read from the disk: not when given or fetched, nor
+  // for a mending pass.
   bool ReadsDatabase() const { return given == nullptr && !options.mendOnly; }
 };
 

@@ -48,7 +48,7 @@ std::string SequenceTime(std::int64_t sequence);
 // URL/name, with one slash between them.
 std::string UrlOf(const std::string& directoryUrl, const std::string& name);
 
-// Steps 1 to 3 up to the bytes held: fetches, verifies and stores the pair
+// The fetch up to the bytes held: fetches, verifies and stores the pair
 // when it is newer, after the line that says why when it fails or is up to
 // date. `signer` is the site's SIGNER key; without one nothing is fetched.
 FetchedPair FetchSignedPair(const FetchOptions& options, const formats::ConverterSettings& settings,
