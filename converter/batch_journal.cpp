@@ -33,7 +33,7 @@ constexpr void Expect(bool /*holds*/, const char* /*what*/) {}
 #else
 void Expect(bool holds, const char* what) {
   if (holds) return;
-  std::fprintf(stderr, "BatchJournal: %s\n", what);
+  (void)std::fprintf(stderr, "BatchJournal: %s\n", what);
   std::abort();
 }
 #endif

@@ -374,7 +374,7 @@ Verdict SettingsRead(Start& start) {
 Verdict OwnKeysLoaded(Start& start) {
   std::optional<SiteKeyPair> keys = LoadOwnSiteKeys(start.settings.SiteNumber());
   if (!keys) return 1;
-  start.keys = std::move(*keys);
+  start.keys = *keys;
   return kPassed;
 }
 

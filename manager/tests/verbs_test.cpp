@@ -309,6 +309,7 @@ TEST_F(VerbsTest, AVerbWhoseDatabaseWasReplacedMeanwhileFailsAndLeavesItAsItIs) 
     std::vector<std::string> words = c.arguments;
     words.insert(words.begin(), "tavomgr");
     std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
     for (std::string& word : words) argv.push_back(word.data());
     argv.push_back(nullptr);
     ::testing::internal::CaptureStderr();
