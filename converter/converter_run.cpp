@@ -488,7 +488,8 @@ Verdict IndexSound(Start& start) {
 }
 
 // The start of a run, in order: each check may end it with its lines and
-// exit code before a user is read or anything written.
+// exit code before a packet is read or a user file written (but for the
+// mending pass of --mend-only, which ends it with its own work).
 struct StartCheck {
   const char* name;
   Verdict (*check)(Start&);
