@@ -1,5 +1,8 @@
 #include "converter/batch_journal.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "converter/dos_names.h"
 #include "converter/journal_format.h"
 #include "platform/io_error.h"
@@ -23,6 +26,18 @@ using journal::Put;
 constexpr char kGroupTag[] = "NOTE\0\0\0";
 constexpr std::size_t kGroupHead = journal::kPartHead;
 
+// The invariants at the top of batch_journal.h, in debug builds; a release
+// build trusts the callers.
+#ifdef NDEBUG
+constexpr void Expect(bool /*holds*/, const char* /*what*/) {}
+#else
+void Expect(bool holds, const char* what) {
+  if (holds) return;
+  (void)std::fprintf(stderr, "BatchJournal: %s\n", what);
+  std::abort();
+}
+#endif
+
 void RemoveJournal(platform::RecordFile& journal) {
   journal.Erase();
   platform::SyncDirectoryOf(journal.Name());
@@ -35,12 +50,17 @@ void BatchJournal::Attach(const std::string& journalName, const std::string& dir
   name_ = journalName;
   directory_ = directory;
   files_ = files;
-  begun_ = false;
+  Expect(state_ == State::kIdle, "attached with a batch under way");
   notes_.clear();
 }
 
+void BatchJournal::Enter(State from, State to) {
+  Expect(state_ == from, "a step the states do not allow");
+  state_ = to;
+}
+
 void BatchJournal::Begin() {
-  if (begun_) return;
+  if (state_ == State::kJournaled) return;
   journal::FileSizes sizes{};
   for (std::size_t i = 0; i < kUserFileCount; ++i) {
     platform::RecordFile& file = *files_[i];
@@ -61,12 +81,12 @@ void BatchJournal::Begin() {
   std::vector<std::uint8_t> header = journal::HeaderBytes(journal::kBatchMagic, directory_, sizes);
   journal_.Assign(name_);
   journal_.CreatePrivate(1);
-  created_ = true;
+  Enter(State::kIdle, State::kCreating);
   journal_.WriteBlock(header);
   WriteNotes();
   journal_.Sync();
   platform::SyncDirectoryOf(name_);
-  begun_ = true;
+  Enter(State::kCreating, State::kJournaled);
 }
 
 void BatchJournal::Note(std::size_t file, std::int64_t offset,
@@ -97,40 +117,41 @@ void BatchJournal::WriteNotes() {
 }
 
 void BatchJournal::SyncNotes() {
-  if (!begun_) {
+  if (state_ != State::kJournaled) {
     Begin();
-    return;
+  } else if (!notes_.empty()) {
+    WriteNotes();
+    journal_.Sync();
   }
-  if (notes_.empty()) return;
-  WriteNotes();
-  journal_.Sync();
+  Expect(state_ == State::kJournaled && notes_.empty(), "notes left out of the journal");
 }
 
 void BatchJournal::Finish() {
   notes_.clear();
-  if (!begun_) return;
+  if (state_ != State::kJournaled) {
+    Expect(state_ == State::kIdle, "finished with the journal's header not on the disk");
+    return;
+  }
   if (syncCopy_) syncCopy_();
   RemoveJournal(journal_);
-  begun_ = false;
-  created_ = false;
+  Enter(State::kJournaled, State::kIdle);
 }
 
 bool BatchJournal::Abandon() noexcept {
-  bool touched = begun_;
+  const State was = state_;
   notes_.clear();
   try {
     journal_.Close();
   } catch (...) {
   }
-  if (created_ && !touched) {
+  if (was == State::kCreating) {
     try {
       RemoveJournal(journal_);
     } catch (...) {
     }
   }
-  begun_ = false;
-  created_ = false;
-  return touched;
+  state_ = State::kIdle;
+  return was == State::kJournaled;
 }
 
 Playback PlayBackJournal(const std::string& journalName,

@@ -8,6 +8,36 @@
 // next run plays it back before anything else, which undoes the batch whole:
 // no user is ever half converted, and no index entry names another user's
 // records.
+//
+// The writer of a batch's journal is in one of three states:
+//
+//   kIdle      no journal of this batch on the disk. Before the first
+//              Begin, and again after Finish or Abandon.
+//   kCreating  Begin has made the journal file, but its header of the five
+//              sizes is not yet on the disk; nothing of the batch has
+//              reached the user files. A failure here (a full disk) leaves
+//              kCreating, and Abandon removes the file.
+//   kJournaled the header and every part written so far are synced: the
+//              batch may write to the files, and a run that ends now leaves
+//              a journal the next run plays back.
+//
+//   kIdle --Begin--> kCreating --(header synced)--> kJournaled --Finish--> kIdle
+//   any state --Abandon--> kIdle (true from kJournaled: the batch may have
+//   written, and the journal stays to be played back)
+//
+// Invariants (2 to 5 checked in debug builds, 1 kept by the writers):
+//   1. The files are written only in kJournaled: UserFiles appends after
+//      Begin and RecordPages rewrites after SyncNotes, so a change always
+//      has the sizes and its before-image on the disk ahead of it.
+//   2. A before-image noted is in the journal, synced, before SyncNotes
+//      returns; in kJournaled no note is left unwritten after SyncNotes.
+//   3. Finish removes the journal only in kJournaled, and only after the
+//      copy of its notes is synced; in kIdle it drops what was noted and
+//      does nothing else.
+//   4. Begin is made once per batch: in kJournaled it does nothing, and
+//      kCreating is never entered but from kIdle.
+//   5. Abandon never throws and leaves kIdle; it removes the journal only
+//      when the files cannot have been written (kCreating).
 
 #include <array>
 #include <cstdint>
@@ -32,7 +62,7 @@ class BatchJournal {
   const std::string& Name() const { return name_; }
 
   // Whether the batch may have written to the files.
-  bool Begun() const { return begun_; }
+  bool Begun() const { return state_ == State::kJournaled; }
   // Called before each write of a batch to the files; the first makes the
   // journal, with the files' sizes, and puts it on the disk.
   void Begin();
@@ -62,10 +92,12 @@ class BatchJournal {
   std::string name_;
   std::string directory_;
   std::array<platform::RecordFile*, formats::kUserFileCount> files_{};
+  enum class State { kIdle, kCreating, kJournaled };
   void WriteNotes();
+  // From `from` to `to`, as the diagram above allows.
+  void Enter(State from, State to);
   platform::RecordFile journal_;
-  bool created_ = false;  // made in this batch
-  bool begun_ = false;
+  State state_ = State::kIdle;
   std::vector<std::uint8_t> notes_;  // noted since the last SyncNotes
   std::function<void(std::span<const std::uint8_t>)> copy_;
   std::function<void()> syncCopy_;

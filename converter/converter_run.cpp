@@ -78,9 +78,11 @@ void ShowWindowsVersion() {
   }
 }
 
-// The site's two keys, refused in one line before anything is written.
+// The site's two keys and the network's signer, refused in one line before
+// anything is written.
 struct SiteKeyPair {
   std::int32_t first = 0, second = 0;
+  std::optional<platform::PublicKey> signer;
 };
 
 std::optional<SiteKeyPair> LoadOwnSiteKeys(int site) {
@@ -101,8 +103,7 @@ std::optional<SiteKeyPair> LoadOwnSiteKeys(int site) {
     Say("ERROR: " + path + " holds no key for site " + kit::NumberText(site), kLightRed);
     return std::nullopt;
   }
-  kit::SiteKeyTable = *keys;
-  return SiteKeyPair{keys->Key(site), keys->SecondKey(site)};
+  return SiteKeyPair{keys->Key(site), keys->SecondKey(site), keys->signer};
 }
 
 bool EnoughMemory(std::int64_t indexRecords, std::uint64_t compiledBytes) {
@@ -155,7 +156,7 @@ void ListUsers(const ConversionList& list) {
   }
 }
 
-// Everything the run holds open between steps 4 and 16.
+// Everything the run holds open, from the site taken to the last file written.
 struct RunFiles {
   explicit RunFiles(const RunOptions& options)
       : lock(options.Writes() ? platform::LockMode::Exclusive : platform::LockMode::Shared) {}
@@ -323,98 +324,203 @@ int MendOnly(RunFiles& files, const formats::ConverterSettings& settings,
   return 0;
 }
 
-int Run(RunFiles& files, const RunOptions& options) {
+// What the start finds out, check by check, for the conversion after it.
+struct Start {
+  Start(RunFiles& runFiles, const RunOptions& runOptions) : files(runFiles), options(runOptions) {}
+  RunFiles& files;
+  const RunOptions& options;
   kit::BuildTexts build;
-  if (!StartAtSite(files.lock, build, options.Writes())) return 1;
-  const std::string journal = platform::ProgramDirectory() + kJournalFileName;
+  formats::ConverterSettings settings;
+  SiteKeyPair keys;
+  std::string userFilesPath;
+  // A fetched pair is converted from the very bytes the fetch verified; the
+  // copy it stored is for the next run without a fetch.
+  const CompiledInput* given = nullptr;
+  FetchedPair fetched;
+  CompiledInput fetchedInput;
+  // Read once, whole: from then on the file on the disk is not looked at.
+  CompiledInput loaded;
+  const CompiledInput* input = nullptr;
+  SignatureCheck signature;
+  formats::CompiledHeader header;
 
-  files.settings.Assign(platform::ProgramDirectory() + formats::kSettingsFileName);
-  if (!files.settings.Reset(formats::kConverterSettingsSize, platform::FileAccess::kReadOnly)) {
+  // Whether USERS.TVO is read from the disk: not when given or fetched, nor
+  // for a mending pass.
+  bool ReadsDatabase() const { return given == nullptr && !options.mendOnly; }
+};
+
+// A check passed, or the exit code the run ends with after its lines.
+using Verdict = std::optional<int>;
+constexpr Verdict kPassed = std::nullopt;
+
+Verdict SiteTaken(Start& start) {
+  if (!StartAtSite(start.files.lock, start.build, start.options.Writes())) return 1;
+  return kPassed;
+}
+
+Verdict SettingsRead(Start& start) {
+  platform::RecordFile& file = start.files.settings;
+  file.Assign(platform::ProgramDirectory() + formats::kSettingsFileName);
+  if (!file.Reset(formats::kConverterSettingsSize, platform::FileAccess::kReadOnly)) {
     Say(kNoSettings);
     Say(SettingsHint());
     return 1;
   }
-  formats::ConverterSettings settings;
-  files.settings.Seek(0);
-  files.settings.Read(settings.bytes);
-  std::optional<SiteKeyPair> keys = LoadOwnSiteKeys(settings.SiteNumber());
-  if (!keys) return 1;
+  file.Seek(0);
+  file.Read(start.settings.bytes);
+  return kPassed;
+}
 
-  std::string userFilesPath;
-  if (!ReadProBoardConfig(userFilesPath)) {
+Verdict OwnKeysLoaded(Start& start) {
+  std::optional<SiteKeyPair> keys = LoadOwnSiteKeys(start.settings.SiteNumber());
+  if (!keys) return 1;
+  start.keys = *keys;
+  return kPassed;
+}
+
+Verdict ProBoardFound(Start& start) {
+  if (!ReadProBoardConfig(start.userFilesPath)) {
     Say(kNoProBoard, kLightRed);
     Say(ProBoardHint());
     return 1;
   }
-  ShowSiteBanner(settings.SiteNumber());
+  ShowSiteBanner(start.settings.SiteNumber());
   ShowWindowsVersion();
-  if (!files.lock.Hold(InDirectory(userFilesPath, kUserFileNames[kUsersFile]))) {
-    Say(SiteBusyLine("user files", userFilesPath), kLightRed);
+  return kPassed;
+}
+
+Verdict UserFilesHeld(Start& start) {
+  if (!start.files.lock.Hold(InDirectory(start.userFilesPath, kUserFileNames[kUsersFile]))) {
+    Say(SiteBusyLine("user files", start.userFilesPath), kLightRed);
     return 1;
   }
-  // A fetched pair is converted from the very bytes the fetch verified; the
-  // copy it stored is for the next run without a fetch.
-  const CompiledInput* given = options.input;
-  FetchedPair fetched;
-  CompiledInput fetchedInput;
-  if (!options.fetch.url.empty()) {
-    fetched = FetchSignedPair(options.fetch, settings);
-    if (fetched.outcome != FetchOutcome::kFetched) {
-      SayStaleWarning(fetched, settings);
-      return fetched.outcome == FetchOutcome::kUpToDate ? 0 : 1;
-    }
-    fetchedInput.name = InDirectory(settings.DatabasePath(), kCompiledFileName);
-    fetchedInput.bytes = std::move(fetched.compiled);
-    fetchedInput.signatureRead = formats::SignatureRead::kRead;
-    fetchedInput.signature = fetched.signature;
-    given = &fetchedInput;
-  }
+  return kPassed;
+}
 
+Verdict FetchedWhenAsked(Start& start) {
+  start.given = start.options.input;
+  if (start.options.fetch.url.empty()) return kPassed;
+  start.fetched = FetchSignedPair(start.options.fetch, start.settings, start.keys.signer);
+  if (start.fetched.outcome != FetchOutcome::kFetched) {
+    SayStaleWarning(start.fetched, start.settings);
+    return start.fetched.outcome == FetchOutcome::kUpToDate ? 0 : 1;
+  }
+  start.fetchedInput.name = InDirectory(start.settings.DatabasePath(), kCompiledFileName);
+  start.fetchedInput.bytes = std::move(start.fetched.compiled);
+  start.fetchedInput.signatureRead = formats::SignatureRead::kRead;
+  start.fetchedInput.signature = start.fetched.signature;
+  start.given = &start.fetchedInput;
+  return kPassed;
+}
+
+Verdict FilesOpened(Start& start) {
+  RunFiles& files = start.files;
   bool opened = true;
-  if (given == nullptr && !options.mendOnly) {
-    files.database.Assign(InDirectory(settings.DatabasePath(), kCompiledFileName));
+  if (start.ReadsDatabase()) {
+    files.database.Assign(InDirectory(start.settings.DatabasePath(), kCompiledFileName));
     opened = files.database.Reset(1, platform::FileAccess::kReadOnly);
   }
-  opened = files.users.Open(userFilesPath, journal, options.Writes()) && opened;
-  if (!opened) {
-    Say(kCannotOpen, kLightRed);
-    std::vector<platform::RecordFile*> named;
-    if (given == nullptr && !options.mendOnly) named.push_back(&files.database);
-    for (platform::RecordFile* file : files.users.Files()) named.push_back(file);
-    for (const std::string& line : OpenHints(named)) Say(line);
-    return 1;
-  }
-  if (std::vector<std::string> damage = BaseDamage(files.users); !damage.empty()) {
-    for (const std::string& line : damage) Say(line, kLightRed);
-    return 1;
-  }
-  if (options.mendOnly) return MendOnly(files, settings, userFilesPath);
-  // Read once, whole: from here on the file on the disk is not looked at.
-  CompiledInput loaded;
-  if (given == nullptr) loaded = LoadCompiledInput(files.database);
-  const CompiledInput& input = given != nullptr ? *given : loaded;
-  const SignatureCheck signature = CheckDatabaseSignature(input);
-  if (!signature.passed) return 1;
-  formats::CompiledHeader header;
+  const std::string journal = platform::ProgramDirectory() + kJournalFileName;
+  opened = files.users.Open(start.userFilesPath, journal, start.options.Writes()) && opened;
+  if (opened) return kPassed;
+  Say(kCannotOpen, kLightRed);
+  std::vector<platform::RecordFile*> named;
+  if (start.ReadsDatabase()) named.push_back(&files.database);
+  for (platform::RecordFile* file : files.users.Files()) named.push_back(file);
+  for (const std::string& line : OpenHints(named)) Say(line);
+  return 1;
+}
+
+Verdict BaseSound(Start& start) {
+  std::vector<std::string> damage = BaseDamage(start.files.users);
+  for (const std::string& line : damage) Say(line, kLightRed);
+  return damage.empty() ? kPassed : Verdict(1);
+}
+
+// --mend-only ends here, with the mending pass in place of the conversion.
+Verdict MendedOnlyWhenAsked(Start& start) {
+  if (!start.options.mendOnly) return kPassed;
+  return MendOnly(start.files, start.settings, start.userFilesPath);
+}
+
+Verdict DatabaseLoaded(Start& start) {
+  if (start.given == nullptr) start.loaded = LoadCompiledInput(start.files.database);
+  start.input = start.given != nullptr ? start.given : &start.loaded;
+  return kPassed;
+}
+
+Verdict SignatureChecked(Start& start) {
+  start.signature = CheckDatabaseSignature(*start.input, start.keys.signer);
+  return start.signature.passed ? kPassed : Verdict(1);
+}
+
+Verdict HeaderAccepted(Start& start) {
+  const CompiledInput& input = *start.input;
   try {
-    header = formats::CheckCompiledHeader(input.bytes, input.name, settings.NetworkTag(),
-                                          build.buildDate);
+    start.header = formats::CheckCompiledHeader(input.bytes, input.name,
+                                                start.settings.NetworkTag(), start.build.buildDate);
   } catch (const platform::IoError&) {
     // Cut inside its header: the run-time error stays, with what it means.
     Say(NotCompiledLine(input.name), kLightRed);
     throw;
   }
-  if (!header.accepted) {
-    Say(kIncorrectDatabase);
-    Say(IncorrectDatabaseHint(input.name));
-    return 1;
+  if (start.header.accepted) return kPassed;
+  Say(kIncorrectDatabase);
+  Say(IncorrectDatabaseHint(input.name));
+  return 1;
+}
+
+Verdict ShapeWhole(Start& start) {
+  const int refused = RefusedShape(*start.input, start.header);
+  return refused == 0 ? kPassed : Verdict(refused);
+}
+
+Verdict MemoryEnough(Start& start) {
+  const bool enough = EnoughMemory(start.files.users.IndexRecords(), start.input->bytes.size());
+  return enough ? kPassed : Verdict(1);
+}
+
+Verdict IndexSound(Start& start) {
+  const std::string damage = IndexDamage(start.files.users);
+  if (damage.empty()) return kPassed;
+  Say(damage, kLightRed);
+  return 1;
+}
+
+// The start of a run, in order: each check may end it with its lines and
+// exit code before a packet is read or a user file written (but for the
+// mending pass of --mend-only, which ends it with its own work).
+struct StartCheck {
+  const char* name;
+  Verdict (*check)(Start&);
+};
+constexpr std::array kStartChecks{
+    StartCheck{"the site taken, a journal left behind played back", SiteTaken},
+    StartCheck{"PBTAVO.CFG read", SettingsRead},
+    StartCheck{"the site's own keys loaded from SITEKEYS.CFG", OwnKeysLoaded},
+    StartCheck{"ProBoard's configuration found, the banner shown", ProBoardFound},
+    StartCheck{"the user files locked against another run", UserFilesHeld},
+    StartCheck{"a signed pair fetched when --fetch asks for one", FetchedWhenAsked},
+    StartCheck{"USERS.TVO and the five user files opened", FilesOpened},
+    StartCheck{"the user files sound", BaseSound},
+    StartCheck{"the mending pass alone, for --mend-only", MendedOnlyWhenAsked},
+    StartCheck{"USERS.TVO read whole", DatabaseLoaded},
+    StartCheck{"USERS.SIG verified, at a site with a signer", SignatureChecked},
+    StartCheck{"USERS.TVO of this network and build", HeaderAccepted},
+    StartCheck{"USERS.TVO neither cut short nor overlong", ShapeWhole},
+    StartCheck{"memory enough for the index and USERS.TVO", MemoryEnough},
+    StartCheck{"USERSIDX.BBS sound", IndexSound},
+};
+
+int Run(RunFiles& files, const RunOptions& options) {
+  Start start(files, options);
+  for (const StartCheck& step : kStartChecks) {
+    if (const Verdict ended = step.check(start)) return *ended;
   }
-  if (int refused = RefusedShape(input, header); refused != 0) return refused;
-  if (!EnoughMemory(files.users.IndexRecords(), input.bytes.size())) return 1;
-  if (std::string damage = IndexDamage(files.users); !damage.empty()) {
-    Say(damage, kLightRed);
-    return 1;
-  }
+  const formats::ConverterSettings& settings = start.settings;
+  const std::string& userFilesPath = start.userFilesPath;
+  const CompiledInput& input = *start.input;
+  const SignatureCheck& signature = start.signature;
 
   // From the first write to the last, a request to stop waits for the end of
   // a batch; then the run takes back every batch it committed: whole or not
@@ -429,7 +535,7 @@ int Run(RunFiles& files, const RunOptions& options) {
     // Before the run's own decisions: a user it deletes keeps his Deleted bit.
     const std::int32_t mended =
         MendYearOverflow(files.users, settings, kit::Today(), online, listed);
-    counts = ConvertAll(files, settings, *keys, input, header, online, listed);
+    counts = ConvertAll(files, settings, start.keys, input, start.header, online, listed);
     counts.mended = mended;
   } catch (const RunStopped& stop) {
     files.users.Close();
@@ -453,7 +559,7 @@ int Run(RunFiles& files, const RunOptions& options) {
   files.undo.Finish(platform::Now());
   ShowCounts(counts, options, online);
   LogCommittedWork(settings.LogPath(), RunLogLines(counts, platform::Now()), "conversion");
-  SayStaleWarning(fetched, settings);
+  SayStaleWarning(start.fetched, settings);
   // Asked to stop as it ended: the run is complete and stays.
   if (const int signal = platform::TakeHeldTermination(); signal != 0) {
     Say("Stopped (signal " + std::to_string(signal) +

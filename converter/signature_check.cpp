@@ -6,7 +6,6 @@
 #include "converter/site_start.h"
 #include "formats/signature_file.h"
 #include "kit/colors.h"
-#include "kit/site_keys.h"
 
 namespace converter {
 
@@ -50,8 +49,8 @@ bool Check(const CompiledInput& database, const platform::PublicKey& signer,
 
 }  // namespace
 
-SignatureCheck CheckDatabaseSignature(const CompiledInput& database) {
-  const std::optional<platform::PublicKey>& signer = kit::SiteKeyTable.signer;
+SignatureCheck CheckDatabaseSignature(const CompiledInput& database,
+                                      const std::optional<platform::PublicKey>& signer) {
   if (!signer) return {.passed = true, .sequence = std::nullopt};
   formats::SignatureFile signature;
   if (!Check(database, *signer, signature)) return {};

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "converter/compiled_input.h"
+#include "platform/signature.h"
 
 namespace converter {
 
@@ -33,8 +34,10 @@ struct SignatureCheck {
 };
 
 // Of the compiled file and its USERS.SIG as the run holds them, after its
-// line when refused.
-SignatureCheck CheckDatabaseSignature(const CompiledInput& database);
+// line when refused; `signer` is the site's SIGNER key, none for a site that
+// converts unsigned files.
+SignatureCheck CheckDatabaseSignature(const CompiledInput& database,
+                                      const std::optional<platform::PublicKey>& signer);
 
 // At the end of a successful run: PBTAVO.SEQ takes the sequence of the file
 // converted. Nothing for an unsigned run.

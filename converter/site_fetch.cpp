@@ -11,7 +11,6 @@
 #include "formats/compiled_file.h"
 #include "kit/colors.h"
 #include "kit/progress_bar.h"
-#include "kit/site_keys.h"
 #include "platform/batch_main.h"
 #include "platform/console.h"
 #include "platform/record_file.h"
@@ -109,9 +108,8 @@ std::string UrlOf(const std::string& directoryUrl, const std::string& name) {
   return directoryUrl + "/" + name;
 }
 
-FetchedPair FetchSignedPair(const FetchOptions& options,
-                            const formats::ConverterSettings& settings) {
-  const std::optional<platform::PublicKey>& signer = kit::SiteKeyTable.signer;
+FetchedPair FetchSignedPair(const FetchOptions& options, const formats::ConverterSettings& settings,
+                            const std::optional<platform::PublicKey>& signer) {
   if (!signer) {
     return Failed("ERROR: --fetch takes only signed files: SITEKEYS.CFG has no SIGNER line");
   }

@@ -14,6 +14,7 @@
 
 #include "formats/converter_settings.h"
 #include "formats/signature_file.h"
+#include "platform/signature.h"
 #include "platform/transfer.h"
 
 namespace converter {
@@ -47,11 +48,11 @@ std::string SequenceTime(std::int64_t sequence);
 // URL/name, with one slash between them.
 std::string UrlOf(const std::string& directoryUrl, const std::string& name);
 
-// Steps 1 to 3 up to the bytes held: fetches, verifies and stores the pair
+// The fetch up to the bytes held: fetches, verifies and stores the pair
 // when it is newer, after the line that says why when it fails or is up to
-// date. The site's SIGNER key must be loaded (kit::SiteKeyTable).
-FetchedPair FetchSignedPair(const FetchOptions& options,
-                            const formats::ConverterSettings& settings);
+// date. `signer` is the site's SIGNER key; without one nothing is fetched.
+FetchedPair FetchSignedPair(const FetchOptions& options, const formats::ConverterSettings& settings,
+                            const std::optional<platform::PublicKey>& signer);
 
 // The stale-network warning in the warning colour, appended to PBTAVO.LOG
 // as well; nothing when there is none.

@@ -1,5 +1,6 @@
 #include "converter/user_files.h"
 
+#include <algorithm>
 #include <array>
 #include <exception>
 
@@ -41,19 +42,15 @@ bool UserFiles::Open(const std::string& userFilesPath, const std::string& journa
     files_[i].Assign(InDirectory(userFilesPath, kUserFileNames[i]));
     ok = files_[i].Reset(kUserFileRecordSizes[i], access) && ok;
   }
-  if (ok && writes) {
-    usersAtOpen_ = files_[kUsersFile].FileSize();
-    pbAtOpen_ = files_[kPbUsersFile].FileSize();
+  if (!ok) return false;
+  for (Rewritten* records : {&users_, &pbUsers_}) records->atOpen = File(*records).FileSize();
+  if (writes) {
     journal_.Attach(journalName, userFilesPath, Files());
     // Each batch ends in a sync of all five.
     for (platform::RecordFile& file : files_) file.WriteBehind();
-    usersPages_.Attach(&journal_, kUsersFile);
-    pbPages_.Attach(&journal_, kPbUsersFile);
-  } else if (ok) {
-    usersAtOpen_ = files_[kUsersFile].FileSize();
-    pbAtOpen_ = files_[kPbUsersFile].FileSize();
+    for (Rewritten* records : {&users_, &pbUsers_}) records->pages.Attach(&journal_, records->file);
   }
-  return ok;
+  return true;
 }
 
 std::array<platform::RecordFile*, kUserFileCount> UserFiles::Files() {
@@ -65,14 +62,12 @@ std::array<platform::RecordFile*, kUserFileCount> UserFiles::Files() {
 // The rewrites kept back in both files go together, after one sync of the
 // journal.
 void UserFiles::WriteHeldWhenFull() {
-  if (usersPages_.HeldBytes() + pbPages_.HeldBytes() < RecordPages::kHeldBytes) return;
-  usersPages_.WriteHeld(files_[kUsersFile]);
-  pbPages_.WriteHeld(files_[kPbUsersFile]);
+  if (users_.pages.HeldBytes() + pbUsers_.pages.HeldBytes() < RecordPages::kHeldBytes) return;
+  for (Rewritten* records : {&users_, &pbUsers_}) records->pages.WriteHeld(File(*records));
 }
 
 void UserFiles::FlushPages() {
-  usersPages_.Flush(files_[kUsersFile]);
-  pbPages_.Flush(files_[kPbUsersFile]);
+  for (Rewritten* records : {&users_, &pbUsers_}) records->pages.Flush(File(*records));
 }
 
 void UserFiles::Commit() {
@@ -111,8 +106,8 @@ void UserFiles::Commit() {
 // the files are closed; what cannot be undone now is undone by the next run.
 void UserFiles::RollBack() noexcept {
   pendingIndex_.clear();
-  usersPages_.Forget();
-  pbPages_.Forget();
+  users_.pages.Forget();
+  pbUsers_.pages.Forget();
   bool written = journal_.Abandon();
   try {
     CloseFiles();
@@ -126,8 +121,8 @@ void UserFiles::RollBack() noexcept {
 }
 
 void UserFiles::Expect(std::vector<std::int32_t> bbsRecords, std::vector<std::int32_t> pbRecords) {
-  usersPages_.Expect(std::move(bbsRecords));
-  pbPages_.Expect(std::move(pbRecords));
+  users_.pages.Expect(std::move(bbsRecords));
+  pbUsers_.pages.Expect(std::move(pbRecords));
 }
 
 bool UserFiles::AllOpen() {
@@ -172,45 +167,27 @@ void UserFiles::ReadUser(std::int32_t k, BbsUser& bbs, PbUser& pb) {
   ReadPbUser(k, pb);
 }
 
-void UserFiles::ReadBbsUser(std::int32_t k, BbsUser& bbs) {
-  if (k < 1 || k > usersAtOpen_) {
+void UserFiles::ReadRecord(Rewritten& records, std::int32_t k, std::span<std::uint8_t> record) {
+  if (k < 1 || k > records.atOpen) {
     missingRecord_ = true;
-    throw platform::IoError(platform::kDiskReadError, files_[kUsersFile].Name());
+    throw platform::IoError(platform::kDiskReadError, File(records).Name());
   }
-  usersPages_.Read(files_[kUsersFile], k, bbs.bytes);
-  if (!writes_) dryUsers_.Apply(k, bbs.bytes);
+  records.pages.Read(File(records), k, record);
+  if (!writes_) records.dry.Apply(k, record);
   WriteHeldWhenFull();
 }
 
-void UserFiles::ReadPbUser(std::int32_t k, PbUser& pb) {
-  if (k < 1 || k > pbAtOpen_) {
-    missingRecord_ = true;
-    throw platform::IoError(platform::kDiskReadError, files_[kPbUsersFile].Name());
-  }
-  pbPages_.Read(files_[kPbUsersFile], k, pb.bytes);
-  if (!writes_) dryPbUsers_.Apply(k, pb.bytes);
-  WriteHeldWhenFull();
-}
-
-void UserFiles::WriteBbsUser(std::int32_t k, const BbsUser& bbs) {
+void UserFiles::WriteRecord(Rewritten& records, std::int32_t k,
+                            std::span<const std::uint8_t> record) {
   if (!writes_) {
-    BbsUser onFile;
-    usersPages_.Read(files_[kUsersFile], k, onFile.bytes);
-    dryUsers_.Put(k, onFile.bytes, bbs.bytes);
+    // The overlay keeps only what differs from the file's own bytes.
+    std::array<std::uint8_t, std::max(formats::kBbsUserSize, formats::kPbUserSize)> held{};
+    const std::span<std::uint8_t> onFile = std::span(held).first(record.size());
+    records.pages.Read(File(records), k, onFile);
+    records.dry.Put(k, onFile, record);
     return;
   }
-  usersPages_.Write(files_[kUsersFile], k, bbs.bytes);
-  WriteHeldWhenFull();
-}
-
-void UserFiles::WritePbUser(std::int32_t k, const PbUser& pb) {
-  if (!writes_) {
-    PbUser onFile;
-    pbPages_.Read(files_[kPbUsersFile], k, onFile.bytes);
-    dryPbUsers_.Put(k, onFile.bytes, pb.bytes);
-    return;
-  }
-  pbPages_.Write(files_[kPbUsersFile], k, pb.bytes);
+  records.pages.Write(File(records), k, record);
   WriteHeldWhenFull();
 }
 

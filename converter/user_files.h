@@ -49,9 +49,7 @@ class UserFiles {
     return Index().FileSize() + std::int64_t(pendingIndex_.size() / formats::kBbsIndexEntrySize);
   }
   // USERS.BBS and USERSPB.BBS hold the same number of records.
-  bool InStep() {
-    return files_[formats::kUsersFile].FileSize() == files_[formats::kPbUsersFile].FileSize();
-  }
+  bool InStep() { return File(users_).FileSize() == File(pbUsers_).FileSize(); }
 
   // Record k of USERS.BBS and of USERSPB.BBS; a record that did not exist
   // when the files were opened throws IoError 100 before either is changed
@@ -62,10 +60,14 @@ class UserFiles {
   // Whether a read was refused so: the files are sound, and what was
   // converted before may still be committed.
   bool MissingRecord() const { return missingRecord_; }
-  void ReadBbsUser(std::int32_t k, formats::BbsUser& bbs);
-  void ReadPbUser(std::int32_t k, formats::PbUser& pb);
-  void WriteBbsUser(std::int32_t k, const formats::BbsUser& bbs);
-  void WritePbUser(std::int32_t k, const formats::PbUser& pb);
+  void ReadBbsUser(std::int32_t k, formats::BbsUser& bbs) { ReadRecord(users_, k, bbs.bytes); }
+  void ReadPbUser(std::int32_t k, formats::PbUser& pb) { ReadRecord(pbUsers_, k, pb.bytes); }
+  void WriteBbsUser(std::int32_t k, const formats::BbsUser& bbs) {
+    WriteRecord(users_, k, bbs.bytes);
+  }
+  void WritePbUser(std::int32_t k, const formats::PbUser& pb) {
+    WriteRecord(pbUsers_, k, pb.bytes);
+  }
   // Puts every change held so far into the files and syncs them, which ends
   // the batch: from then on it stays, whatever happens. When a write fails
   // (here, or earlier since the files were opened), the batch is undone as
@@ -94,14 +96,24 @@ class UserFiles {
   BatchJournal journal_;
   // Index entries of users appended since the last Commit.
   std::vector<std::uint8_t> pendingIndex_;
-  std::int64_t usersAtOpen_ = 0, pbAtOpen_ = 0;
   bool missingRecord_ = false;
   bool writes_ = true;
-  // A dry run's rewrites of known users.
-  RecordOverlay dryUsers_;
-  RecordOverlay dryPbUsers_;
-  RecordPages usersPages_;
-  RecordPages pbPages_;
+  // USERS.BBS or USERSPB.BBS: the two files whose records of known users
+  // are read and rewritten, each the same way.
+  struct Rewritten {
+    explicit Rewritten(std::size_t of) : file(of) {}
+    std::size_t file;
+    // Records when the files were opened: a read beyond is refused.
+    std::int64_t atOpen = 0;
+    // A dry run's rewrites.
+    RecordOverlay dry;
+    RecordPages pages;
+  };
+  Rewritten users_{formats::kUsersFile};
+  Rewritten pbUsers_{formats::kPbUsersFile};
+  platform::RecordFile& File(const Rewritten& records) { return files_[records.file]; }
+  void ReadRecord(Rewritten& records, std::int32_t k, std::span<std::uint8_t> record);
+  void WriteRecord(Rewritten& records, std::int32_t k, std::span<const std::uint8_t> record);
 };
 
 }  // namespace converter

@@ -3,7 +3,6 @@
 #include "kit/forms.h"
 #include "kit/release_data.h"
 #include "kit/scrambler.h"
-#include "kit/site_keys.h"
 #include "kit/text_dates.h"
 #include "platform/bytes.h"
 #include "platform/system.h"
@@ -51,10 +50,6 @@ std::string DerivePassword(std::uint32_t v) {
   return password;
 }
 
-std::string SitePassword(std::int32_t k, int site) {
-  return SitePassword(k, site, 1);
-}
-
 bool TakesSecondKey(int updateAction) {
   return updateAction == 2 || updateAction == 4;
 }
@@ -65,10 +60,10 @@ std::string ActionPassword(std::int32_t k, std::int32_t first, std::int32_t seco
   return DerivePassword(static_cast<std::uint32_t>(k) + static_cast<std::uint32_t>(key));
 }
 
-std::string SitePassword(std::int32_t k, int site, int updateAction) {
+std::string SitePassword(const SiteKeys& keys, std::int32_t k, int site, int updateAction) {
   // A site without a key has no password; a made-up one would be handed out.
-  if (!SiteKeyTable.Has(site)) return {};
-  return ActionPassword(k, SiteKeyTable.Key(site), SiteKeyTable.SecondKey(site), updateAction);
+  if (!keys.Has(site)) return {};
+  return ActionPassword(k, keys.Key(site), keys.SecondKey(site), updateAction);
 }
 
 int DrawScramblerKey() {

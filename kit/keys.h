@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "kit/site_keys.h"
+
 namespace kit {
 
 using UserKey = std::int32_t;
@@ -20,9 +22,6 @@ extern std::string ProductTag;
 UserKey NewUserKey(std::string_view name = {});
 UserKey BaseUserKey(UserKey k);
 std::string DerivePassword(std::uint32_t v);
-// DerivePassword(k + site key), modulo 2^32; keys from SiteKeyTable (site_keys.h).
-// Empty for a site the table holds no key for: no password rather than a wrong one.
-std::string SitePassword(std::int32_t k, int site);
 
 // A site's registered users - update actions 2 and 4 - get their password
 // from the site's second key (the first one where it has none): the manager
@@ -31,9 +30,10 @@ bool TakesSecondKey(int updateAction);
 // DerivePassword(k + the key of the action among `first` and `second`).
 std::string ActionPassword(std::int32_t k, std::int32_t first, std::int32_t second,
                            int updateAction);
-// ActionPassword with the keys of `site` in SiteKeyTable; empty for a site
-// the table holds no key for.
-std::string SitePassword(std::int32_t k, int site, int updateAction);
+// ActionPassword with the keys of `site` in `keys` (action 1: DerivePassword(k
+// + site key), modulo 2^32). Empty for a site the table holds no key for: no
+// password rather than a wrong one.
+std::string SitePassword(const SiteKeys& keys, std::int32_t k, int site, int updateAction = 1);
 
 // n = 1, 2 or 4 bytes.
 std::uint32_t EncodeNumber(std::uint32_t value, int n);

@@ -11,8 +11,6 @@
 
 namespace kit {
 
-SiteKeys SiteKeyTable;
-
 namespace {
 
 constexpr char kFileName[] = "SITEKEYS.CFG";
@@ -257,10 +255,10 @@ std::optional<SiteKeys> LoadSiteKeys(const std::string& path, std::string& error
   }
 }
 
-bool LoadSiteKeyTable(const std::string& path, std::string& error) {
+bool LoadSiteKeyTable(const std::string& path, std::string& error, SiteKeys& table) {
   std::optional<SiteKeys> keys = LoadSiteKeys(path, error);
   if (!keys) return false;
-  SiteKeyTable = *keys;
+  table = *keys;
   return true;
 }
 

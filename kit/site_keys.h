@@ -26,9 +26,6 @@ struct SiteKeys {
   std::int32_t SecondKey(int site) const { return second[site - 1]; }
 };
 
-// The table the kit's SitePassword uses.
-extern SiteKeys SiteKeyTable;
-
 // Where a program looks: TAVO_SITEKEYS when set, else directory + "SITEKEYS.CFG"
 // (directory empty = current directory, or ending with "/" or "\").
 std::string SiteKeyPath(const std::string& directory);
@@ -41,7 +38,7 @@ std::string SiteKeyPath(const std::string& directory);
 // administrator alone, and a new one would give passwords no letter shows.
 std::optional<SiteKeys> LoadSiteKeys(const std::string& path, std::string& error, int site = 0);
 
-// LoadSiteKeys into SiteKeyTable.
-bool LoadSiteKeyTable(const std::string& path, std::string& error);
+// LoadSiteKeys into `table`, which a refusal leaves as it was.
+bool LoadSiteKeyTable(const std::string& path, std::string& error, SiteKeys& table);
 
 }  // namespace kit

@@ -2,7 +2,7 @@
 
 namespace manager {
 
-platform::RecordFile UserFile;
+UserDatabaseFile UserFile;
 platform::TextFile SettingsFile;
 kit::PackedDate StartDate = 0;
 kit::BuildTexts Build;

@@ -7,14 +7,20 @@
 namespace manager {
 namespace {
 
+// Loaded at the first password asked for and kept for the run.
+kit::SiteKeys keys;
 bool loaded = false;
 
 }  // namespace
 
 bool LoadSiteKeysOnce(std::string& error) {
   if (loaded) return true;
-  loaded = kit::LoadSiteKeyTable(kit::SiteKeyPath(""), error);
+  loaded = kit::LoadSiteKeyTable(kit::SiteKeyPath(""), error, keys);
   return loaded;
+}
+
+const kit::SiteKeys& LoadedSiteKeys() {
+  return keys;
 }
 
 bool SiteKeysReady() {
@@ -27,7 +33,7 @@ bool SiteKeysReady() {
 }
 
 std::string ShownPassword(kit::UserKey baseKey, int site, int updateAction) {
-  std::string password = kit::SitePassword(baseKey, site, updateAction);
+  std::string password = kit::SitePassword(keys, baseKey, site, updateAction);
   return password.empty() ? std::string(7, '-') : password;
 }
 
@@ -39,7 +45,7 @@ std::string PasswordEntry(kit::UserKey baseKey, int site, int updateAction) {
 
 void ForgetSiteKeys() {
   loaded = false;
-  kit::SiteKeyTable = {};
+  keys = {};
 }
 
 }  // namespace manager

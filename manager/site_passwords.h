@@ -16,6 +16,8 @@ bool SiteKeysReady();
 // The same without a box: on a refusal `error` holds its one line, with the
 // fix.
 bool LoadSiteKeysOnce(std::string& error);
+// The table loaded; empty before a load or after a refusal.
+const kit::SiteKeys& LoadedSiteKeys();
 
 // The site's password for a user of this update action (the second key's
 // for actions 2 and 4, as the converter writes it), or seven dashes for a

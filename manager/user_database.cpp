@@ -30,11 +30,6 @@ using formats::UserRecord;
 
 namespace {
 
-// USERS.TDB as this run last opened or wrote it. The importer's USERS.NEW
-// may be moved in while the manager stands open; a file written from the
-// old one must not go over it.
-platform::FileIdentity knownFile;
-
 using Outcome = WriteOutcome;
 
 void WriteRecords(platform::RecordFile& file, std::span<const std::uint8_t> records) {
@@ -44,7 +39,7 @@ void WriteRecords(platform::RecordFile& file, std::span<const std::uint8_t> reco
 void Reopen() {
   if (!UserFile.Reset(kUserRecordSize))
     throw platform::IoError(platform::kFileNotFound, kUserDatabaseName);
-  knownFile = UserFile.Identity();
+  UserFile.RenewIdentity();
 }
 
 // The temporary file is complete and on the disk before it takes the place of
@@ -53,12 +48,13 @@ void Reopen() {
 // disk.
 Outcome ReplaceUserFile(platform::FileReplacement& temp) {
   UserFile.Close();
-  if (!platform::IsStillTheFile(kUserDatabaseName, knownFile)) return Outcome::kChangedElsewhere;
+  if (!platform::IsStillTheFile(kUserDatabaseName, UserFile.KnownIdentity()))
+    return Outcome::kChangedElsewhere;
   platform::KeptPrevious previous(kUserDatabaseName, kBackupName, kBackupTempName);
   // In place before the new database: a cut between the two leaves USERS.BAK
   // the database before this change, never the one before the last.
   previous.Keep();
-  if (!temp.CommitOver(knownFile)) return Outcome::kChangedElsewhere;
+  if (!temp.CommitOver(UserFile.KnownIdentity())) return Outcome::kChangedElsewhere;
   previous.MakePrivate();
   Reopen();
   return Outcome::kWritten;
@@ -247,7 +243,7 @@ bool OpenUserFile() {
   // Readers beside an administrator read while he saves a user in place.
   UserFile.SetLockedWrites(true);
   if (UserFile.Reset(kUserRecordSize)) {
-    knownFile = UserFile.Identity();
+    UserFile.RenewIdentity();
     return true;
   }
   // Only a free name is created: whatever else is there (a file that cannot be
@@ -260,7 +256,7 @@ bool OpenUserFile() {
     return false;
   }
   if (!UserFile.Reset(kUserRecordSize)) return false;
-  knownFile = UserFile.Identity();
+  UserFile.RenewIdentity();
   return true;
 }
 
@@ -327,7 +323,7 @@ SaveResult WriteUserRecord(UserRecord& record) {
   }
   // Written through the open file, a save after `mv USERS.NEW USERS.TDB`
   // would land in the file that was moved away, and vanish with it.
-  if (!platform::IsStillTheFile(kUserDatabaseName, knownFile)) {
+  if (!platform::IsStillTheFile(kUserDatabaseName, UserFile.KnownIdentity())) {
     return {Outcome::kChangedElsewhere, at};
   }
   UserFile.Seek(at);
@@ -335,7 +331,7 @@ SaveResult WriteUserRecord(UserRecord& record) {
   // The screen says "Record was updated" next; a run that is then ended by a
   // signal or a closed terminal never closes the file, so it goes to the disk now.
   UserFile.Sync();
-  knownFile = UserFile.Identity();
+  UserFile.RenewIdentity();
   return {Outcome::kWritten, at};
 }
 

@@ -149,5 +149,69 @@ TEST(BatchJournal, DamagedPartsAndAllAfterThemAreIgnored) {
   }
 }
 
+// The writer's states as its callers meet them: a journal on the disk from
+// Begin to Finish or Abandon, each step taken once, and Abandon telling
+// whether the files may have been written.
+TEST(BatchJournal, TheWritersStatesAsTheirCallersSeeThem) {
+  TempDir dir;
+  WriteProBoardFiles(dir.path(), Callers());
+  std::array<platform::RecordFile, kUserFileCount> files;
+  for (std::size_t i = 0; i < kUserFileCount; ++i) {
+    files[i].Assign((dir.path() / kUserFileNames[i]).string());
+    ASSERT_TRUE(files[i].Reset(kSizes[i]));
+  }
+  const fs::path name = dir.path() / kJournalFileName;
+  BatchJournal journal;
+  journal.Attach(name.string(), dir.path().string(),
+                 {&files[0], &files[1], &files[2], &files[3], &files[4]});
+  EXPECT_FALSE(journal.Begun());
+  EXPECT_FALSE(journal.Abandon()) << "nothing was begun";
+  EXPECT_FALSE(fs::exists(name));
+
+  journal.Begin();
+  ASSERT_TRUE(journal.Begun());
+  const std::uintmax_t headed = fs::file_size(name);
+  journal.Begin();
+  EXPECT_EQ(fs::file_size(name), headed) << "a second Begin made the journal again";
+  journal.Finish();
+  EXPECT_FALSE(journal.Begun());
+  EXPECT_FALSE(fs::exists(name));
+  journal.Finish();  // no batch under way: nothing to do
+
+  journal.SyncNotes();  // the first sync of a batch begins it
+  ASSERT_TRUE(journal.Begun());
+  EXPECT_TRUE(journal.Abandon()) << "the batch may have written";
+  EXPECT_FALSE(journal.Begun());
+  EXPECT_TRUE(fs::exists(name)) << "an abandoned batch keeps its journal for the play back";
+}
+
+#ifndef NDEBUG
+// A batch begun, and the journal then attached again as if for another.
+void AttachWithABatchUnderWay(const fs::path& dir) {
+  std::array<platform::RecordFile, kUserFileCount> files;
+  for (std::size_t i = 0; i < kUserFileCount; ++i) {
+    files[i].Assign((dir / kUserFileNames[i]).string());
+    if (!files[i].Reset(kSizes[i])) std::abort();
+  }
+  const std::array<platform::RecordFile*, kUserFileCount> five{&files[0], &files[1], &files[2],
+                                                               &files[3], &files[4]};
+  const std::string name = (dir / kJournalFileName).string();
+  BatchJournal journal;
+  journal.Attach(name, dir.string(), five);
+  journal.Begin();
+  journal.Attach(name, dir.string(), five);
+}
+
+// In a debug build a step the states do not allow stops the program at once
+// with the rule it broke, before it can reach the files.
+TEST(BatchJournalDeathTest, AStepTheStatesDoNotAllowStopsADebugBuild) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  TempDir dir;
+  WriteProBoardFiles(dir.path(), Callers());
+  EXPECT_DEATH(AttachWithABatchUnderWay(dir.path()),
+               "BatchJournal: attached with a batch under way");
+}
+#endif
+
 }  // namespace
 }  // namespace converter::testing

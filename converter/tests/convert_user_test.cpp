@@ -190,8 +190,9 @@ INSTANTIATE_TEST_SUITE_P(Modes, UnknownUserModes,
                          });
 
 TEST(ConvertUser, NewUserGetsNamePasswordSettingsAndIndexEntry) {
-  kit::SiteKeyTable.first[11] = kSiteKey;
-  kit::SiteKeyTable.present[11] = true;
+  kit::SiteKeys keys;
+  keys.first[11] = keys.second[11] = kSiteKey;
+  keys.present[11] = true;
   Site site({MakeSiteUser("Other User", 9)});
   site.Convert({"Jane Doe", 1765432, 33, kNextYear, 1});
 
@@ -200,7 +201,7 @@ TEST(ConvertUser, NewUserGetsNamePasswordSettingsAndIndexEntry) {
   ASSERT_EQ(bbs.size(), 2u);
   const BbsUser& b = bbs[1];
   const PbUser& p = pb[1];
-  std::string password = kit::SitePassword(1765432, 12);
+  std::string password = kit::SitePassword(keys, 1765432, 12);
   EXPECT_EQ(p.Password(), password);
   EXPECT_EQ(b.PasswordCrc(), BbsCrc(password));
   EXPECT_EQ(b.Name(), "Jane Doe");

@@ -155,14 +155,15 @@ TEST_F(Ra2tavoEndToEnd, ImportedUsersLogOnAtTheSiteWithTheirSitePassword) {
       << converted.out;
 
   std::string error;
-  ASSERT_TRUE(kit::LoadSiteKeyTable((Prog() / "SITEKEYS.CFG").string(), error)) << error;
+  kit::SiteKeys keys;
+  ASSERT_TRUE(kit::LoadSiteKeyTable((Prog() / "SITEKEYS.CFG").string(), error, keys)) << error;
   std::map<std::string, std::string> expected;  // name -> password at this site
   const std::vector<std::uint8_t> database = ReadBytes((Work() / "USERS.TDB").string());
   for (std::size_t at = 0; at + 51 <= database.size(); at += 51) {
     formats::UserRecord r;
     std::copy_n(database.begin() + static_cast<std::ptrdiff_t>(at), 51, r.bytes().begin());
     if (r.Name() == "Active One" || r.Name() == "Active Two" || r.Name() == "Kept Admin") {
-      expected[r.Name()] = kit::SitePassword(kit::BaseUserKey(r.DecodedKey()), kSite);
+      expected[r.Name()] = kit::SitePassword(keys, kit::BaseUserKey(r.DecodedKey()), kSite);
     }
   }
   ASSERT_EQ(expected.size(), 3u);

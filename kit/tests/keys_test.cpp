@@ -73,18 +73,18 @@ TEST(PasswordTest, AlwaysSevenLettersOrDigitsAndDeterministic) {
 class SitePasswordTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_ = SiteKeyTable;
-    SiteKeyTable = SiteKeys{};
     Put(1, 987654321);
     Put(2, 2147483647);
     Put(80, -2147483647 - 1);
   }
-  void TearDown() override { SiteKeyTable = saved_; }
-  static void Put(int site, std::int32_t key) {
-    SiteKeyTable.present[site - 1] = true;
-    SiteKeyTable.first[site - 1] = SiteKeyTable.second[site - 1] = key;
+  void Put(int site, std::int32_t key) {
+    keys_.present[site - 1] = true;
+    keys_.first[site - 1] = keys_.second[site - 1] = key;
   }
-  SiteKeys saved_;
+  std::string SitePassword(std::int32_t k, int site) const {
+    return kit::SitePassword(keys_, k, site);
+  }
+  SiteKeys keys_;
 };
 
 TEST_F(SitePasswordTest, AddsTheSiteKeyModulo2To32) {

@@ -224,16 +224,15 @@ TEST(SiteKeysTest, RefusesWhatIsNoKeyTable) {
 
 TEST(SiteKeysTest, LoadingTheTableReplacesItOnlyOnSuccess) {
   KeyFileDirectory dir;
-  SiteKeys saved = SiteKeyTable;
+  SiteKeys table;
   std::string good = dir.Write("GOOD.CFG", "SITE3=77\r\n");
   std::string bad = dir.Write("BAD.CFG", "SITE3=77\r\nSITE3=78\r\n");
   std::string error;
-  ASSERT_TRUE(LoadSiteKeyTable(good, error));
-  EXPECT_EQ(SiteKeyTable.Key(3), 77);
-  EXPECT_FALSE(LoadSiteKeyTable(bad, error));
-  EXPECT_EQ(SiteKeyTable.Key(3), 77);
-  EXPECT_TRUE(SiteKeyTable.Has(3));
-  SiteKeyTable = saved;
+  ASSERT_TRUE(LoadSiteKeyTable(good, error, table));
+  EXPECT_EQ(table.Key(3), 77);
+  EXPECT_FALSE(LoadSiteKeyTable(bad, error, table));
+  EXPECT_EQ(table.Key(3), 77);
+  EXPECT_TRUE(table.Has(3));
 }
 
 TEST(SiteKeysTest, PathFromEnvironmentOrDirectory) {

@@ -69,7 +69,7 @@ class PasswordsVerb : public Verb {
   static std::string Json(kit::UserKey key, int action, int first, int last) {
     nlohmann::ordered_json list = nlohmann::ordered_json::array();
     for (int site = first; site <= last; ++site) {
-      const std::string password = kit::SitePassword(key, site, action);
+      const std::string password = kit::SitePassword(LoadedSiteKeys(), key, site, action);
       nlohmann::ordered_json entry;
       entry["site"] = site;
       entry["password"] =

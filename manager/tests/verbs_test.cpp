@@ -2,9 +2,13 @@
 // line with nothing changed, the CSV import all or nothing, the list read
 // back by a JSON parser and a CSV reader, the lock of the database.
 
+#include "manager/commands/verbs.h"
+
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -15,6 +19,7 @@
 #include "manager/commands/write_refusals.h"
 #include "manager_fixture.h"
 #include "platform/file_name_lock.h"
+#include "platform/record_file.h"
 #include "verbs_fixture.h"
 
 namespace manager {
@@ -267,6 +272,60 @@ TEST_F(VerbsTest, AWriterIsRefusedAtOnceWhileAnotherAdministratorHoldsTheDatabas
             platform::LockResult::Locked);
   EXPECT_EQ(Tavomgr("show ann").exitCode, 0);
   EXPECT_EQ(testing::StoredNames(), std::vector<std::string>{"Ann"});
+}
+
+// Another program's USERS.TDB moved in while a verb writes (the importer's
+// USERS.NEW, say), at the verb's first write, of the file that is to take the
+// database's place: the verb fails in its line and the other program's file
+// stays as it is. The verbs run in this process, so that the move comes
+// between the verb's opening of the database and its replacement.
+extern "C" void MoveOtherDatabaseIn(int /*signal*/) {
+  (void)std::rename("OTHER.TDB", "USERS.TDB");
+}
+
+TEST_F(VerbsTest, AVerbWhoseDatabaseWasReplacedMeanwhileFailsAndLeavesItAsItIs) {
+  struct Case {
+    std::vector<std::string> arguments;
+  };
+  const Case cases[] = {
+      {{"delete", "Bob Jones"}},
+      {{"add", "Cid Brown", "--no-letter"}},
+      {{"set", "Ann Smith", "--sysop", "7"}},  // his tag moves him in the name order
+      {{"add", "--from-csv", "new.csv", "--no-letters"}},
+  };
+  testsupport::WriteFileBytes("new.csv", "name\r\nDee Green\r\n");
+  const std::vector<std::uint8_t> other =
+      testing::RecordBytes({testing::StoredUser("Other Program", 1777777)});
+  struct sigaction move {};
+  move.sa_handler = MoveOtherDatabaseIn;
+  struct sigaction was {};
+  ASSERT_EQ(::sigaction(SIGUSR1, &move, &was), 0);
+  for (const Case& c : cases) {
+    const std::string command = c.arguments[0] + " " + c.arguments[1];
+    testing::WriteBytes("USERS.TDB",
+                        testing::RecordBytes({testing::StoredUser("Ann Smith", 1234567),
+                                              testing::StoredUser("Bob Jones", 1345678)}));
+    testing::WriteBytes("OTHER.TDB", other);
+    std::vector<std::string> words = c.arguments;
+    words.insert(words.begin(), "tavomgr");
+    std::vector<char*> argv;
+    argv.reserve(words.size() + 1);
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    ::testing::internal::CaptureStderr();
+    platform::RaiseAtWriteCall(1, SIGUSR1);
+    const int code = commands::RunVerb(static_cast<int>(words.size()), argv.data());
+    platform::RaiseAtWriteCall(0, SIGUSR1);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, commands::kExpectedFailure) << command << ": " << said;
+    EXPECT_NE(said.find("USERS.TDB was changed by another program; nothing written"),
+              std::string::npos)
+        << command << ": " << said;
+    EXPECT_FALSE(fs::exists("OTHER.TDB")) << command << ": the move did not happen";
+    EXPECT_EQ(testsupport::ReadFileBytes("USERS.TDB"), std::string(other.begin(), other.end()))
+        << command;
+  }
+  ::sigaction(SIGUSR1, &was, nullptr);
 }
 
 TEST_F(VerbsTest, AddWritesTheLetterAndPrintsItsNameOnly) {
