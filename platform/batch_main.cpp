@@ -45,26 +45,15 @@ bool PrintLinesAfterScreen() {
                           !std::ferror(stdout));
 }
 
-bool AskedForQuiet(int argc, char** argv) {
-  for (int i = 1; i < argc && argv[i] != nullptr; ++i) {
-    const std::string_view argument = argv[i];
-    if (argument == "--") break;
-    for (std::string_view option : kQuietOptions) {
-      if (argument == option) return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 void PrintAfterScreen(std::string line) {
   LinesAfterScreen().push_back(std::move(line));
 }
 
-int RunBatchMain(std::string_view name, int argc, char** argv, const std::function<int()>& run) {
+int RunBatchMain(std::string_view name, int argc, char** argv, bool quiet,
+                 const std::function<int()>& run) {
   SetProgramPath(argc > 0 && argv[0] != nullptr ? argv[0] : "");
-  const bool quiet = AskedForQuiet(argc, argv);
   if (quiet) {
     StartHeadlessConsole();
   } else {

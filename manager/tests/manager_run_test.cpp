@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "formats/compiled_file.h"
 #include "formats/user_record.h"
@@ -33,6 +35,19 @@ using platform::key::kEsc;
 using testing::MakeDatabase;
 using testing::StoredUser;
 
+// The arguments (without the program name) read as tavomgr reads its
+// command line.
+ManagerCall CallOf(const std::vector<std::string>& arguments) {
+  std::vector<std::string> words = {"tavomgr"};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  ManagerCall call;
+  EXPECT_EQ(ReadCommandLine(static_cast<int>(words.size()), argv.data(), call), std::nullopt);
+  return call;
+}
+
 class ManagerRunTest : public testing::ManagerTest {
  protected:
   // Runs the manager until it ends; its standard output lands in `output`,
@@ -42,7 +57,7 @@ class ManagerRunTest : public testing::ManagerTest {
     ::testing::internal::CaptureStderr();
     RunResult result;
     try {
-      result = RunManager(arguments);
+      result = RunManager(CallOf(arguments));
     } catch (...) {
       output = ::testing::internal::GetCapturedStdout();
       errors = ::testing::internal::GetCapturedStderr();
@@ -185,6 +200,7 @@ TEST_F(ManagerRunTest, EveryRunIsKeptOutOfCoreDumpsFromTheStart) {
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"/C"}, std::vector<std::string>{}}) {
     SCOPED_TRACE(arguments.empty() ? "interactive, no TAVOMGR.CFG" : "/C");
+    const ManagerCall call = CallOf(arguments);
     (void)std::fflush(stdout);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -192,7 +208,7 @@ TEST_F(ManagerRunTest, EveryRunIsKeptOutOfCoreDumpsFromTheStart) {
       if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(kCannotStart);
       if (prctl(PR_SET_DUMPABLE, 1, 0, 0, 0) != 0) _exit(kCannotStart);
       try {
-        RunManager(arguments);
+        RunManager(call);
       } catch (...) {
         _exit(kCannotStart);
       }
