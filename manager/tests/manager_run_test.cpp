@@ -21,6 +21,7 @@
 #include "manager/message_boxes.h"
 #include "manager_fixture.h"
 #include "platform/console.h"
+#include "test-support/command_line.h"
 
 namespace manager {
 
@@ -38,13 +39,13 @@ using testing::StoredUser;
 // The arguments (without the program name) read as tavomgr reads its
 // command line.
 ManagerCall CallOf(const std::vector<std::string>& arguments) {
-  std::vector<std::string> words = {"tavomgr"};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& word : words) argv.push_back(word.data());
-  argv.push_back(nullptr);
+  std::string typed;
+  for (const std::string& argument : arguments) typed += argument + " ";
   ManagerCall call;
-  EXPECT_EQ(ReadCommandLine(static_cast<int>(words.size()), argv.data(), call), std::nullopt);
+  const testsupport::CommandLineHeard heard = testsupport::ReadCommandLineOf(
+      "tavomgr", typed,
+      [&call](int argc, char** argv) { return ReadCommandLine(argc, argv, call); });
+  EXPECT_EQ(heard.answered, std::nullopt) << heard.err;
   return call;
 }
 
@@ -53,11 +54,12 @@ class ManagerRunTest : public testing::ManagerTest {
   // Runs the manager until it ends; its standard output lands in `output`,
   // its standard error in `errors`.
   RunResult Run(const std::vector<std::string>& arguments) {
+    const ManagerCall call = CallOf(arguments);
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
     RunResult result;
     try {
-      result = RunManager(CallOf(arguments));
+      result = RunManager(call);
     } catch (...) {
       output = ::testing::internal::GetCapturedStdout();
       errors = ::testing::internal::GetCapturedStderr();
