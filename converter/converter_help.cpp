@@ -1,6 +1,7 @@
 #include "converter/converter_help.h"
 
 #include <CLI/CLI.hpp>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -259,16 +260,21 @@ std::string Conflict(const Given& given) {
 
 // --show-log reads the log and nothing else: it takes its count and no
 // other option.
-std::string ShowLogConflict(const CLI::App& app, const std::vector<std::string>& words,
-                            const std::string& count) {
-  const CLI::Option* showLog = app.get_option(kShowLogOption);
-  for (const CLI::Option* option : app.get_options()) {
-    if (option != showLog && option->count() > 0) return "--show-log goes alone";
+std::optional<int> TakeShowLog(kit::CommandLine& line, const std::string& count,
+                               ConverterCall& call) {
+  const CLI::Option* showLog = line.Options().get_option(kShowLogOption);
+  for (const CLI::Option* option : line.Options().get_options()) {
+    if (option != showLog && option->count() > 0) return line.Refuse("--show-log goes alone");
   }
-  if (!words.empty() || (!count.empty() && !WholeNumberOf(count, 6))) {
-    return "--show-log takes one count of entries, 1 or more";
+  const std::optional<int> entries = count.empty() ? kShownLogEntries : WholeNumberOf(count, 6);
+  if (!line.Words().empty() || !entries) {
+    // Its one line alone, as it always was.
+    (void)std::fprintf(stderr, "pbtavo: --show-log takes one count of entries, 1 or more\n");
+    return kit::kUsageExitCode;
   }
-  return {};
+  call.pass = ConverterPass::kShowLog;
+  call.shownEntries = *entries;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -278,17 +284,7 @@ std::optional<int> ReadCommandLine(int argc, char** argv, ConverterCall& call) {
   Given given;
   Define(line.Options(), given);
   if (auto answered = line.Read(argc, argv)) return answered;
-  if (given.shownEntries) {
-    if (const std::string conflict =
-            ShowLogConflict(line.Options(), line.Words(), *given.shownEntries);
-        !conflict.empty()) {
-      return line.Refuse(conflict);
-    }
-    call.pass = ConverterPass::kShowLog;
-    call.shownEntries =
-        given.shownEntries->empty() ? kShownLogEntries : *WholeNumberOf(*given.shownEntries, 6);
-    return std::nullopt;
-  }
+  if (given.shownEntries) return TakeShowLog(line, *given.shownEntries, call);
   if (const std::string conflict = Conflict(given); !conflict.empty()) {
     return line.Refuse(conflict);
   }

@@ -12,23 +12,17 @@
 namespace converter {
 namespace {
 
-struct Read {
-  testsupport::CommandLineHeard heard;
-  ConverterCall call;
-};
+using Read = testsupport::CallHeard<ConverterCall>;
 
 Read ReadAsPbtavo(const std::string& typed) {
-  Read read;
-  read.heard = testsupport::ReadCommandLineOf("pbtavo", typed, [&read](int argc, char** argv) {
-    return ReadCommandLine(argc, argv, read.call);
-  });
-  return read;
+  return testsupport::ReadCallOf<ConverterCall>("pbtavo", typed, ReadCommandLine);
 }
 
 TEST(PbtavoOptions, OptionsThatDoNotGoTogetherAreRefusedInTheirOwnLine) {
   struct Case {
     const char* typed;
     const char* says;
+    bool withUsage = true;
   };
   const Case cases[] = {
       {"--undo --rebuild-index", "--undo, --forget-undo and --rebuild-index do not go together"},
@@ -53,10 +47,10 @@ TEST(PbtavoOptions, OptionsThatDoNotGoTogetherAreRefusedInTheirOwnLine) {
       {"--fetch file:///x --max-age 10000", "--max-age needs a number of days, 1 to 9999"},
       {"--fetch file:///x --max-age 3d", "--max-age needs a number of days, 1 to 9999"},
       {"--fetch file:///x --max-age", "--max-age needs a number of days, 1 to 9999"},
-      {"--show-log 0", "--show-log takes one count of entries, 1 or more"},
-      {"--show-log x", "--show-log takes one count of entries, 1 or more"},
-      {"--show-log 2 3", "--show-log takes one count of entries, 1 or more"},
-      {"--show-log 1234567", "--show-log takes one count of entries, 1 or more"},
+      {"--show-log 0", "--show-log takes one count of entries, 1 or more", false},
+      {"--show-log x", "--show-log takes one count of entries, 1 or more", false},
+      {"--show-log 2 3", "--show-log takes one count of entries, 1 or more", false},
+      {"--show-log 1234567", "--show-log takes one count of entries, 1 or more", false},
       {"--show-log -q", "--show-log goes alone"},
       {"--undo --show-log 3", "--show-log goes alone"},
   };
@@ -65,8 +59,12 @@ TEST(PbtavoOptions, OptionsThatDoNotGoTogetherAreRefusedInTheirOwnLine) {
     const Read read = ReadAsPbtavo(c.typed);
     EXPECT_EQ(read.heard.answered, 2);
     EXPECT_EQ(read.heard.out, "");
-    EXPECT_EQ(read.heard.err.rfind(std::string("pbtavo: ") + c.says + "\nusage: pbtavo", 0), 0u)
-        << read.heard.err;
+    const std::string line = std::string("pbtavo: ") + c.says + "\n";
+    if (c.withUsage) {
+      EXPECT_EQ(read.heard.err.rfind(line + "usage: pbtavo", 0), 0u) << read.heard.err;
+    } else {
+      EXPECT_EQ(read.heard.err, line);
+    }
   }
 }
 

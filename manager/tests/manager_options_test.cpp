@@ -12,17 +12,10 @@
 namespace manager {
 namespace {
 
-struct Read {
-  testsupport::CommandLineHeard heard;
-  ManagerCall call;
-};
+using Read = testsupport::CallHeard<ManagerCall>;
 
 Read ReadAsTavomgr(const std::string& typed) {
-  Read read;
-  read.heard = testsupport::ReadCommandLineOf("tavomgr", typed, [&read](int argc, char** argv) {
-    return ReadCommandLine(argc, argv, read.call);
-  });
-  return read;
+  return testsupport::ReadCallOf<ManagerCall>("tavomgr", typed, ReadCommandLine);
 }
 
 TEST(ManagerOptions, CompileAndPublishAreReadAsTheDosProgramReadThem) {
