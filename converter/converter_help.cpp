@@ -157,10 +157,6 @@ Exit status:
 The final screen is printed as text when the run ends, so a run from cron
 leaves its record in the mail. See pbtavo(1) and tavo-files(5).)";
 
-}  // namespace
-
-namespace {
-
 // What the command line gave, before it is judged.
 struct Given {
   bool undo = false;
@@ -217,11 +213,11 @@ std::optional<int> DaysOf(const std::string& text) {
 
 // The pass that --mend-only, --dry-run or --fetch is given beside, for the
 // line that refuses them together.
-const char* OtherPass(const Given& given, bool dryRun) {
+const char* OtherPass(const Given& given) {
   if (given.undo) return kUndoOption;
   if (given.rebuild) return kRebuildIndexOption;
   if (given.forget) return kForgetUndoOption;
-  return dryRun ? kDryRunOption : nullptr;
+  return given.dryRun ? kDryRunOption : nullptr;
 }
 
 // Options that ask for two passes at once, or --list without the dry run it
@@ -234,7 +230,7 @@ std::string Conflict(const Given& given) {
     return "--undo, --forget-undo and --rebuild-index do not go together";
   }
   if (given.mendOnly && (undo || rebuild || forget || given.dryRun)) {
-    return std::string("--mend-only does not go with ") + OtherPass(given, given.dryRun);
+    return std::string("--mend-only does not go with ") + OtherPass(given);
   }
   if (given.dryRun && (undo || rebuild || forget)) {
     // The dry run's line names --undo before --forget-undo before
@@ -246,7 +242,7 @@ std::string Conflict(const Given& given) {
   if (given.list && !given.dryRun) return "--list goes with --dry-run";
   if (given.url) {
     if (given.mendOnly) return "--fetch does not go with --mend-only";
-    if (const char* other = OtherPass(given, given.dryRun)) {
+    if (const char* other = OtherPass(given)) {
       return std::string("--fetch does not go with ") + other;
     }
     if (given.url->empty()) return "--fetch needs the URL of the published directory";

@@ -40,10 +40,18 @@ bool IsOption(const std::string& argument) {
 // user is shown the argument as he typed it.
 std::string TypedArgument(int argc, char** argv, const std::string& name) {
   for (int i = 1; i < argc && argv[i] != nullptr; ++i) {
-    const std::string argument = argv[i];
+    std::string argument = argv[i];
     if (argument.rfind("--" + name + "=", 0) == 0) return argument;
   }
   return "--" + name;
+}
+
+// The line of an option the program does not know, with the usage below.
+int RefuseUnknown(int argc, char** argv, const std::string& option, std::string_view usage) {
+  (void)std::fprintf(stderr, "%s: unknown option %s (--help shows what the program does)\n",
+                     ShownName(argc, argv).c_str(), option.c_str());
+  Print(stderr, usage);
+  return kUsageExitCode;
 }
 
 }  // namespace
@@ -82,11 +90,8 @@ std::optional<int> CommandLine::Read(int argc, char** argv) {
     const std::string what = e.what();
     if (what.find(kFlagOverride) == std::string::npos) return Refuse(what);
     // A flag given a value is no option of the program.
-    const std::string name = what.substr(0, what.find(' '));
-    (void)std::fprintf(stderr, "%s: unknown option %s (--help shows what the program does)\n",
-                       ShownName(argc, argv).c_str(), TypedArgument(argc, argv, name).c_str());
-    Print(stderr, usage_);
-    return kUsageExitCode;
+    return RefuseUnknown(argc, argv, TypedArgument(argc, argv, what.substr(0, what.find(' '))),
+                         usage_);
   } catch (const CLI::ParseError& e) {
     return Refuse(e.what());
   }
@@ -94,7 +99,7 @@ std::optional<int> CommandLine::Read(int argc, char** argv) {
 }
 
 std::optional<int> CommandLine::Answer(int argc, char** argv) {
-  // Not an option, and yet the DOS way of asking for help.
+  // What CLI11 left, in order: "--", the words and the unknown options.
   bool ended = false;
   std::optional<std::string> unknown;
   for (const std::string& argument : app_->remaining()) {
@@ -102,6 +107,7 @@ std::optional<int> CommandLine::Answer(int argc, char** argv) {
       ended = true;
       continue;
     }
+    // Not an option, and yet the DOS way of asking for help.
     if (!ended && argument == "/?") helpAsked_ = true;
     if (!ended && IsOption(argument)) {
       if (!unknown) unknown = argument;
@@ -119,12 +125,7 @@ std::optional<int> CommandLine::Answer(int argc, char** argv) {
     Print(stdout, VersionText(program_));
     return Answered();
   }
-  if (unknown) {
-    (void)std::fprintf(stderr, "%s: unknown option %s (--help shows what the program does)\n",
-                       ShownName(argc, argv).c_str(), unknown->c_str());
-    Print(stderr, usage_);
-    return kUsageExitCode;
-  }
+  if (unknown) return RefuseUnknown(argc, argv, *unknown, usage_);
   return std::nullopt;
 }
 

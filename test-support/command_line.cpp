@@ -13,6 +13,7 @@ CommandLineHeard ReadCommandLineOf(const std::string& program, const std::string
   std::istringstream split(typed);
   for (std::string word; split >> word;) words.push_back(word);
   std::vector<char*> argv;
+  argv.reserve(words.size() + 1);
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
   CommandLineHeard heard;
