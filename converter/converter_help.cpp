@@ -1,14 +1,13 @@
 #include "converter/converter_help.h"
 
-#include <array>
+#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "converter/show_log.h"
 #include "kit/program_info.h"
-#include "platform/batch_main.h"
-#include "platform/program_info.h"
 
 namespace converter {
 namespace {
@@ -158,126 +157,142 @@ Exit status:
 The final screen is printed as text when the run ends, so a run from cron
 leaves its record in the mail. See pbtavo(1) and tavo-files(5).)";
 
-}  // namespace
+// What the command line gave, before it is judged.
+struct Given {
+  bool undo = false;
+  bool rebuild = false;
+  bool forget = false;
+  bool dryRun = false;
+  bool list = false;
+  bool mendOnly = false;
+  bool quiet = false;
+  std::optional<std::string> url;
+  std::optional<std::string> days;
+  std::optional<std::string> shownEntries;
+};
 
-constexpr std::array<std::string_view, 11> kOwnOptions = {kRebuildIndexOption,
-                                                          kUndoOption,
-                                                          kForgetUndoOption,
-                                                          kDryRunOption,
-                                                          kDryRunShortOption,
-                                                          kListOption,
-                                                          kMendOnlyOption,
-                                                          kFetchOption,
-                                                          kMaxAgeOption,
-                                                          platform::kQuietOptions[0],
-                                                          platform::kQuietOptions[1]};
-
-namespace {
-
-bool Given(int argc, char** argv, std::string_view option) {
-  for (int i = 1; i < argc && argv[i] != nullptr; ++i) {
-    const std::string_view argument = argv[i];
-    if (argument == "--") break;
-    if (argument == option) return true;
-  }
-  return false;
+// A text or, when the option is not given, nothing; an option given without
+// its value is an empty text, which the checks below refuse in words of
+// their own.
+void AddValue(CLI::App& app, const char* name, std::optional<std::string>& value) {
+  app.add_option_function<std::string>(name, [&value](const std::string& text) { value = text; })
+      ->expected(0, 1)
+      ->default_str("");
 }
 
-// The argument after `option`; nothing when the option is not given, an
-// empty text when nothing follows it.
-std::optional<std::string> ValueOf(int argc, char** argv, std::string_view option) {
-  for (int i = 1; i < argc && argv[i] != nullptr; ++i) {
-    const std::string_view argument = argv[i];
-    if (argument == "--") break;
-    if (argument != option) continue;
-    return i + 1 < argc && argv[i + 1] != nullptr ? std::string(argv[i + 1]) : std::string();
-  }
-  return std::nullopt;
+void Define(CLI::App& app, Given& given) {
+  app.add_flag("--undo", given.undo)->disable_flag_override();
+  app.add_flag("--rebuild-index", given.rebuild)->disable_flag_override();
+  app.add_flag("--forget-undo", given.forget)->disable_flag_override();
+  app.add_flag("-n,--dry-run", given.dryRun)->disable_flag_override();
+  app.add_flag("--list", given.list)->disable_flag_override();
+  app.add_flag("--mend-only", given.mendOnly)->disable_flag_override();
+  app.add_flag("-q,--quiet", given.quiet)->disable_flag_override();
+  AddValue(app, kFetchOption, given.url);
+  AddValue(app, kMaxAgeOption, given.days);
+  AddValue(app, kShowLogOption, given.shownEntries);
 }
 
-// Whole days, 1 and up; nothing for any other text.
-std::optional<int> DaysOf(const std::string& text) {
-  if (text.empty() || text.size() > 4) return std::nullopt;
-  int days = 0;
+// Whole numbers from 1 with up to `digits` digits; nothing for any other
+// text.
+std::optional<int> WholeNumberOf(const std::string& text, std::size_t digits) {
+  if (text.empty() || text.size() > digits) return std::nullopt;
+  int number = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return std::nullopt;
-    days = days * 10 + (c - '0');
+    number = number * 10 + (c - '0');
   }
-  if (days < 1) return std::nullopt;
-  return days;
+  if (number < 1) return std::nullopt;
+  return number;
 }
 
-bool DryRun(int argc, char** argv) {
-  return Given(argc, argv, kDryRunOption) || Given(argc, argv, kDryRunShortOption);
+// Whole days, 1 to 9999.
+std::optional<int> DaysOf(const std::string& text) {
+  return WholeNumberOf(text, 4);
+}
+
+// The pass that --mend-only, --dry-run or --fetch is given beside, for the
+// line that refuses them together.
+const char* OtherPass(const Given& given) {
+  if (given.undo) return kUndoOption;
+  if (given.rebuild) return kRebuildIndexOption;
+  if (given.forget) return kForgetUndoOption;
+  return given.dryRun ? kDryRunOption : nullptr;
 }
 
 // Options that ask for two passes at once, or --list without the dry run it
 // lists: which one was meant is not for the program to guess.
-std::string Conflict(int argc, char** argv) {
-  const bool undo = Given(argc, argv, kUndoOption);
-  const bool rebuild = Given(argc, argv, kRebuildIndexOption);
-  const bool forget = Given(argc, argv, kForgetUndoOption);
+std::string Conflict(const Given& given) {
+  const bool undo = given.undo;
+  const bool rebuild = given.rebuild;
+  const bool forget = given.forget;
   if (int(undo) + int(rebuild) + int(forget) > 1) {
     return "--undo, --forget-undo and --rebuild-index do not go together";
   }
-  if (Given(argc, argv, kMendOnlyOption) && (undo || rebuild || forget || DryRun(argc, argv))) {
-    return std::string("--mend-only does not go with ") + (undo      ? kUndoOption
-                                                           : rebuild ? kRebuildIndexOption
-                                                           : forget  ? kForgetUndoOption
-                                                                     : kDryRunOption);
+  if (given.mendOnly && (undo || rebuild || forget || given.dryRun)) {
+    return std::string("--mend-only does not go with ") + OtherPass(given);
   }
-  if (DryRun(argc, argv) && (undo || rebuild || forget)) {
+  if (given.dryRun && (undo || rebuild || forget)) {
+    // The dry run's line names --undo before --forget-undo before
+    // --rebuild-index, as it always did.
     return std::string("--dry-run does not go with ") + (undo     ? kUndoOption
                                                          : forget ? kForgetUndoOption
                                                                   : kRebuildIndexOption);
   }
-  if (Given(argc, argv, kListOption) && !DryRun(argc, argv)) return "--list goes with --dry-run";
-  const std::optional<std::string> url = ValueOf(argc, argv, kFetchOption);
-  if (url) {
-    if (url->empty()) return "--fetch needs the URL of the published directory";
-    if (Given(argc, argv, kMendOnlyOption)) return "--fetch does not go with --mend-only";
-    if (undo || rebuild || forget || DryRun(argc, argv)) {
-      return std::string("--fetch does not go with ") + (undo      ? kUndoOption
-                                                         : rebuild ? kRebuildIndexOption
-                                                         : forget  ? kForgetUndoOption
-                                                                   : kDryRunOption);
+  if (given.list && !given.dryRun) return "--list goes with --dry-run";
+  if (given.url) {
+    if (given.mendOnly) return "--fetch does not go with --mend-only";
+    if (const char* other = OtherPass(given)) {
+      return std::string("--fetch does not go with ") + other;
     }
+    if (given.url->empty()) return "--fetch needs the URL of the published directory";
   }
-  if (const std::optional<std::string> days = ValueOf(argc, argv, kMaxAgeOption)) {
-    if (!url) return "--max-age goes with --fetch";
-    if (!DaysOf(*days)) return "--max-age needs a number of days, 1 to 9999";
+  if (given.days) {
+    if (!given.url) return "--max-age goes with --fetch";
+    if (!DaysOf(*given.days)) return "--max-age needs a number of days, 1 to 9999";
   }
   return {};
 }
 
+// --show-log reads the log and nothing else: it takes its count and no
+// other option.
+std::optional<int> TakeShowLog(kit::CommandLine& line, const std::string& count,
+                               ConverterCall& call) {
+  const CLI::Option* showLog = line.Options().get_option(kShowLogOption);
+  for (const CLI::Option* option : line.Options().get_options()) {
+    if (option != showLog && option->count() > 0) return line.Refuse("--show-log goes alone");
+  }
+  const std::optional<int> entries = count.empty() ? kShownLogEntries : WholeNumberOf(count, 6);
+  if (!line.Words().empty() || !entries) {
+    // Its one line alone, as it always was.
+    (void)std::fprintf(stderr, "pbtavo: --show-log takes one count of entries, 1 or more\n");
+    return kit::kUsageExitCode;
+  }
+  call.pass = ConverterPass::kShowLog;
+  call.shownEntries = *entries;
+  return std::nullopt;
+}
+
 }  // namespace
 
-std::optional<int> AnswerHelpOrVersion(int argc, char** argv) {
-  if (auto answered = kit::AnswerProgramInfo(argc, argv, "pbtavo", kUsage, kHelp, kOwnOptions)) {
-    return answered;
+std::optional<int> ReadCommandLine(int argc, char** argv, ConverterCall& call) {
+  kit::CommandLine line("pbtavo", kUsage, kHelp);
+  Given given;
+  Define(line.Options(), given);
+  if (auto answered = line.Read(argc, argv)) return answered;
+  if (given.shownEntries) return TakeShowLog(line, *given.shownEntries, call);
+  if (const std::string conflict = Conflict(given); !conflict.empty()) {
+    return line.Refuse(conflict);
   }
-  const std::string conflict = Conflict(argc, argv);
-  if (conflict.empty()) return std::nullopt;
-  (void)std::fprintf(stderr, "pbtavo: %s\n%s\n", conflict.c_str(), kUsage);
-  return platform::kUsageExitCode;
-}
-
-ConverterPass PassOf(int argc, char** argv) {
-  if (Given(argc, argv, kRebuildIndexOption)) return ConverterPass::kRebuildIndex;
-  if (Given(argc, argv, kUndoOption)) return ConverterPass::kUndo;
-  if (Given(argc, argv, kForgetUndoOption)) return ConverterPass::kForgetUndo;
-  return ConverterPass::kConvert;
-}
-
-RunOptions RunOptionsOf(int argc, char** argv) {
-  RunOptions options{.dryRun = DryRun(argc, argv),
-                     .list = Given(argc, argv, kListOption),
-                     .mendOnly = Given(argc, argv, kMendOnlyOption)};
-  options.fetch.url = ValueOf(argc, argv, kFetchOption).value_or(std::string());
-  if (const std::optional<std::string> days = ValueOf(argc, argv, kMaxAgeOption)) {
-    options.fetch.maxAgeDays = DaysOf(*days).value_or(kDefaultMaxAgeDays);
-  }
-  return options;
+  call.pass = given.rebuild  ? ConverterPass::kRebuildIndex
+              : given.undo   ? ConverterPass::kUndo
+              : given.forget ? ConverterPass::kForgetUndo
+                             : ConverterPass::kConvert;
+  call.options = RunOptions{.dryRun = given.dryRun, .list = given.list, .mendOnly = given.mendOnly};
+  call.options.fetch.url = given.url.value_or(std::string());
+  if (given.days) call.options.fetch.maxAgeDays = DaysOf(*given.days).value_or(kDefaultMaxAgeDays);
+  call.quiet = given.quiet;
+  return std::nullopt;
 }
 
 }  // namespace converter

@@ -29,25 +29,9 @@ std::string LogPath() {
   return settings.LogPath();
 }
 
-bool Count(std::string_view text, int& count) {
-  if (text.empty() || text.size() > 6) return false;
-  count = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return false;
-    count = count * 10 + (c - '0');
-  }
-  return count > 0;
-}
-
 }  // namespace
 
-int ShowLog(int argc, char** argv) {
-  platform::SetProgramPath(argv[0]);
-  int wanted = kShownLogEntries;
-  if (argc > 3 || (argc == 3 && !Count(argv[2], wanted))) {
-    (void)std::fprintf(stderr, "pbtavo: --show-log takes one count of entries, 1 or more\n");
-    return 2;
-  }
+int ShowLog(int wanted) {
   const std::string name = RunLogName(LogPath());
   platform::TextFile log;
   log.Assign(name);

@@ -6,7 +6,7 @@ namespace converter {
 
 inline constexpr int kShownLogEntries = 10;  // without N
 
-// The exit status: 0 shown, 1 no log to show, 2 an N that is no count.
-int ShowLog(int argc, char** argv);
+// The exit status: 0 shown, 1 no log to show. The program path is set.
+int ShowLog(int wanted);
 
 }  // namespace converter

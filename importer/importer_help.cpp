@@ -1,7 +1,8 @@
 #include "importer/importer_help.h"
 
+#include <CLI/CLI.hpp>
+
 #include "kit/program_info.h"
-#include "platform/batch_main.h"
 
 namespace importer {
 namespace {
@@ -45,8 +46,10 @@ See ra2tavo(1) and tavo-files(5).)";
 
 }  // namespace
 
-std::optional<int> AnswerHelpOrVersion(int argc, char** argv) {
-  return kit::AnswerProgramInfo(argc, argv, "ra2tavo", kUsage, kHelp, platform::kQuietOptions);
+std::optional<int> ReadCommandLine(int argc, char** argv, bool& quiet) {
+  kit::CommandLine line("ra2tavo", kUsage, kHelp);
+  line.Options().add_flag("-q,--quiet", quiet)->disable_flag_override();
+  return line.Read(argc, argv);
 }
 
 }  // namespace importer

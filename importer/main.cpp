@@ -5,6 +5,8 @@
 #include "platform/batch_main.h"
 
 int main(int argc, char** argv) {
-  if (auto answered = importer::AnswerHelpOrVersion(argc, argv)) return *answered;
-  return platform::RunBatchMain("RA2TAVO", argc, argv, [] { return importer::RunImporter(); });
+  bool quiet = false;
+  if (auto answered = importer::ReadCommandLine(argc, argv, quiet)) return *answered;
+  return platform::RunBatchMain("RA2TAVO", argc, argv, quiet,
+                                [] { return importer::RunImporter(); });
 }

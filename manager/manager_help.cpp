@@ -1,11 +1,12 @@
 #include "manager/manager_help.h"
 
-#include <array>
+#include <CLI/CLI.hpp>
 #include <cstdio>
-#include <string_view>
+#include <string>
+#include <vector>
 
 #include "kit/program_info.h"
-#include "platform/program_info.h"
+#include "kit/text_dates.h"
 
 namespace manager {
 namespace {
@@ -94,41 +95,31 @@ See tavomgr(1) and tavo-files(5).)";
 
 }  // namespace
 
-constexpr std::array<std::string_view, 1> kOwnOptions = {kPublishOption};
-
-std::optional<int> AnswerHelpOrVersion(int argc, char** argv) {
-  if (auto answered = kit::AnswerProgramInfo(argc, argv, "tavomgr", kUsage, kHelp, kOwnOptions)) {
-    return answered;
+std::optional<int> ReadCommandLine(int argc, char** argv, ManagerCall& call) {
+  kit::CommandLine line("tavomgr", kUsage, kHelp);
+  std::optional<std::string> publish;
+  line.Options()
+      .add_option_function<std::string>(
+          kPublishOption, [&publish](const std::string& directory) { publish = directory; })
+      ->expected(0, 1)
+      ->default_str("");
+  if (auto answered = line.Read(argc, argv)) return answered;
+  const std::vector<std::string>& words = line.Words();
+  const std::string first = words.empty() ? std::string() : words.front();
+  call.compile = kit::UpperText(first) == "/C";
+  if (publish) {
+    if (!call.compile) return line.Refuse("--publish goes with /C");
+    if (publish->empty()) return line.Refuse("--publish needs the directory to publish into");
+    call.publish = publish;
   }
-  for (int i = 1; i < argc && argv[i] != nullptr; ++i) {
-    if (std::string_view(argv[i]) != kPublishOption) continue;
-    const bool compile =
-        argc > 1 && (std::string_view(argv[1]) == "/C" || std::string_view(argv[1]) == "/c");
-    const char* problem = !compile        ? "--publish goes with /C"
-                          : i + 1 >= argc ? "--publish needs the directory to publish into"
-                                          : nullptr;
-    if (problem == nullptr) break;
-    (void)std::fprintf(stderr, "tavomgr: %s\n%s\n", problem, kUsage);
-    return platform::kUsageExitCode;
-  }
-  return std::nullopt;
-}
-
-std::optional<std::string> PublishDirectoryOf(const std::vector<std::string>& arguments) {
-  for (std::size_t i = 0; i + 1 < arguments.size(); ++i) {
-    if (arguments[i] == kPublishOption) return arguments[i + 1];
-  }
-  return std::nullopt;
-}
-
-std::optional<int> RefuseUnknownVerb(int argc, char** argv) {
-  if (argc < 2 || argv[1] == nullptr) return std::nullopt;
-  const std::string_view first = argv[1];
   // "/C" and the other switches the DOS program ignored go to the run.
-  if (first.empty() || first.front() == '/' || first.front() == '-') return std::nullopt;
-  (void)std::fprintf(stderr, "tavomgr: unknown verb %s (--help shows what the program does)\n%s\n",
-                     argv[1], kUsage);
-  return platform::kUsageExitCode;
+  if (!first.empty() && first.front() != '/') {
+    (void)std::fprintf(stderr,
+                       "tavomgr: unknown verb %s (--help shows what the program does)\n%s\n",
+                       first.c_str(), kUsage);
+    return kit::kUsageExitCode;
+  }
+  return std::nullopt;
 }
 
 }  // namespace manager

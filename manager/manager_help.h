@@ -1,23 +1,27 @@
 #pragma once
-// tavomgr --help and --version.
+// tavomgr's command line (without its verbs): --help, --version and
+// /C [--publish DIR].
 
 #include <optional>
 #include <string>
-#include <vector>
 
 namespace manager {
 
-// The exit code when the arguments were --help, --version or an unknown
-// "--" option; nothing when the manager is to run. Opens nothing.
-std::optional<int> AnswerHelpOrVersion(int argc, char** argv);
-
-// A first argument that is a word but no verb is refused with the usage
-// (exit 2), so that a mistyped verb never starts the full-screen run.
-std::optional<int> RefuseUnknownVerb(int argc, char** argv);
-
 inline constexpr const char* kPublishOption = "--publish";
-// The directory of /C --publish DIR among the run's arguments (without the
-// program name); nothing without --publish.
-std::optional<std::string> PublishDirectoryOf(const std::vector<std::string>& arguments);
+
+// What the run without a verb is asked for.
+struct ManagerCall {
+  // "/C" (or "/c") as the first word: compile USERS.TVO without a screen.
+  bool compile = false;
+  // /C --publish DIR: the directory the signed pair is published into.
+  std::optional<std::string> publish;
+};
+
+// The exit code when the arguments were --help, --version, an unknown
+// option, a --publish that does not go, or a first word that is no verb (so
+// that a mistyped verb never starts the full-screen run); nothing when the
+// manager is to run as `call` says. Words after the first are ignored, as
+// the DOS program ignored them. Opens nothing.
+std::optional<int> ReadCommandLine(int argc, char** argv, ManagerCall& call);
 
 }  // namespace manager

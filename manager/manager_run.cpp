@@ -103,7 +103,7 @@ bool LockUserFile(platform::FileNameLock& lock, bool shared) {
          LockResult::Busy;
 }
 
-RunResult RunManager(const std::vector<std::string>& arguments) {
+RunResult RunManager(const ManagerCall& call) {
   kit::KitInit();
   // The database holds every user's key, from which all his passwords come:
   // no core file or debugger gets at it, from the first read on. Where the
@@ -112,9 +112,8 @@ RunResult RunManager(const std::vector<std::string>& arguments) {
   platform::DisableCtrlBreak();
   StartDate = kit::Today();
   SettingsFile.Assign(kSettingsFileName);
-  const bool compile = !arguments.empty() && kit::UpperText(arguments[0]) == "/C";
   platform::FileNameLock lock;  // until the end of the run
-  if (!LockUserFile(lock, compile)) {
+  if (!LockUserFile(lock, call.compile)) {
     PrintError(kDatabaseInUse);
     return {kExpectedFailure, 0};
   }
@@ -122,7 +121,7 @@ RunResult RunManager(const std::vector<std::string>& arguments) {
     PrintError("ERROR: File can not be opend");
     return {kExpectedFailure, 0};
   }
-  if (compile) return CompileMode(lock, PublishDirectoryOf(arguments));
+  if (call.compile) return CompileMode(lock, call.publish);
   return InteractiveRun();
 }
 

@@ -2,9 +2,7 @@
 // The manager from start-up to its end: the unattended compile ("/C") or the
 // interactive run with the desktop and the main menu.
 
-#include <string>
-#include <vector>
-
+#include "manager/manager_help.h"
 #include "platform/file_name_lock.h"
 #include "platform/interactive_main.h"
 
@@ -22,7 +20,6 @@ bool LockUserFile(platform::FileNameLock& lock, bool shared);
 inline constexpr char kDatabaseInUse[] =
     "ERROR: USERS.TDB is in use by another TAVOMGR or RA2TAVO; try again later";
 
-// `arguments` without the program name.
-RunResult RunManager(const std::vector<std::string>& arguments);
+RunResult RunManager(const ManagerCall& call);
 
 }  // namespace manager

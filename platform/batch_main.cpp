@@ -55,17 +55,6 @@ bool PrintLinesAfterScreen() {
   return std::fflush(stdout) == 0 && !std::ferror(stdout);
 }
 
-bool AskedForQuiet(int argc, char** argv) {
-  for (int i = 1; i < argc && argv[i] != nullptr; ++i) {
-    const std::string_view argument = argv[i];
-    if (argument == "--") break;
-    for (std::string_view option : kQuietOptions) {
-      if (argument == option) return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 void PrintAfterScreen(std::string_view line) {
@@ -77,9 +66,9 @@ void PrintAfterScreen(std::string_view line) {
   pieces.back() += '\n';
 }
 
-int RunBatchMain(std::string_view name, int argc, char** argv, const std::function<int()>& run) {
+int RunBatchMain(std::string_view name, int argc, char** argv, bool quiet,
+                 const std::function<int()>& run) {
   SetProgramPath(argc > 0 && argv[0] != nullptr ? argv[0] : "");
-  const bool quiet = AskedForQuiet(argc, argv);
   if (quiet) {
     StartHeadlessConsole();
   } else {

@@ -5,18 +5,12 @@
 // otherwise), and a run-time error becomes its one-line report and its exit
 // code.
 
-#include <array>
 #include <functional>
 #include <string>
 #include <string_view>
 
 namespace platform {
 
-// The options of a quiet run, for a run from cron that mails whatever it
-// prints: no live screen, and after a run that ends well nothing on standard
-// output but the lines drawn in kWarningColour; a run that ends otherwise
-// leaves its whole final screen, as ever. What the program logs is the same.
-inline constexpr std::array<std::string_view, 2> kQuietOptions = {"-q", "--quiet"};
 // The colour (yellow) in which the batch programs draw a line the operator
 // must read even after a run that ended well.
 inline constexpr int kWarningColour = 14;
@@ -27,7 +21,12 @@ inline constexpr int kWarningColour = 14;
 // prints them too.
 void PrintAfterScreen(std::string_view line);
 
-// `name` prefixes the line of an unexpected failure ("PBTAVO: ...").
-int RunBatchMain(std::string_view name, int argc, char** argv, const std::function<int()>& run);
+// `name` prefixes the line of an unexpected failure ("PBTAVO: ..."). A
+// `quiet` run (-q, for a run from cron that mails whatever it prints) has no
+// live screen, and after a run that ends well nothing on standard output but
+// the lines drawn in kWarningColour; a run that ends otherwise leaves its
+// whole final screen, as ever. What the program logs is the same.
+int RunBatchMain(std::string_view name, int argc, char** argv, bool quiet,
+                 const std::function<int()>& run);
 
 }  // namespace platform

@@ -8,7 +8,7 @@
 #include "settings-editor/settings_editor_run.h"
 
 int main(int argc, char** argv) {
-  if (auto answered = settings::AnswerHelpOrVersion(argc, argv)) return *answered;
+  if (auto answered = settings::ReadCommandLine(argc, argv)) return *answered;
   std::string closingLine;
   const int code =
       platform::RunInteractiveMain("PBTAVOCF", "PBTAVOCF needs a terminal", argc, argv,

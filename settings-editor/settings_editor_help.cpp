@@ -47,8 +47,8 @@ See pbtavocf(1) and tavo-files(5).)";
 
 }  // namespace
 
-std::optional<int> AnswerHelpOrVersion(int argc, char** argv) {
-  return kit::AnswerProgramInfo(argc, argv, "pbtavocf", kUsage, kHelp);
+std::optional<int> ReadCommandLine(int argc, char** argv) {
+  return kit::CommandLine("pbtavocf", kUsage, kHelp).Read(argc, argv);
 }
 
 }  // namespace settings

@@ -1,12 +1,12 @@
 #pragma once
-// pbtavocf --help and --version.
+// pbtavocf's command line: --help and --version.
 
 #include <optional>
 
 namespace settings {
 
 // The exit code when the arguments were --help, --version or an unknown
-// "--" option; nothing when the editor is to run. Opens nothing.
-std::optional<int> AnswerHelpOrVersion(int argc, char** argv);
+// option; nothing when the editor is to run. Opens nothing.
+std::optional<int> ReadCommandLine(int argc, char** argv);
 
 }  // namespace settings

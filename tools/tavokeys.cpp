@@ -8,12 +8,12 @@
 //                              half added to the table as its SIGNER line
 // Keys go into the table or to standard output, never into a message.
 
+#include <CLI/CLI.hpp>
 #include <array>
 #include <cstdint>
 #include <iostream>
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "kit/program_info.h"
@@ -235,28 +235,27 @@ int Extract(const std::string& siteText, const std::string& path, const std::str
 }  // namespace
 
 int main(int argc, char** argv) {
-  static constexpr std::array<std::string_view, 1> kOwnOptions = {"-o"};
-  if (auto answered = kit::AnswerProgramInfo(argc, argv, "tavokeys", kUsage, kHelp, kOwnOptions)) {
-    return *answered;
-  }
+  kit::CommandLine line("tavokeys", kUsage, kHelp);
+  // "-o OUT" may stand anywhere; it belongs to extract alone, and is given
+  // once with its OUT or not at all.
+  std::vector<std::string> outs;
+  const CLI::Option* outOption =
+      line.Options()
+          .add_option("-o")
+          ->expected(0, 1)
+          ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+          ->each([&outs](const std::string& name) { outs.push_back(name); });
+  if (auto answered = line.Read(argc, argv)) return *answered;
   platform::SetProgramPath(argv[0]);
-  // "-o OUT" may stand anywhere; it belongs to extract alone.
-  std::vector<std::string> words;
-  std::string out;
-  for (int i = 1; i < argc; ++i) {
-    const std::string word = argv[i];
-    if (word != "-o") {
-      words.push_back(word);
-      continue;
-    }
-    if (i + 1 >= argc || !out.empty()) return Usage();
-    out = argv[++i];
-  }
+  const bool outGiven = outOption->count() > 0;
+  if (outGiven && (outOption->count() != 1 || outs.size() != 1)) return Usage();
+  const std::string out = outGiven ? outs.front() : std::string();
+  const std::vector<std::string>& words = line.Words();
   const std::string command = words.empty() ? "" : words[0];
-  if (command == "new" && words.size() == 2 && out.empty()) return NewTable(words[1]);
+  if (command == "new" && words.size() == 2 && !outGiven) return NewTable(words[1]);
   if (command == "extract" && words.size() == 3) return Extract(words[1], words[2], out);
   if (command == "signing-key" && (words.size() == 3 || words.size() == 4) && words[1] == "new" &&
-      out.empty()) {
+      !outGiven) {
     return tavokeys::NewSigningKey(words[2], words.size() == 4 ? words[3] : kit::SiteKeyPath(""));
   }
   return Usage();

@@ -1,10 +1,9 @@
 // SBBSTAVO: the converter of a Synchronet site. So far it looks: --check
 // says what a run would meet, writing nothing.
 
-#include <array>
+#include <CLI/CLI.hpp>
 #include <cstdio>
 #include <string>
-#include <string_view>
 
 #include "converter/synchronet/site_check.h"
 #include "converter/synchronet/site_settings.h"
@@ -45,8 +44,6 @@ Exit status:
   2    unknown option
   N    a file operation failed: the DOS run-time error number)";
 
-constexpr std::array<std::string_view, 1> kOwnOptions = {"--check"};
-
 int Print(const std::string& line) {
   std::string reason;
   return platform::WriteStandardOutput(line + "\n", reason) ? 0 : 1;
@@ -55,12 +52,12 @@ int Print(const std::string& line) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (auto answered = kit::AnswerProgramInfo(argc, argv, "sbbstavo", kUsage, kHelp, kOwnOptions)) {
-    return *answered;
-  }
-  if (argc != 2 || std::string_view(argv[1]) != "--check") {
-    (void)std::fprintf(stderr, "sbbstavo: only --check is there yet\n%s\n", kUsage);
-    return 2;
+  kit::CommandLine commandLine("sbbstavo", kUsage, kHelp);
+  bool checkAsked = false;
+  commandLine.Options().add_flag("--check", checkAsked)->disable_flag_override();
+  if (auto answered = commandLine.Read(argc, argv)) return *answered;
+  if (!checkAsked || !commandLine.Words().empty()) {
+    return commandLine.Refuse("only --check is there yet");
   }
   platform::SetProgramPath(argv[0]);
   try {

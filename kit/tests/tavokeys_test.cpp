@@ -84,6 +84,21 @@ TEST_F(TavokeysTest, NewNeverOverwrites) {
   EXPECT_NE(run.err.find("cannot create"), std::string::npos) << run.err;
 }
 
+// After "--" a word is a name, even one that begins with "-"; before it,
+// such a word is an option tavokeys does not know.
+TEST_F(TavokeysTest, NamesThatBeginWithADashFollowTheEndOfTheOptions) {
+  const std::string program = std::string("'") + TAVO_BIN_DIR + "/tavokeys'";
+  const std::string in = "cd '" + dir.Path() + "' && ";
+  EXPECT_EQ(WEXITSTATUS(std::system((in + program + " new -keys.cfg 2>/dev/null").c_str())), 2);
+  EXPECT_FALSE(std::filesystem::exists(dir / "-keys.cfg"));
+  ASSERT_EQ(std::system((in + program + " new -- -keys.cfg >/dev/null").c_str()), 0);
+  EXPECT_NE(Slurp(dir / "-keys.cfg").find("SITE80="), std::string::npos);
+  // An -o after "--" is a word too, and extract takes only two.
+  EXPECT_EQ(
+      WEXITSTATUS(std::system((in + program + " extract 80 -- -keys.cfg -o 2>/dev/null").c_str())),
+      2);
+}
+
 TEST_F(TavokeysTest, ExtractPrintsTheOneLineOfASite) {
   dir.Write("SITEKEYS.CFG", "SITE1=1357924680\r\nSITE5=-77,88\r\nSITE6=9\r\n");
   Outcome run = Tavokeys("extract 1 " + Quoted("SITEKEYS.CFG"));

@@ -245,7 +245,7 @@ TEST_F(CompiledFileTest, UnattendedCompileOfEmptyDatabaseEndsWithOneAndItsLine) 
   UserFile.Close();
   ::testing::internal::CaptureStdout();
   ::testing::internal::CaptureStderr();
-  const int code = RunManager({"/C"}).exitCode;
+  const int code = RunManager({.compile = true, .publish = std::nullopt}).exitCode;
   const std::string err = ::testing::internal::GetCapturedStderr();
   const std::string out = ::testing::internal::GetCapturedStdout();
   EXPECT_EQ(code, 1);
@@ -281,7 +281,7 @@ TEST_F(CompiledFileTest, HeaderCheckAcceptsMenuAndUnattendedCompilesAlike) {
   UserFile.Close();
   {
     ::testing::internal::CaptureStdout();
-    EXPECT_EQ(RunManager({"/C"}).exitCode, 0);
+    EXPECT_EQ(RunManager({.compile = true, .publish = std::nullopt}).exitCode, 0);
     ::testing::internal::GetCapturedStdout();
   }
   const CompiledHeader unattended = CheckAsConverter();

@@ -6,7 +6,9 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "formats/compiled_file.h"
 #include "formats/user_record.h"
@@ -19,6 +21,7 @@
 #include "manager/message_boxes.h"
 #include "manager_fixture.h"
 #include "platform/console.h"
+#include "test-support/command_line.h"
 
 namespace manager {
 
@@ -33,16 +36,30 @@ using platform::key::kEsc;
 using testing::MakeDatabase;
 using testing::StoredUser;
 
+// The arguments (without the program name) read as tavomgr reads its
+// command line.
+ManagerCall CallOf(const std::vector<std::string>& arguments) {
+  std::string typed;
+  for (const std::string& argument : arguments) typed += argument + " ";
+  ManagerCall call;
+  const testsupport::CommandLineHeard heard = testsupport::ReadCommandLineOf(
+      "tavomgr", typed,
+      [&call](int argc, char** argv) { return ReadCommandLine(argc, argv, call); });
+  EXPECT_EQ(heard.answered, std::nullopt) << heard.err;
+  return call;
+}
+
 class ManagerRunTest : public testing::ManagerTest {
  protected:
   // Runs the manager until it ends; its standard output lands in `output`,
   // its standard error in `errors`.
   RunResult Run(const std::vector<std::string>& arguments) {
+    const ManagerCall call = CallOf(arguments);
     ::testing::internal::CaptureStdout();
     ::testing::internal::CaptureStderr();
     RunResult result;
     try {
-      result = RunManager(arguments);
+      result = RunManager(call);
     } catch (...) {
       output = ::testing::internal::GetCapturedStdout();
       errors = ::testing::internal::GetCapturedStderr();
@@ -185,6 +202,7 @@ TEST_F(ManagerRunTest, EveryRunIsKeptOutOfCoreDumpsFromTheStart) {
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"/C"}, std::vector<std::string>{}}) {
     SCOPED_TRACE(arguments.empty() ? "interactive, no TAVOMGR.CFG" : "/C");
+    const ManagerCall call = CallOf(arguments);
     (void)std::fflush(stdout);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -192,7 +210,7 @@ TEST_F(ManagerRunTest, EveryRunIsKeptOutOfCoreDumpsFromTheStart) {
       if (std::freopen("/dev/null", "w", stdout) == nullptr) _exit(kCannotStart);
       if (prctl(PR_SET_DUMPABLE, 1, 0, 0, 0) != 0) _exit(kCannotStart);
       try {
-        RunManager(arguments);
+        RunManager(call);
       } catch (...) {
         _exit(kCannotStart);
       }
