@@ -12,6 +12,7 @@
 #include "kit/colors.h"
 #include "kit/progress_bar.h"
 #include "kit/site_keys.h"
+#include "kit/text_dates.h"
 #include "platform/batch_main.h"
 #include "platform/console.h"
 #include "platform/record_file.h"
@@ -84,24 +85,15 @@ platform::TransferLimits FetchLimits() {
 }
 
 std::string SequenceTime(std::int64_t sequence) {
-  // Days to the civil date of the proleptic Gregorian calendar.
-  const std::int64_t days = sequence / kSecondsPerDay;
+  const kit::CivilDate date = kit::CivilFromDays(sequence / kSecondsPerDay);
   const std::int64_t seconds = sequence % kSecondsPerDay;
-  const std::int64_t z = days + 719'468;
-  const std::int64_t era = (z >= 0 ? z : z - 146'096) / 146'097;
-  const std::int64_t doe = z - era * 146'097;
-  const std::int64_t yoe = (doe - doe / 1460 + doe / 36'524 - doe / 146'096) / 365;
-  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::int64_t mp = (5 * doy + 2) / 153;
-  const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
-  const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
-  const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-  std::array<char, 96> text{};
-  (void)std::snprintf(text.data(), text.size(), "%02lld-%02lld-%04lld %02lld:%02lld",
-                      static_cast<long long>(day), static_cast<long long>(month),
-                      static_cast<long long>(year), static_cast<long long>(seconds / 3600),
-                      static_cast<long long>(seconds / 60 % 60));
-  return text.data();
+  platform::DateTime moment;
+  moment.year = int(date.year);
+  moment.month = date.month;
+  moment.day = date.day;
+  moment.hour = int(seconds / 3600);
+  moment.minute = int(seconds / 60 % 60);
+  return kit::DisplayMoment(moment);
 }
 
 std::string UrlOf(const std::string& directoryUrl, const std::string& name) {

@@ -23,7 +23,7 @@ std::string Shown(std::string_view typed) {
 }
 
 std::string Refused(std::string_view what, std::string_view typed, std::string_view range) {
-  return RefusedText(what, Shown(typed), range);
+  return kit::ValueRefusal(what, Shown(typed), range).Said();
 }
 
 bool AllDigits(std::string_view text) {
@@ -184,12 +184,6 @@ std::optional<kit::PackedDate> DateValue(std::string_view text, std::string& err
     return std::nullopt;
   }
   return kit::TextToDate(*canonical);
-}
-
-std::string IsoDate(kit::PackedDate date) {
-  if (date == 0) return {};
-  const std::string text = kit::DateToText(date);  // MM-DD-YYYY
-  return text.substr(6, 4) + "-" + text.substr(0, 2) + "-" + text.substr(3, 2);
 }
 
 std::optional<std::uint16_t> SecurityValue(std::string_view text, std::string& error) {

@@ -77,7 +77,8 @@ class ListVerb : public Verb {
     if (text.empty()) return std::nullopt;
     std::string error;
     const kit::PackedDate date = Required(DateValue(text, error), error);
-    if (date == 0) throw UsageFailure("date none refused: a filter needs a day");
+    if (date == 0)
+      throw kit::Refusal("date none refused: a filter needs a day", kit::kUsageRefused);
     return kit::DateSortKey(date);
   }
 
