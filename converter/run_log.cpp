@@ -1,9 +1,5 @@
 #include "converter/run_log.h"
 
-#include <array>
-#include <cstdio>
-#include <string_view>
-
 #include "converter/converter_run.h"
 #include "converter/dos_names.h"
 #include "converter/log_notice.h"

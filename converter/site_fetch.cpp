@@ -1,6 +1,5 @@
 #include "converter/site_fetch.h"
 
-#include <array>
 #include <cstdio>
 #include <span>
 

@@ -1,7 +1,6 @@
 #include "converter/undo_file.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <set>
 
 #include "converter/dos_names.h"
