@@ -3,6 +3,7 @@
 #include <array>
 
 #include "formats/user_record.h"
+#include "kit/refusal.h"
 #include "manager/manager_settings.h"
 #include "manager/typed_values.h"
 #include "manager/user_rules.h"
@@ -179,8 +180,10 @@ std::optional<kit::PackedDate> DateValue(std::string_view text, std::string& err
                                    : Canonical(first, second, text.substr(6));
   }
   if (!canonical) {
-    error = "date " + Shown(text) + " refused: YYYY-MM-DD, " +
-            (kit::EuropeanDates ? "DD-MM-YYYY" : "MM-DD-YYYY") + " or none";
+    error = kit::ValueRefusal("date", Shown(text),
+                              std::string("YYYY-MM-DD, ") +
+                                  (kit::EuropeanDates ? "DD-MM-YYYY" : "MM-DD-YYYY") + " or none")
+                .Said();
     return std::nullopt;
   }
   return kit::TextToDate(*canonical);

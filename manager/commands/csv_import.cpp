@@ -126,7 +126,7 @@ bool TakeField(Column column, const std::string& field, bool transliterate, RowV
       return (row.request.action = ActionValue(field, error)).has_value();
     case Column::kSysop:
       row.sysop = Truth(field);
-      if (!row.sysop) error = "sysop " + field + " refused: true or false";
+      if (!row.sysop) error = kit::ValueRefusal("sysop", field, "true or false").Said();
       return row.sysop.has_value();
     case Column::kSite:
       return (row.site = SiteValue(field, error)).has_value();

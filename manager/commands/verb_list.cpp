@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "kit/refusal.h"
 #include "kit/text_dates.h"
 #include "manager/commands/command_output.h"
 #include "manager/commands/command_values.h"
@@ -78,7 +79,7 @@ class ListVerb : public Verb {
     std::string error;
     const kit::PackedDate date = Required(DateValue(text, error), error);
     if (date == 0)
-      throw kit::Refusal("date none refused: a filter needs a day", kit::kUsageRefused);
+      throw kit::ValueRefusal("date", "none", "a filter needs a day", kit::kUsageRefused);
     return kit::DateSortKey(date);
   }
 
