@@ -34,7 +34,11 @@ Refusal ValueRefusal(std::string_view what, std::string_view typed, std::string_
 
 int SayRefusal(std::string_view program, const Refusal& refusal) {
   const std::string line = refusal.Said();
-  if (!line.empty()) {
+  if (line.empty()) return refusal.Code();
+  (void)std::fflush(stdout);
+  if (program.empty()) {
+    (void)std::fprintf(stderr, "%s\n", line.c_str());
+  } else {
     (void)std::fprintf(stderr, "%.*s: %s\n", int(program.size()), program.data(), line.c_str());
   }
   return refusal.Code();

@@ -40,9 +40,11 @@ class Refusal : public std::runtime_error {
 Refusal ValueRefusal(std::string_view what, std::string_view typed, std::string_view allowed,
                      int code = kRefused);
 
-// Writes "PROGRAM: line" on standard error and gives the refusal's exit code.
-// An empty line has been said already, in lines of its own: nothing more is
-// written then.
+// Writes "PROGRAM: line" (the line alone for no program) on standard error
+// and gives the refusal's exit code. What stands on standard output goes out
+// first: a script that keeps the progress lines with the refusal sees them in
+// the order they came. An empty line has been said already, in lines of its
+// own: nothing more is written then.
 int SayRefusal(std::string_view program, const Refusal& refusal);
 
 }  // namespace kit

@@ -46,17 +46,22 @@ TEST(RefusalTest, ValueRefusalNamesTheValueAndWhatIsAllowed) {
 // but still gives its exit code.
 TEST(RefusalTest, SayRefusalWritesOneLineOnStandardErrorAndGivesTheCode) {
   struct Case {
+    const char* program;
     Refusal refusal;
     const char* written;
     int code;
   } cases[] = {
-      {Refusal("OUT exists", kRefused), "tavokeys: OUT exists\n", kRefused},
-      {Refusal("", kRefused), "", kRefused},
-      {Refusal("a name is needed", kUsageRefused), "tavokeys: a name is needed\n", kUsageRefused},
+      {"tavokeys", Refusal("OUT exists", kRefused), "tavokeys: OUT exists\n", kRefused},
+      {"tavokeys", Refusal("", kRefused), "", kRefused},
+      {"tavomgr add", Refusal("a name is needed", kUsageRefused), "tavomgr add: a name is needed\n",
+       kUsageRefused},
+      // The manager's own start words its refusals as the DOS program did.
+      {"", Refusal("Can't find the file TAVOMGR.CFG"), "Can't find the file TAVOMGR.CFG\n",
+       kRefused},
   };
   for (const Case& c : cases) {
     testing::internal::CaptureStderr();
-    const int code = SayRefusal("tavokeys", c.refusal);
+    const int code = SayRefusal(c.program, c.refusal);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.written);
     EXPECT_EQ(code, c.code);
   }
