@@ -256,6 +256,7 @@ int main(int argc, char** argv) {
     out = argv[++i];
   }
   const std::string command = words.empty() ? "" : words[0];
+  // Every command throws its refusal; it is said here, in one line.
   try {
     if (command == "new" && words.size() == 2 && out.empty()) return NewTable(words[1]);
     if (command == "extract" && words.size() == 3) return Extract(words[1], words[2], out);
