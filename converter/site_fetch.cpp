@@ -84,15 +84,9 @@ platform::TransferLimits FetchLimits() {
 }
 
 std::string SequenceTime(std::int64_t sequence) {
-  const kit::CivilDate date = kit::CivilFromDays(sequence / kSecondsPerDay);
   const std::int64_t seconds = sequence % kSecondsPerDay;
-  platform::DateTime moment;
-  moment.year = int(date.year);
-  moment.month = date.month;
-  moment.day = date.day;
-  moment.hour = int(seconds / 3600);
-  moment.minute = int(seconds / 60 % 60);
-  return kit::DisplayMoment(moment);
+  return kit::DisplayMoment(kit::CivilFromDays(sequence / kSecondsPerDay), int(seconds / 3600),
+                            int(seconds / 60 % 60));
 }
 
 std::string UrlOf(const std::string& directoryUrl, const std::string& name) {

@@ -191,7 +191,7 @@ void AppendDigits(std::string& out, std::int64_t value, int width) {
   while (n > 0) out += digits[--n];
 }
 
-std::string CanonicalDate(int month, int day, int year) {
+std::string CanonicalDate(int month, int day, std::int64_t year) {
   std::string text;
   AppendDigits(text, month, 2);
   text += '-';
@@ -227,9 +227,14 @@ std::string ClockTime(int hour, int minute) {
   return text;
 }
 
+std::string DisplayMoment(const CivilDate& date, int hour, int minute) {
+  return SwapDateOrder(CanonicalDate(date.month, date.day, date.year)) + " " +
+         ClockTime(hour, minute);
+}
+
 std::string DisplayMoment(const platform::DateTime& moment) {
-  return SwapDateOrder(CanonicalDate(moment.month, moment.day, moment.year)) + " " +
-         ClockTime(moment.hour, moment.minute);
+  return DisplayMoment(CivilDate{.year = moment.year, .month = moment.month, .day = moment.day},
+                       moment.hour, moment.minute);
 }
 
 int DayOfWeek(int year, int month, int day) {

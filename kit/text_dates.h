@@ -44,7 +44,7 @@ std::string DisplayDate(PackedDate d);
 void AppendDigits(std::string& out, std::int64_t value, int width);
 
 // "MM-DD-YYYY", as TextToDate reads it.
-std::string CanonicalDate(int month, int day, int year);
+std::string CanonicalDate(int month, int day, std::int64_t year);
 
 // "YYYY-MM-DD" of the eight digits DateToText shows, appended without a test
 // per digit: a list writes two a row, for up to a million rows.
@@ -54,9 +54,6 @@ std::string IsoDate(PackedDate d);
 
 // "HH:MM".
 std::string ClockTime(int hour, int minute);
-
-// The date in the display order, then the time: "DD-MM-YYYY HH:MM".
-std::string DisplayMoment(const platform::DateTime& moment);
 
 // Sunday = 0 .. Saturday = 6 (Gregorian calendar).
 int DayOfWeek(int year, int month, int day);
@@ -71,5 +68,9 @@ struct CivilDate {
 };
 CivilDate CivilFromDays(std::int64_t days);
 std::int64_t DaysFromCivil(int year, int month, int day);
+
+// The date in the display order, then the time: "DD-MM-YYYY HH:MM".
+std::string DisplayMoment(const platform::DateTime& moment);
+std::string DisplayMoment(const CivilDate& date, int hour, int minute);
 
 }  // namespace kit

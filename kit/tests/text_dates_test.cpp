@@ -234,6 +234,13 @@ TEST(DateFormsTest, MomentsInTheDisplayOrderAndInTheLogsWords) {
     EuropeanDatesGuard american(false);
     EXPECT_EQ(DisplayMoment(moment), "01-05-2027 06:03");
   }
+  {
+    EuropeanDatesGuard european(true);
+    EXPECT_EQ(DisplayMoment(CivilFromDays(DaysFromCivil(2027, 1, 5)), 6, 3), "05-01-2027 06:03");
+    // A year no int holds, as a damaged sequence number can give, is shown whole.
+    EXPECT_EQ(DisplayMoment(CivilDate{.year = 12'345'678'901, .month = 3, .day = 1}, 0, 0),
+              "01-03-12345678901 00:00");
+  }
   struct Case {
     int year, month, day, hour, minute;
     const char* log;
