@@ -13,14 +13,15 @@
 namespace kit {
 
 // An expected failure: a missing or damaged file, a user who is not there.
-inline constexpr int kRefused = 1;
+inline constexpr int kExitRefused = 1;
 // A command line that can never be right.
-inline constexpr int kUsageRefused = 2;
+inline constexpr int kExitUsage = 2;
 
 class Refusal : public std::runtime_error {
  public:
-  explicit Refusal(const std::string& text, int code = kRefused);
-  Refusal(const std::string& file, int lineNumber, const std::string& text, int code = kRefused);
+  explicit Refusal(const std::string& text, int code = kExitRefused);
+  Refusal(const std::string& file, int lineNumber, const std::string& text,
+          int code = kExitRefused);
 
   const std::string& File() const { return file_; }
   int LineNumber() const { return lineNumber_; }
@@ -32,13 +33,13 @@ class Refusal : public std::runtime_error {
  private:
   std::string file_;
   int lineNumber_ = 0;
-  int code_ = kRefused;
+  int code_ = kExitRefused;
 };
 
 // A value typed or given that is not one of those allowed:
 // "Security 99999 refused: 0..65535".
 Refusal ValueRefusal(std::string_view what, std::string_view typed, std::string_view allowed,
-                     int code = kRefused);
+                     int code = kExitRefused);
 
 // Writes "PROGRAM: line" (the line alone for no program) on standard error
 // and gives the refusal's exit code. What stands on standard output goes out

@@ -27,19 +27,19 @@ TEST(RefusalTest, OneLineWithTheFileAndTheLineWhereThereAreOnes) {
     EXPECT_EQ(c.refusal.Said("ERROR: "), std::string("ERROR: ") + c.said);
     EXPECT_EQ(c.refusal.File(), c.file);
     EXPECT_EQ(c.refusal.LineNumber(), c.lineNumber);
-    EXPECT_EQ(c.refusal.Code(), kRefused);
+    EXPECT_EQ(c.refusal.Code(), kExitRefused);
   }
-  EXPECT_EQ(Refusal("nothing to change", kUsageRefused).Code(), kUsageRefused);
-  EXPECT_EQ(Refusal("PBTAVO.SEQ", 0, "damaged", kUsageRefused).Code(), kUsageRefused);
+  EXPECT_EQ(Refusal("nothing to change", kExitUsage).Code(), kExitUsage);
+  EXPECT_EQ(Refusal("PBTAVO.SEQ", 0, "damaged", kExitUsage).Code(), kExitUsage);
 }
 
 TEST(RefusalTest, ValueRefusalNamesTheValueAndWhatIsAllowed) {
   EXPECT_EQ(ValueRefusal("Security", "99999", "0..65535").Said(),
             "Security 99999 refused: 0..65535");
-  const Refusal usage = ValueRefusal("encoding", "utf16", "cp437, latin1 or cp1252", kUsageRefused);
+  const Refusal usage = ValueRefusal("encoding", "utf16", "cp437, latin1 or cp1252", kExitUsage);
   EXPECT_EQ(usage.Said("tavomgr add: "),
             "tavomgr add: encoding utf16 refused: cp437, latin1 or cp1252");
-  EXPECT_EQ(usage.Code(), kUsageRefused);
+  EXPECT_EQ(usage.Code(), kExitUsage);
 }
 
 // A refusal said already in lines of its own (an empty one) adds no line,
@@ -51,13 +51,13 @@ TEST(RefusalTest, SayRefusalWritesOneLineOnStandardErrorAndGivesTheCode) {
     const char* written;
     int code;
   } cases[] = {
-      {"tavokeys", Refusal("OUT exists", kRefused), "tavokeys: OUT exists\n", kRefused},
-      {"tavokeys", Refusal("", kRefused), "", kRefused},
-      {"tavomgr add", Refusal("a name is needed", kUsageRefused), "tavomgr add: a name is needed\n",
-       kUsageRefused},
+      {"tavokeys", Refusal("OUT exists", kExitRefused), "tavokeys: OUT exists\n", kExitRefused},
+      {"tavokeys", Refusal("", kExitRefused), "", kExitRefused},
+      {"tavomgr add", Refusal("a name is needed", kExitUsage), "tavomgr add: a name is needed\n",
+       kExitUsage},
       // The manager's own start words its refusals as the DOS program did.
       {"", Refusal("Can't find the file TAVOMGR.CFG"), "Can't find the file TAVOMGR.CFG\n",
-       kRefused},
+       kExitRefused},
   };
   for (const Case& c : cases) {
     testing::internal::CaptureStderr();

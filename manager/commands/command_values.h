@@ -48,7 +48,7 @@ std::optional<int> SiteValue(std::string_view text, std::string& error);
 // The value, or a usage failure with the reason.
 template <typename T>
 T Required(std::optional<T> value, const std::string& error) {
-  if (!value) throw kit::Refusal(error, kit::kUsageRefused);
+  if (!value) throw kit::Refusal(error, kit::kExitUsage);
   return *value;
 }
 

@@ -53,7 +53,7 @@ class AddVerb : public Verb {
   int Run() override {
     if (!csvFile_.empty()) return ImportCsv(Import());
     if (nameOption_->count() == 0)
-      throw kit::Refusal("a name or --from-csv FILE is needed", kit::kUsageRefused);
+      throw kit::Refusal("a name or --from-csv FILE is needed", kit::kExitUsage);
     const NewUserRequest request = Request();
     const DatabaseSession session(Access::kWrite, Settings::kRequired);
     std::string error;
@@ -75,8 +75,7 @@ class AddVerb : public Verb {
     if (!encoding_.empty()) {
       const std::optional<CsvEncoding> named = CsvEncodingNamed(encoding_);
       if (!named) {
-        throw kit::ValueRefusal("encoding", encoding_, "cp437, latin1 or cp1252",
-                                kit::kUsageRefused);
+        throw kit::ValueRefusal("encoding", encoding_, "cp437, latin1 or cp1252", kit::kExitUsage);
       }
       import.encoding = *named;
     }

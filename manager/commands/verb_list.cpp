@@ -78,8 +78,7 @@ class ListVerb : public Verb {
     if (text.empty()) return std::nullopt;
     std::string error;
     const kit::PackedDate date = Required(DateValue(text, error), error);
-    if (date == 0)
-      throw kit::ValueRefusal("date", "none", "a filter needs a day", kit::kUsageRefused);
+    if (date == 0) throw kit::ValueRefusal("date", "none", "a filter needs a day", kit::kExitUsage);
     return kit::DateSortKey(date);
   }
 

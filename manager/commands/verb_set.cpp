@@ -60,7 +60,7 @@ class SetVerb : public Verb {
     if (!action_.empty()) newAction = Required(ActionValue(action_, error), error);
     if (!sysop_.empty()) newSite = Required(SiteValue(sysop_, error), error);
     if (!newSubDate && !newSecurity && !newLevel && !newAction && !newSite && !noSysop_) {
-      throw kit::Refusal("nothing to change: give at least one option", kit::kUsageRefused);
+      throw kit::Refusal("nothing to change: give at least one option", kit::kExitUsage);
     }
   }
 

@@ -57,14 +57,14 @@ int RunVerb(int argc, char** argv) {
   } catch (const CLI::ParseError& e) {
     return kit::SayRefusal("tavomgr " + verb, kit::Refusal(std::string(e.what()) + " (tavomgr " +
                                                                verb + " --help shows the options)",
-                                                           kit::kUsageRefused));
+                                                           kit::kExitUsage));
   }
   try {
     StartCommand();
     for (const auto& [subcommand, run] : defined) {
       if (subcommand->parsed()) return run->Run();
     }
-    return kit::kUsageRefused;
+    return kit::kExitUsage;
   } catch (const kit::Refusal& refusal) {
     return kit::SayRefusal("tavomgr " + verb, refusal);
   } catch (const platform::IoError& e) {

@@ -58,7 +58,7 @@ TEST(WriteRefusals, EveryOutcomeButWrittenFailsTheVerbInItsLine) {
       ADD_FAILURE() << c.line << ": no failure";
     } catch (const kit::Refusal& failure) {
       EXPECT_EQ(std::string(failure.what()), c.line);
-      EXPECT_EQ(failure.Code(), kit::kRefused);
+      EXPECT_EQ(failure.Code(), kit::kExitRefused);
     }
   }
 }
