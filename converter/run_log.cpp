@@ -1,9 +1,5 @@
 #include "converter/run_log.h"
 
-#include <array>
-#include <cstdio>
-#include <string_view>
-
 #include "converter/converter_run.h"
 #include "converter/dos_names.h"
 #include "converter/log_notice.h"
@@ -20,29 +16,11 @@ namespace converter {
 
 namespace {
 
-// Spelled as every log written so far spells them.
-constexpr std::array<std::string_view, 7> kWeekdays = {"Sunday",   "Monday", "Tuesday", "Wednesday",
-                                                       "Thursday", "Fridey", "Saturday"};
-constexpr std::array<std::string_view, 12> kMonths = {
-    "January", "February", "March",    "April",   "May",      "June",
-    "July",    "August",   "Septembe", "October", "November", "December"};
-
 using namespace kit::glyph;
 
 const std::string kCorner = Text({kBottomLeft, kHorizontal, kHorizontal}) + "> ";
 const std::string kBranch = "      " + Text({kVerticalRight, kHorizontal, kHorizontal}) + "> ";
 const std::string kLast = "      " + kCorner;
-
-std::string TwoDigits(int n) {
-  char text[8];
-  (void)std::snprintf(text, sizeof text, "%02d", n);
-  return text;
-}
-
-std::string NameOf(std::span<const std::string_view> names, int index) {
-  if (index < 0 || std::size_t(index) >= names.size()) return "?";
-  return std::string(names[index]);
-}
 
 }  // namespace
 
@@ -50,27 +28,9 @@ std::string RunLogName(const std::string& logPath) {
   return InDirectory(logPath, "PBTAVO.LOG");
 }
 
-int DayOfWeek(int year, int month, int day) {
-  static constexpr int kMonthOffset[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
-  if (month < 1 || month > 12) return 0;
-  if (month < 3) year -= 1;
-  int w = (year + year / 4 - year / 100 + year / 400 + kMonthOffset[month - 1] + day) % 7;
-  return w < 0 ? w + 7 : w;
-}
-
-namespace {
-
-std::string Moment(const platform::DateTime& now) {
-  return NameOf(kWeekdays, DayOfWeek(now.year, now.month, now.day)) + ", " +
-         NameOf(kMonths, now.month - 1) + " " + kit::NumberText(now.day) + "th " +
-         kit::NumberText(now.year) + ", " + TwoDigits(now.hour) + ":" + TwoDigits(now.minute);
-}
-
-}  // namespace
-
 std::vector<std::string> RunLogLines(const ConversionCounts& counts,
                                      const platform::DateTime& now) {
-  std::string started = kCorner + "PBTAVO started at " + Moment(now);
+  std::string started = kCorner + "PBTAVO started at " + kit::LogMoment(now);
   const bool mended = counts.mended > 0;
   std::vector<std::string> lines = {
       started, kBranch + kit::NumberText(counts.added) + " New users were added to database.",
@@ -83,15 +43,17 @@ std::vector<std::string> RunLogLines(const ConversionCounts& counts,
 }
 
 std::vector<std::string> MendLogLines(std::int32_t mended, const platform::DateTime& now) {
-  return {kCorner + "PBTAVO --mend-only at " + Moment(now) + ": " + MendedLine(mended, true), ""};
+  return {
+      kCorner + "PBTAVO --mend-only at " + kit::LogMoment(now) + ": " + MendedLine(mended, true),
+      ""};
 }
 
 std::vector<std::string> UndoLogLines(const std::string& undone, const platform::DateTime& now) {
-  return {kCorner + "PBTAVO --undo at " + Moment(now) + ": " + undone, ""};
+  return {kCorner + "PBTAVO --undo at " + kit::LogMoment(now) + ": " + undone, ""};
 }
 
 std::vector<std::string> FetchLogLines(const std::string& warning, const platform::DateTime& now) {
-  return {kCorner + "PBTAVO --fetch at " + Moment(now) + ": " + warning, ""};
+  return {kCorner + "PBTAVO --fetch at " + kit::LogMoment(now) + ": " + warning, ""};
 }
 
 bool WriteRunLog(const std::string& logPath, const ConversionCounts& counts,

@@ -13,9 +13,6 @@ namespace converter {
 // LogPath + "\PBTAVO.LOG", or PBTAVO.LOG in the current directory.
 std::string RunLogName(const std::string& logPath);
 
-// Sunday = 0 .. Saturday = 6 (Gregorian calendar).
-int DayOfWeek(int year, int month, int day);
-
 // The entry for a run that ended at `now`, without line ends.
 std::vector<std::string> RunLogLines(const ConversionCounts& counts, const platform::DateTime& now);
 

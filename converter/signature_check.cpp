@@ -6,45 +6,40 @@
 #include "converter/site_start.h"
 #include "formats/signature_file.h"
 #include "kit/colors.h"
+#include "kit/refusal.h"
+#include "kit/site_keys.h"
 
 namespace converter {
 
 namespace {
 
-bool Refuse(const std::string& line) {
-  Say(line, kit::color::kLightRed);
-  return false;
-}
-
-bool ReadSignature(const CompiledInput& database, formats::SignatureFile& signature) {
+formats::SignatureFile ReadSignature(const CompiledInput& database) {
   switch (database.signatureRead) {
     case formats::SignatureRead::kRead:
-      signature = database.signature;
-      return true;
+      break;
     case formats::SignatureRead::kMissing:
-      return Refuse(kSignatureMissing);
+      throw kit::Refusal(kSignatureMissing);
     case formats::SignatureRead::kDamaged:
-      return Refuse(kSignatureDamaged);
+      throw kit::Refusal(kSignatureDamaged);
   }
-  return false;
+  return database.signature;
 }
 
 // Genuine first, then new: an old genuine file is told apart from a forged
 // one.
-bool Check(const CompiledInput& database, const platform::PublicKey& signer,
-           formats::SignatureFile& signature) {
-  if (!ReadSignature(database, signature)) return false;
+formats::SignatureFile Check(const CompiledInput& database, const platform::PublicKey& signer) {
+  formats::SignatureFile signature = ReadSignature(database);
   if (std::int64_t(database.bytes.size()) != signature.compiledSize) {
-    return Refuse(kSignatureSizeDiffers);
+    throw kit::Refusal(kSignatureSizeDiffers);
   }
   if (!formats::VerifyCompiledBytes(database.bytes, signature, signer)) {
-    return Refuse(kSignatureDoesNotVerify);
+    throw kit::Refusal(kSignatureDoesNotVerify);
   }
   std::string error;
   const std::optional<std::int64_t> last = ReadSiteSequence(error);
-  if (!last) return Refuse(error);
-  if (signature.sequence <= *last) return Refuse(kSignatureNotNewer);
-  return true;
+  if (!last) throw kit::Refusal(error);
+  if (signature.sequence <= *last) throw kit::Refusal(kSignatureNotNewer);
+  return signature;
 }
 
 }  // namespace
@@ -52,9 +47,12 @@ bool Check(const CompiledInput& database, const platform::PublicKey& signer,
 SignatureCheck CheckDatabaseSignature(const CompiledInput& database,
                                       const std::optional<platform::PublicKey>& signer) {
   if (!signer) return {.passed = true, .sequence = std::nullopt};
-  formats::SignatureFile signature;
-  if (!Check(database, *signer, signature)) return {};
-  return {.passed = true, .sequence = signature.sequence};
+  try {
+    return {.passed = true, .sequence = Check(database, *signer).sequence};
+  } catch (const kit::Refusal& refusal) {
+    Say(refusal.Said(), kit::color::kLightRed);
+    return {};
+  }
 }
 
 void RecordConvertedSequence(const SignatureCheck& check) {

@@ -1,6 +1,5 @@
 #include "converter/site_fetch.h"
 
-#include <array>
 #include <cstdio>
 #include <span>
 
@@ -11,6 +10,8 @@
 #include "formats/compiled_file.h"
 #include "kit/colors.h"
 #include "kit/progress_bar.h"
+#include "kit/site_keys.h"
+#include "kit/text_dates.h"
 #include "platform/batch_main.h"
 #include "platform/console.h"
 #include "platform/record_file.h"
@@ -83,24 +84,9 @@ platform::TransferLimits FetchLimits() {
 }
 
 std::string SequenceTime(std::int64_t sequence) {
-  // Days to the civil date of the proleptic Gregorian calendar.
-  const std::int64_t days = sequence / kSecondsPerDay;
   const std::int64_t seconds = sequence % kSecondsPerDay;
-  const std::int64_t z = days + 719'468;
-  const std::int64_t era = (z >= 0 ? z : z - 146'096) / 146'097;
-  const std::int64_t doe = z - era * 146'097;
-  const std::int64_t yoe = (doe - doe / 1460 + doe / 36'524 - doe / 146'096) / 365;
-  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::int64_t mp = (5 * doy + 2) / 153;
-  const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
-  const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
-  const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-  std::array<char, 96> text{};
-  (void)std::snprintf(text.data(), text.size(), "%02lld-%02lld-%04lld %02lld:%02lld",
-                      static_cast<long long>(day), static_cast<long long>(month),
-                      static_cast<long long>(year), static_cast<long long>(seconds / 3600),
-                      static_cast<long long>(seconds / 60 % 60));
-  return text.data();
+  return kit::DisplayMoment(kit::CivilFromDays(sequence / kSecondsPerDay), int(seconds / 3600),
+                            int(seconds / 60 % 60));
 }
 
 std::string UrlOf(const std::string& directoryUrl, const std::string& name) {

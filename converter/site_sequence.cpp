@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "kit/refusal.h"
 #include "kit/secret_file.h"
 #include "platform/io_error.h"
 #include "platform/paths.h"
@@ -26,8 +27,9 @@ bool ParseSequence(const std::string& text, std::int64_t& value) {
   return true;
 }
 
+// The converter's refusals stand behind "ERROR: ", as its other lines of fault do.
 std::string Refusal(const std::string& path, const std::string& problem) {
-  return "ERROR: " + path + ": " + problem;
+  return kit::Refusal(path, 0, problem).Said("ERROR: ");
 }
 
 // The one line of the file, nothing before or after it.

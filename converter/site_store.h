@@ -14,11 +14,11 @@
 
 #include <cstdint>
 #include <span>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "kit/refusal.h"
 #include "kit/text_dates.h"
 
 namespace converter {
@@ -86,10 +86,11 @@ class StoreRecordFile {
 
 // A write the base refuses - a lock another program holds past the wait, a
 // value the base cannot hold - throws this with its one line, before any
-// byte of that write reaches a file.
-class StoreRefused : public std::runtime_error {
+// byte of that write reaches a file. It is the programs' one refusal, told
+// apart only so that a store's caller catches the store's alone.
+class StoreRefused : public kit::Refusal {
  public:
-  using std::runtime_error::runtime_error;
+  using kit::Refusal::Refusal;
 };
 
 class SiteStore {

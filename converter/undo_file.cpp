@@ -1,10 +1,10 @@
 #include "converter/undo_file.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <set>
 
 #include "converter/dos_names.h"
+#include "kit/refusal.h"
 #include "kit/text_dates.h"
 #include "platform/io_error.h"
 #include "platform/paths.h"
@@ -76,9 +76,9 @@ bool ReadDone(journal::Reader& in, UndoRecord& record) {
   return !done.failed() && done.AtEnd();
 }
 
-std::string Refusal(const std::string& what) {
+std::string ChangedSinceRun(const std::string& what) {
   // Within the screen's 80 columns with a file name and a number of six digits.
-  return "ERROR: " + what + " since the run; it cannot be undone";
+  return kit::Refusal(what + " since the run; it cannot be undone").Said("ERROR: ");
 }
 
 void PutBackExtra(const UndoExtraFile& extra) {
@@ -192,18 +192,18 @@ std::string ChangedSinceTheRun(const UndoRecord& record) {
     platform::RecordFile file;
     file.Assign(name);
     if (!file.Reset(1, platform::FileAccess::kReadOnly)) {
-      return Refusal(std::string(kUserFileNames[i]) + " is gone or unreadable");
+      return ChangedSinceRun(std::string(kUserFileNames[i]) + " is gone or unreadable");
     }
     const std::int64_t now = file.ByteSize();
     file.Close();
     const std::int64_t after = record.sizesAfter[i];
     if (now > after) {
-      return Refusal(std::string(kUserFileNames[i]) + " grew by user " +
-                     std::to_string(after / size + 1));
+      return ChangedSinceRun(std::string(kUserFileNames[i]) + " grew by user " +
+                             std::to_string(after / size + 1));
     }
     if (now < after) {
-      return Refusal(std::string(kUserFileNames[i]) + " cut at user " +
-                     std::to_string(now / size + 1));
+      return ChangedSinceRun(std::string(kUserFileNames[i]) + " cut at user " +
+                             std::to_string(now / size + 1));
     }
     const std::vector<LeftRecord>& left = record.left[i];
     const std::vector<platform::RecordDigest> digests = DigestsNow(name, i, left);
@@ -211,16 +211,16 @@ std::string ChangedSinceTheRun(const UndoRecord& record) {
       if (digests[k] == left[k].digest) continue;
       const std::string first = std::to_string(left[k].record + 1);
       // Its own users the run checks together: the first of them is named.
-      return Refusal(std::string(kUserFileNames[i]) +
-                     (left[k].count == 1 ? " user " + first : " new users " + first + "+") +
-                     " changed");
+      return ChangedSinceRun(std::string(kUserFileNames[i]) +
+                             (left[k].count == 1 ? " user " + first : " new users " + first + "+") +
+                             " changed");
     }
   }
   for (const UndoExtraFile& extra : record.extras) {
     platform::RecordDigest now{};
     const bool exists = DigestOfExtraFile(extra.name, now);
     if (exists != extra.existsAfter || (exists && now != extra.after)) {
-      return Refusal(extra.name + " changed");
+      return ChangedSinceRun(extra.name + " changed");
     }
   }
   return {};
@@ -307,14 +307,6 @@ std::int64_t UsersRestored(const UndoRecord& record) {
     }
   }
   return std::int64_t(records.size());
-}
-
-std::string RanAtText(const platform::DateTime& ranAt) {
-  char text[32];
-  (void)std::snprintf(text, sizeof text, "%02d-%02d-%04d", ranAt.month, ranAt.day, ranAt.year);
-  char time[16];
-  (void)std::snprintf(time, sizeof time, "%02d:%02d", ranAt.hour, ranAt.minute);
-  return kit::SwapDateOrder(text) + " " + time;
 }
 
 journal::PutBack PutBackRun(const UndoRecord& record) {

@@ -109,9 +109,6 @@ bool ReadBegunUndo(const std::string& dosName, UndoRecord& record, bool& complet
 std::int64_t UsersRemoved(const UndoRecord& record);
 std::int64_t UsersRestored(const UndoRecord& record);
 
-// "DD-MM-YYYY HH:MM" (in the kit's date order) of the run's end.
-std::string RanAtText(const platform::DateTime& ranAt);
-
 // The five files and the extra files put back as the run found them, all of
 // it synced; kMismatch, with nothing changed, when the files are not those
 // the record was made of. Doing it again ends the same.

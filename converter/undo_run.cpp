@@ -9,6 +9,7 @@
 #include "converter/undo_file.h"
 #include "formats/converter_settings.h"
 #include "kit/colors.h"
+#include "kit/text_dates.h"
 #include "platform/paths.h"
 #include "platform/record_file.h"
 #include "platform/system.h"
@@ -42,7 +43,7 @@ void BeginUndo() {
 }
 
 std::string Undone(const UndoRecord& record) {
-  return "The run of " + RanAtText(record.ranAt) +
+  return "The run of " + kit::DisplayMoment(record.ranAt) +
          " was undone: " + std::to_string(UsersRemoved(record)) + " users removed, " +
          std::to_string(UsersRestored(record)) + " restored";
 }
@@ -182,7 +183,7 @@ UndoFinish FinishInterruptedUndo(const std::function<bool(const std::string&)>& 
   if (holdUserFiles && !holdUserFiles(record.before.directory)) return UndoFinish::kBusy;
   if (PutBackRun(record) == journal::PutBack::kMismatch) return UndoFinish::kMismatch;
   RemoveUndoJournal();
-  ranAt = RanAtText(record.ranAt);
+  ranAt = kit::DisplayMoment(record.ranAt);
   if (undone) *undone = Undone(record);
   return UndoFinish::kFinished;
 }

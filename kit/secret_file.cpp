@@ -1,5 +1,6 @@
 #include "kit/secret_file.h"
 
+#include "kit/refusal.h"
 #include "platform/io_error.h"
 #include "platform/paths.h"
 #include "platform/system.h"
@@ -28,16 +29,11 @@ SecretFileCheck CheckSecretFile(const std::string& path, const std::string& notR
   return SecretFileCheck::kUsable;
 }
 
-std::string Refusal(const std::string& path, int lineNumber, const std::string& problem) {
-  std::string where = path;
-  if (lineNumber > 0) where += " line " + std::to_string(lineNumber);
-  return where + ": " + problem;
-}
-
 std::string ReadFailure(const std::string& path, int dosCode) {
   return Refusal(path, 0,
                  "cannot be read (" + platform::DosErrorDescription(dosCode) +
-                     "); check the disk and the file");
+                     "); check the disk and the file")
+      .Said();
 }
 
 std::string_view Trim(std::string_view s) {

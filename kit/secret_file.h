@@ -18,10 +18,6 @@ enum class SecretFileCheck { kUsable, kMissing, kRefused };
 SecretFileCheck CheckSecretFile(const std::string& path, const std::string& notRegularFix,
                                 std::string& problem);
 
-// How the readers of these files word a refusal: "PATH line N: problem",
-// without the line when it is 0.
-std::string Refusal(const std::string& path, int lineNumber, const std::string& problem);
-
 // The refusal of a file that failed while it was read, for a DOS error code.
 std::string ReadFailure(const std::string& path, int dosCode);
 

@@ -1,5 +1,6 @@
 #include "kit/signing_key.h"
 
+#include "kit/refusal.h"
 #include "kit/secret_file.h"
 #include "platform/io_error.h"
 #include "platform/paths.h"
@@ -20,10 +21,10 @@ bool CheckFile(const std::string& path, std::string& error) {
     case SecretFileCheck::kUsable:
       return true;
     case SecretFileCheck::kMissing:
-      error = Refusal(path, 0, "signing key not found; set TAVO_SIGNING_KEY to its path");
+      error = Refusal(path, 0, "signing key not found; set TAVO_SIGNING_KEY to its path").Said();
       return false;
     case SecretFileCheck::kRefused:
-      error = Refusal(path, 0, problem);
+      error = Refusal(path, 0, problem).Said();
       return false;
   }
   return false;
@@ -39,19 +40,19 @@ bool ReadKeyLine(platform::TextFile& file, const std::string& path, platform::Se
     const std::string_view content = Trim(text);
     if (content.empty() || content.front() == ';') continue;
     if (keyOn != 0) {
-      error = Refusal(path, number, "more than the one key line; " + std::string(kRemake));
+      error = Refusal(path, number, "more than the one key line; " + std::string(kRemake)).Said();
       return false;
     }
     if (file.LastLineCut() || !content.starts_with(kKeyName) ||
         !platform::FromBase64(content.substr(sizeof kKeyName - 1), key) ||
         !platform::SecretKeyIsWhole(key)) {
-      error = Refusal(path, number, "damaged signing key; " + std::string(kRemake));
+      error = Refusal(path, number, "damaged signing key; " + std::string(kRemake)).Said();
       return false;
     }
     keyOn = number;
   }
   if (keyOn == 0) {
-    error = Refusal(path, 0, "holds no signing key; " + std::string(kRemake));
+    error = Refusal(path, 0, "holds no signing key; " + std::string(kRemake)).Said();
     return false;
   }
   return true;
@@ -76,7 +77,8 @@ std::optional<platform::SecretKey> LoadSigningKey(const std::string& path, std::
   if (!platform::KeepMemoryPrivate()) {
     error = Refusal(path, 0,
                     "not read: the system refused to keep it out of core dumps; allow prctl "
-                    "and setrlimit for this program");
+                    "and setrlimit for this program")
+                .Said();
     return std::nullopt;
   }
   if (!CheckFile(path, error)) return std::nullopt;
@@ -84,7 +86,7 @@ std::optional<platform::SecretKey> LoadSigningKey(const std::string& path, std::
   file.Assign(path);
   try {
     if (!file.Reset()) {
-      error = Refusal(path, 0, "cannot be read; make it readable by its owner (chmod 600)");
+      error = Refusal(path, 0, "cannot be read; make it readable by its owner (chmod 600)").Said();
       return std::nullopt;
     }
     platform::SecretKey key{};

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <climits>
 
+#include "kit/refusal.h"
 #include "kit/secret_file.h"
 #include "platform/io_error.h"
 #include "platform/paths.h"
@@ -149,10 +150,10 @@ bool CheckFile(const std::string& path, std::string& error, int site) {
     case SecretFileCheck::kUsable:
       return true;
     case SecretFileCheck::kMissing:
-      error = Refusal(path, 0, "site key table not found; " + MissingTableFix(site));
+      error = Refusal(path, 0, "site key table not found; " + MissingTableFix(site)).Said();
       return false;
     case SecretFileCheck::kRefused:
-      error = Refusal(path, 0, problem);
+      error = Refusal(path, 0, problem).Said();
       return false;
   }
   return false;
@@ -175,7 +176,8 @@ std::optional<SiteKeys> LoadSiteKeys(const std::string& path, std::string& error
   if (!platform::KeepMemoryPrivate()) {
     error = Refusal(path, 0,
                     "not read: the system refused to keep it out of core dumps; allow prctl "
-                    "and setrlimit for this program");
+                    "and setrlimit for this program")
+                .Said();
     return std::nullopt;
   }
   if (!CheckFile(path, error, site)) return std::nullopt;
@@ -191,7 +193,9 @@ std::optional<SiteKeys> LoadSiteKeys(const std::string& path, std::string& error
                   ? Refusal(path, 0,
                             "cannot be read by this user; run chown " + std::to_string(user) + " " +
                                 path)
-                  : Refusal(path, 0, "cannot be read; make it readable by its owner (chmod 600)");
+                        .Said()
+                  : Refusal(path, 0, "cannot be read; make it readable by its owner (chmod 600)")
+                        .Said();
       return std::nullopt;
     }
     SiteKeys keys;
@@ -204,7 +208,7 @@ std::optional<SiteKeys> LoadSiteKeys(const std::string& path, std::string& error
       ++number;
       std::string_view content = Trim(text);
       if (file.LastLineCut() && !content.empty() && content.front() != ';') {
-        error = Refusal(path, number, std::string("line too long; ") + kLineFix);
+        error = Refusal(path, number, std::string("line too long; ") + kLineFix).Said();
         return std::nullopt;
       }
       if (content.empty() || content.front() == ';') continue;
@@ -212,13 +216,14 @@ std::optional<SiteKeys> LoadSiteKeys(const std::string& path, std::string& error
         if (signerOn != 0) {
           error = Refusal(path, number,
                           "SIGNER appears twice (first on line " + std::to_string(signerOn) +
-                              "); a network has one signing key, keep one line");
+                              "); a network has one signing key, keep one line")
+                      .Said();
           return std::nullopt;
         }
         platform::PublicKey signer{};
         std::string problem;
         if (!ParseSigner(content, signer, problem)) {
-          error = Refusal(path, number, problem);
+          error = Refusal(path, number, problem).Said();
           return std::nullopt;
         }
         signerOn = number;
@@ -228,14 +233,15 @@ std::optional<SiteKeys> LoadSiteKeys(const std::string& path, std::string& error
       Line line;
       std::string problem;
       if (!ParseLine(content, line, problem)) {
-        error = Refusal(path, number, problem);
+        error = Refusal(path, number, problem).Said();
         return std::nullopt;
       }
       int& first = definedOn[line.site - 1];
       if (first != 0) {
         error = Refusal(path, number,
                         "site " + std::to_string(line.site) + " appears twice (first on line " +
-                            std::to_string(first) + "); keep one line per site");
+                            std::to_string(first) + "); keep one line per site")
+                    .Said();
         return std::nullopt;
       }
       first = number;
@@ -245,7 +251,7 @@ std::optional<SiteKeys> LoadSiteKeys(const std::string& path, std::string& error
       any = true;
     }
     if (!any) {
-      error = Refusal(path, 0, "holds no site keys; add SITE<n>=<key> lines");
+      error = Refusal(path, 0, "holds no site keys; add SITE<n>=<key> lines").Said();
       return std::nullopt;
     }
     return keys;

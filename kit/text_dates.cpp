@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstring>
+#include <span>
 
 #include "platform/system.h"
 
@@ -25,14 +26,16 @@ int Digits(std::string_view s) {
   return v;
 }
 
-std::string Padded(int value, std::size_t width) {
-  std::string s = std::to_string(value);
-  if (s.size() < width) s.insert(0, width - s.size(), '0');
-  return s;
-}
+// Spelled as every log written so far spells them.
+constexpr std::array<std::string_view, 7> kWeekdays = {"Sunday",   "Monday", "Tuesday", "Wednesday",
+                                                       "Thursday", "Fridey", "Saturday"};
+constexpr std::array<std::string_view, 12> kMonths = {
+    "January", "February", "March",    "April",   "May",      "June",
+    "July",    "August",   "Septembe", "October", "November", "December"};
 
-std::string CanonicalText(int month, int day, int year) {
-  return Padded(month, 2) + "-" + Padded(day, 2) + "-" + Padded(year, 4);
+std::string_view NameOf(std::span<const std::string_view> names, int index) {
+  if (index < 0 || std::size_t(index) >= names.size()) return "?";
+  return names[std::size_t(index)];
 }
 
 int MonthLength(int month, int year) {
@@ -106,12 +109,12 @@ PackedDate AddDays(PackedDate d, std::int16_t n) {
       ++year;
     }
   }
-  return TextToDate(CanonicalText(month, day, year));
+  return TextToDate(CanonicalDate(month, day, year));
 }
 
 PackedDate Today() {
   platform::DateTime now = platform::Now();
-  return TextToDate(CanonicalText(now.month, now.day, now.year));
+  return TextToDate(CanonicalDate(now.month, now.day, now.year));
 }
 
 std::string UpperText(std::string_view text) {
@@ -165,6 +168,113 @@ std::int32_t TextToNumber(std::string_view text) {
 
 std::string DisplayDate(PackedDate d) {
   return SwapDateOrder(DateToText(d));
+}
+
+}  // namespace kit
+
+namespace kit {
+
+void AppendDigits(std::string& out, std::int64_t value, int width) {
+  if (value < 0) {
+    out += '-';
+    --width;
+  }
+  std::array<char, 20> digits;
+  std::size_t n = 0;
+  std::uint64_t rest =
+      value < 0 ? 0 - static_cast<std::uint64_t>(value) : static_cast<std::uint64_t>(value);
+  do {
+    digits[n++] = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  } while (rest > 0);
+  for (int pad = width - int(n); pad > 0; --pad) out += '0';
+  while (n > 0) out += digits[--n];
+}
+
+std::string CanonicalDate(int month, int day, std::int64_t year) {
+  std::string text;
+  AppendDigits(text, month, 2);
+  text += '-';
+  AppendDigits(text, day, 2);
+  text += '-';
+  AppendDigits(text, year, 4);
+  return text;
+}
+
+void AppendIsoDate(std::string& out, PackedDate d) {
+  // The digits as DateToText has them, the lowest first.
+  std::array<char, 8> t;
+  auto digits = static_cast<std::uint32_t>(d > 0 ? d : 0);
+  for (char& digit : t) {
+    digit = static_cast<char>('0' + digits % 10);
+    digits /= 10;
+  }
+  const std::array<char, 10> iso = {t[4], t[5], t[6], t[7], '-', t[0], t[1], '-', t[2], t[3]};
+  out.append(iso.data(), iso.size());
+}
+
+std::string IsoDate(PackedDate d) {
+  std::string text;
+  if (d != 0) AppendIsoDate(text, d);
+  return text;
+}
+
+std::string ClockTime(int hour, int minute) {
+  std::string text;
+  AppendDigits(text, hour, 2);
+  text += ':';
+  AppendDigits(text, minute, 2);
+  return text;
+}
+
+std::string DisplayMoment(const CivilDate& date, int hour, int minute) {
+  return SwapDateOrder(CanonicalDate(date.month, date.day, date.year)) + " " +
+         ClockTime(hour, minute);
+}
+
+std::string DisplayMoment(const platform::DateTime& moment) {
+  return DisplayMoment(CivilDate{.year = moment.year, .month = moment.month, .day = moment.day},
+                       moment.hour, moment.minute);
+}
+
+int DayOfWeek(int year, int month, int day) {
+  static constexpr int kMonthOffset[] = {0, 3, 2, 5, 0, 3, 5, 1, 4, 6, 2, 4};
+  if (month < 1 || month > 12) return 0;
+  if (month < 3) year -= 1;
+  int w = (year + year / 4 - year / 100 + year / 400 + kMonthOffset[month - 1] + day) % 7;
+  return w < 0 ? w + 7 : w;
+}
+
+std::string LogMoment(const platform::DateTime& moment) {
+  // "th" after every day, as the log has always written it.
+  return std::string(NameOf(kWeekdays, DayOfWeek(moment.year, moment.month, moment.day))) + ", " +
+         std::string(NameOf(kMonths, moment.month - 1)) + " " + NumberText(moment.day) + "th " +
+         NumberText(moment.year) + ", " + ClockTime(moment.hour, moment.minute);
+}
+
+CivilDate CivilFromDays(std::int64_t days) {
+  // Counted from 1 March so that the leap day ends the year.
+  const std::int64_t z = days + 719'468;
+  const std::int64_t era = (z >= 0 ? z : z - 146'096) / 146'097;
+  const std::int64_t dayOfEra = z - era * 146'097;
+  const std::int64_t yearOfEra =
+      (dayOfEra - dayOfEra / 1460 + dayOfEra / 36'524 - dayOfEra / 146'096) / 365;
+  const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const std::int64_t mp = (5 * dayOfYear + 2) / 153;
+  CivilDate date;
+  date.day = int(dayOfYear - (153 * mp + 2) / 5 + 1);
+  date.month = int(mp < 10 ? mp + 3 : mp - 9);
+  date.year = yearOfEra + era * 400 + (date.month <= 2 ? 1 : 0);
+  return date;
+}
+
+std::int64_t DaysFromCivil(int year, int month, int day) {
+  const int y = year - (month <= 2 ? 1 : 0);
+  const int era = (y >= 0 ? y : y - 399) / 400;
+  const int yearOfEra = y - era * 400;
+  const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+  const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+  return std::int64_t(era) * 146'097 + dayOfEra - 719'468;
 }
 
 }  // namespace kit

@@ -12,6 +12,7 @@
 #include "formats/user_record.h"
 #include "kit/colors.h"
 #include "kit/forms.h"
+#include "kit/refusal.h"
 #include "kit/screen.h"
 #include "kit/state_guard.h"
 #include "kit/text_dates.h"
@@ -65,7 +66,7 @@ class GroupForm : public CheckedForm {
     const std::string typed = FieldText(*this, number);
     if (kit::TextToNumber(typed) <= kDeleteUser) return false;
     ShowFieldText(*this, number, enteredText_);
-    PostStatusNotice(RefusedText("Attribute", typed, "0..5"));
+    PostStatusNotice(kit::ValueRefusal("Attribute", typed, "0..5").Said());
     return true;
   }
 };

@@ -4,6 +4,7 @@
 
 #include "kit/colors.h"
 #include "kit/forms.h"
+#include "kit/refusal.h"
 #include "kit/screen.h"
 #include "kit/state_guard.h"
 #include "kit/text_dates.h"
@@ -29,7 +30,7 @@ constexpr int kLevelWidth = 6;
 std::int16_t TakeLevel(std::string& text, std::int16_t before, bool& refused) {
   refused = false;
   if (const std::optional<std::int16_t> level = TypedLevel(text)) return *level;
-  StatusLine(RefusedText("Level", text, "-32768..32767"));
+  StatusLine(kit::ValueRefusal("Level", text, "-32768..32767").Said());
   text = kit::NumberText(before);
   refused = true;
   return before;

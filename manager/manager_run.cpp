@@ -4,6 +4,7 @@
 
 #include "formats/user_record.h"
 #include "kit/keys.h"
+#include "kit/refusal.h"
 #include "kit/text_dates.h"
 #include "manager/compile_database.h"
 #include "manager/desktop.h"
@@ -23,19 +24,17 @@ using formats::kUserDatabaseName;
 
 namespace {
 
-constexpr int kExpectedFailure = 1;
-
 // The compile's progress lines; whether the compile worked is its exit code.
 void PrintLine(const char* text) {
   (void)std::printf("%s\n", text);
   (void)std::fflush(stdout);
 }
 
-// A refusal, on standard error as every program's: a script that keeps the
-// progress lines still sees it.
-void PrintError(const std::string& text) {
-  (void)std::fflush(stdout);
-  (void)std::fprintf(stderr, "%s\n", text.c_str());
+// A refusal, on standard error as every program's, without the program's
+// name the DOS program never wrote: a script that keeps the progress lines
+// still sees it.
+RunResult Refused(const std::string& line) {
+  return {kit::SayRefusal("", kit::Refusal(line)), 0};
 }
 
 RunResult CompileMode(platform::FileNameLock& lock, const std::optional<std::string>& publish) {
@@ -45,9 +44,8 @@ RunResult CompileMode(platform::FileNameLock& lock, const std::optional<std::str
   UserFile.Close();
   if (!refusal.empty()) {
     // The empty database's line says already what was not written.
-    PrintError(refusal == kNoUsersToCompile ? refusal
-                                            : "ERROR: USERS.TVO was not compiled: " + refusal);
-    return {kExpectedFailure, 0};
+    return Refused(refusal == kNoUsersToCompile ? refusal
+                                                : "ERROR: USERS.TVO was not compiled: " + refusal);
   }
   PrintLine("Done!");
   if (!publish) return {};
@@ -56,8 +54,7 @@ RunResult CompileMode(platform::FileNameLock& lock, const std::optional<std::str
   lock.Unlock();
   PrintLine(("Publishing into " + *publish + "...").c_str());
   if (const std::string refused = PublishPair(*publish); !refused.empty()) {
-    PrintError("ERROR: USERS.TVO was not published: " + refused);
-    return {kExpectedFailure, 0};
+    return Refused("ERROR: USERS.TVO was not published: " + refused);
   }
   PrintLine("Done!");
   return {};
@@ -65,9 +62,8 @@ RunResult CompileMode(platform::FileNameLock& lock, const std::optional<std::str
 
 RunResult InteractiveRun() {
   if (!SettingsFile.Reset()) {
-    PrintError("Can't find the file TAVOMGR.CFG");
     UserFile.Close();
-    return {kExpectedFailure, 0};
+    return Refused("Can't find the file TAVOMGR.CFG");
   }
   ReadManagerSettings();
   Build = kit::UnpackBuildInfo(kit::BuildInfo());
@@ -114,12 +110,10 @@ RunResult RunManager(const ManagerCall& call) {
   SettingsFile.Assign(kSettingsFileName);
   platform::FileNameLock lock;  // until the end of the run
   if (!LockUserFile(lock, call.compile)) {
-    PrintError(kDatabaseInUse);
-    return {kExpectedFailure, 0};
+    return Refused(kDatabaseInUse);
   }
   if (!OpenUserFile()) {
-    PrintError("ERROR: File can not be opend");
-    return {kExpectedFailure, 0};
+    return Refused("ERROR: File can not be opend");
   }
   if (call.compile) return CompileMode(lock, call.publish);
   return InteractiveRun();

@@ -25,10 +25,6 @@ std::optional<std::int16_t> TypedLevel(std::string_view text) {
   return static_cast<std::int16_t>(value);
 }
 
-std::string RefusedText(std::string_view what, std::string_view typed, std::string_view range) {
-  return std::string(what) + " " + std::string(typed) + " refused: " + std::string(range);
-}
-
 void PostStatusNotice(std::string_view text) {
   pendingNotice = text;
   StatusLine(text);

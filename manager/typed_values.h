@@ -20,9 +20,6 @@ std::optional<std::uint16_t> TypedSecurity(std::string_view text);
 // -32768..32767, as a level number is kept.
 std::optional<std::int16_t> TypedLevel(std::string_view text);
 
-// "Security 99999 refused: 0..65535"
-std::string RefusedText(std::string_view what, std::string_view typed, std::string_view range);
-
 // A message that must outlive the next field's hint: on the status line now,
 // and again instead of the hint when a form next enters a field.
 void PostStatusNotice(std::string_view text);

@@ -6,6 +6,7 @@
 #include "formats/site_tag.h"
 #include "formats/user_record.h"
 #include "kit/colors.h"
+#include "kit/refusal.h"
 #include "kit/screen.h"
 #include "kit/state_guard.h"
 #include "kit/text_dates.h"
@@ -79,7 +80,7 @@ bool RefuseBadSecurity(kit::Form& form, int number, const std::string& before) {
   kit::FormGetField(number, field, form);
   kit::WriteAt(field.column, field.row, std::string(field.maxLength, ' '));
   ShowFieldText(form, number, before);
-  PostStatusNotice(RefusedText("Security", typed, "0..65535"));
+  PostStatusNotice(kit::ValueRefusal("Security", typed, "0..65535").Said());
   return true;
 }
 

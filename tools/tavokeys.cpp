@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "kit/program_info.h"
+#include "kit/refusal.h"
 #include "kit/site_keys.h"
 #include "platform/io_error.h"
 #include "platform/paths.h"
@@ -30,7 +31,6 @@ namespace {
 
 using tavokeys::EraseQuietly;
 using tavokeys::Print;
-using tavokeys::Refuse;
 
 constexpr int kSites = 80;
 constexpr int kUsageError = 2;
@@ -105,22 +105,23 @@ void WriteTable(platform::TextFile& file, const std::array<std::uint8_t, 4 * kSi
 
 int NewTable(const std::string& path) {
   if (!platform::KeepMemoryPrivate()) {
-    return Refuse("the system refused to keep the keys out of core dumps; no table written");
+    throw kit::Refusal("the system refused to keep the keys out of core dumps; no table written");
   }
   if (platform::GetFileInfo(path).exists) {
-    return Refuse(path + " exists; a key table is never overwritten, choose another name");
+    throw kit::Refusal(path + " exists; a key table is never overwritten, choose another name");
   }
   std::array<std::uint8_t, 4 * kSites> random{};
   if (!platform::SecureRandomBytes(random)) {
-    return Refuse("the system's secure random source failed; no table written");
+    throw kit::Refusal("the system's secure random source failed; no table written");
   }
   platform::TextFile file;
   file.Assign(path);
   if (!file.CreateNew(0600)) {
     if (platform::GetFileInfo(path).exists) {
-      return Refuse(path + " exists; a key table is never overwritten, choose another name");
+      throw kit::Refusal(path + " exists; a key table is never overwritten, choose another name");
     }
-    return Refuse("cannot create " + path + "; check that its directory exists and is writable");
+    throw kit::Refusal("cannot create " + path +
+                       "; check that its directory exists and is writable");
   }
   try {
     WriteTable(file, random);
@@ -131,8 +132,8 @@ int NewTable(const std::string& path) {
     } catch (const platform::IoError&) {
     }
     EraseQuietly(path);
-    return Refuse(path + " could not be written (" + platform::DosErrorDescription(e.Code()) +
-                  "); no table kept");
+    throw kit::Refusal(path + " could not be written (" + platform::DosErrorDescription(e.Code()) +
+                       "); no table kept");
   }
   std::string reason;
   if (!Print("tavokeys: " + std::to_string(kSites) + " site keys written to " + path +
@@ -141,7 +142,7 @@ int NewTable(const std::string& path) {
     // A script that sees the failure makes the table again, and would find
     // this one in its way.
     EraseQuietly(path);
-    return Refuse("cannot write to standard output (" + reason + "); no table kept");
+    throw kit::Refusal("cannot write to standard output (" + reason + "); no table kept");
   }
   return 0;
 }
@@ -172,9 +173,10 @@ int WriteLineFile(const std::string& out, const std::vector<std::string>& lines,
   file.Assign(out);
   if (!file.CreateNew(0600)) {
     if (platform::GetEntryKind(out) != platform::EntryKind::kNone) {
-      return Refuse(out + " exists; a key file is never overwritten, choose another name");
+      throw kit::Refusal(out + " exists; a key file is never overwritten, choose another name");
     }
-    return Refuse("cannot create " + out + "; check that its directory exists and is writable");
+    throw kit::Refusal("cannot create " + out +
+                       "; check that its directory exists and is writable");
   }
   try {
     for (const std::string& line : lines) file.WriteLine(line);
@@ -185,8 +187,8 @@ int WriteLineFile(const std::string& out, const std::vector<std::string>& lines,
     } catch (const platform::IoError&) {
     }
     EraseQuietly(out);
-    return Refuse(out + " could not be written (" + platform::DosErrorDescription(e.Code()) +
-                  "); the line of site " + std::to_string(site) + " was not handed out");
+    throw kit::Refusal(out + " could not be written (" + platform::DosErrorDescription(e.Code()) +
+                       "); the line of site " + std::to_string(site) + " was not handed out");
   }
   return 0;
 }
@@ -194,27 +196,28 @@ int WriteLineFile(const std::string& out, const std::vector<std::string>& lines,
 int Extract(const std::string& siteText, const std::string& path, const std::string& out) {
   int site = 0;
   if (!ParseSite(siteText, site)) {
-    std::cerr << "tavokeys: site " << siteText << " refused: a site number 1..80\n";
+    std::cerr << kit::ValueRefusal("site", siteText, "a site number 1..80").Said("tavokeys: ")
+              << "\n";
     return Usage();
   }
   if (out.empty() && platform::StandardOutputIs(path)) {
     const std::string instead = "tavokeys extract " + std::to_string(site) + " " + path +
                                 " -o SITE" + std::to_string(site) + ".CFG";
     if (!IsEmptyFile(path)) {
-      return Refuse("standard output is " + path +
-                    " itself; nothing written. Hand out the line "
-                    "with: " +
-                    instead);
+      throw kit::Refusal("standard output is " + path +
+                         " itself; nothing written. Hand out the line "
+                         "with: " +
+                         instead);
     }
-    return Refuse("standard output is " + path +
-                  " itself, which the shell emptied before tavokeys started: the table is "
-                  "gone. Restore it from its copy, then hand out the line with: " +
-                  instead);
+    throw kit::Refusal("standard output is " + path +
+                       " itself, which the shell emptied before tavokeys started: the table is "
+                       "gone. Restore it from its copy, then hand out the line with: " +
+                       instead);
   }
   std::string error;
   std::optional<kit::SiteKeys> keys = kit::LoadSiteKeys(path, error);
-  if (!keys) return Refuse(error);
-  if (!keys->Has(site)) return Refuse(path + " has no key for site " + std::to_string(site));
+  if (!keys) throw kit::Refusal(error);
+  if (!keys->Has(site)) throw kit::Refusal(path + " has no key for site " + std::to_string(site));
   std::string line = "SITE" + std::to_string(site) + "=" + std::to_string(keys->Key(site));
   if (keys->SecondKey(site) != keys->Key(site)) line += "," + std::to_string(keys->SecondKey(site));
   // The site checks the compiled file against the signer's key: both go in
@@ -226,8 +229,8 @@ int Extract(const std::string& siteText, const std::string& path, const std::str
   for (const std::string& each : lines) text += each + "\n";
   std::string reason;
   if (!Print(text, reason)) {
-    return Refuse("cannot write to standard output (" + reason + "); the line of site " +
-                  std::to_string(site) + " was not handed out");
+    throw kit::Refusal("cannot write to standard output (" + reason + "); the line of site " +
+                       std::to_string(site) + " was not handed out");
   }
   return 0;
 }
@@ -252,11 +255,16 @@ int main(int argc, char** argv) {
   const std::string out = outGiven ? outs.front() : std::string();
   const std::vector<std::string>& words = line.Words();
   const std::string command = words.empty() ? "" : words[0];
-  if (command == "new" && words.size() == 2 && !outGiven) return NewTable(words[1]);
-  if (command == "extract" && words.size() == 3) return Extract(words[1], words[2], out);
-  if (command == "signing-key" && (words.size() == 3 || words.size() == 4) && words[1] == "new" &&
-      !outGiven) {
-    return tavokeys::NewSigningKey(words[2], words.size() == 4 ? words[3] : kit::SiteKeyPath(""));
+  // Every command throws its refusal; it is said here, in one line.
+  try {
+    if (command == "new" && words.size() == 2 && !outGiven) return NewTable(words[1]);
+    if (command == "extract" && words.size() == 3) return Extract(words[1], words[2], out);
+    if (command == "signing-key" && (words.size() == 3 || words.size() == 4) && words[1] == "new" &&
+        !outGiven) {
+      return tavokeys::NewSigningKey(words[2], words.size() == 4 ? words[3] : kit::SiteKeyPath(""));
+    }
+  } catch (const kit::Refusal& refusal) {
+    return kit::SayRefusal("tavokeys", refusal);
   }
   return Usage();
 }

@@ -1,17 +1,10 @@
 #include "tools/tavokeys_output.h"
 
-#include <iostream>
-
 #include "platform/io_error.h"
 #include "platform/record_file.h"
 #include "platform/system.h"
 
 namespace tavokeys {
-
-int Refuse(const std::string& message) {
-  std::cerr << "tavokeys: " << message << "\n";
-  return kRefused;
-}
 
 bool Print(const std::string& text, std::string& reason) {
   return platform::WriteStandardOutput(text, reason) && platform::CloseStandardOutput(reason);

@@ -1,15 +1,11 @@
 #pragma once
-// What every command of tavokeys says and leaves behind: its refusals in one
-// line, its product on standard output, and no half-written file.
+// What every command of tavokeys leaves behind: its product on standard
+// output and no half-written file. Its refusals are thrown as kit::Refusal and
+// said by main, in one line behind "tavokeys: ".
 
 #include <string>
 
 namespace tavokeys {
-
-inline constexpr int kRefused = 1;
-
-// "tavokeys: " + message on standard error; gives kRefused.
-int Refuse(const std::string& message);
 
 // Every byte of the output checked, and its close: a line that never arrived
 // (a full disk, a closed standard output) must not pass for one that did.

@@ -3,6 +3,7 @@
 #include <optional>
 #include <vector>
 
+#include "kit/refusal.h"
 #include "kit/signing_key.h"
 #include "kit/site_keys.h"
 #include "platform/io_error.h"
@@ -66,9 +67,11 @@ int WriteKeyFile(const std::string& keyPath, const platform::SecretKey& secret) 
   file.Assign(keyPath);
   if (!file.CreateNew(platform::kPrivateFileMode)) {
     if (platform::GetEntryKind(keyPath) != platform::EntryKind::kNone) {
-      return Refuse(keyPath + " exists; a signing key is never overwritten, choose another name");
+      throw kit::Refusal(keyPath +
+                         " exists; a signing key is never overwritten, choose another name");
     }
-    return Refuse("cannot create " + keyPath + "; check that its directory exists and is writable");
+    throw kit::Refusal("cannot create " + keyPath +
+                       "; check that its directory exists and is writable");
   }
   try {
     std::string text = kit::SigningKeyText(secret);
@@ -82,8 +85,8 @@ int WriteKeyFile(const std::string& keyPath, const platform::SecretKey& secret) 
     } catch (const platform::IoError&) {
     }
     EraseQuietly(keyPath);
-    return Refuse(keyPath + " could not be written (" + platform::DosErrorDescription(e.Code()) +
-                  "); no signing key made");
+    throw kit::Refusal(keyPath + " could not be written (" +
+                       platform::DosErrorDescription(e.Code()) + "); no signing key made");
   }
   return 0;
 }
@@ -93,11 +96,11 @@ int WriteKeyFile(const std::string& keyPath, const platform::SecretKey& secret) 
 int CheckTable(const std::string& tablePath) {
   std::string error;
   std::optional<kit::SiteKeys> keys = kit::LoadSiteKeys(tablePath, error);
-  if (!keys) return Refuse(error + "; no signing key made");
+  if (!keys) throw kit::Refusal(error + "; no signing key made");
   if (keys->signer) {
-    return Refuse(tablePath +
-                  " has a SIGNER line already; a network has one signing key. To change it, "
-                  "remove that line, make the new key and hand the new line to every site");
+    throw kit::Refusal(tablePath +
+                       " has a SIGNER line already; a network has one signing key. To change it, "
+                       "remove that line, make the new key and hand the new line to every site");
   }
   return 0;
 }
@@ -107,12 +110,13 @@ int AddToTable(const std::string& keyPath, const std::string& tablePath,
   try {
     if (AddSignerLine(tablePath, key)) return 0;
     EraseQuietly(keyPath);
-    return Refuse(tablePath + " changed while the key was made; nothing changed, run it again");
+    throw kit::Refusal(tablePath +
+                       " changed while the key was made; nothing changed, run it again");
   } catch (const platform::IoError& e) {
     // A key whose line the table lacks signs files no site can check.
     EraseQuietly(keyPath);
-    return Refuse(tablePath + " could not be replaced (" + platform::DosErrorDescription(e.Code()) +
-                  "); no signing key made");
+    throw kit::Refusal(tablePath + " could not be replaced (" +
+                       platform::DosErrorDescription(e.Code()) + "); no signing key made");
   }
 }
 
@@ -124,14 +128,15 @@ std::string SignerLine(const platform::PublicKey& key) {
 
 int NewSigningKey(const std::string& keyPath, const std::string& tablePath) {
   if (!platform::KeepMemoryPrivate()) {
-    return Refuse("the system refused to keep the key out of core dumps; no signing key made");
+    throw kit::Refusal("the system refused to keep the key out of core dumps; no signing key made");
   }
   if (int refused = CheckTable(tablePath); refused != 0) return refused;
   if (platform::GetEntryKind(keyPath) != platform::EntryKind::kNone) {
-    return Refuse(keyPath + " exists; a signing key is never overwritten, choose another name");
+    throw kit::Refusal(keyPath +
+                       " exists; a signing key is never overwritten, choose another name");
   }
   std::optional<platform::KeyPair> pair = platform::NewKeyPair();
-  if (!pair) return Refuse("the signature library could not start; no signing key made");
+  if (!pair) throw kit::Refusal("the signature library could not start; no signing key made");
   int written = WriteKeyFile(keyPath, pair->secretKey);
   platform::WipeSecret(pair->secretKey);
   if (written != 0) return written;
@@ -143,7 +148,8 @@ int NewSigningKey(const std::string& keyPath, const std::string& tablePath) {
                  " (readable by its owner only); its SIGNER line added to " + tablePath +
                  ", handed to each site by tavokeys extract\n",
              reason)) {
-    return Refuse("cannot write to standard output (" + reason + "); the key and its line stay");
+    throw kit::Refusal("cannot write to standard output (" + reason +
+                       "); the key and its line stay");
   }
   return 0;
 }

@@ -12,9 +12,9 @@ std::string SignerLine(const platform::PublicKey& key);
 
 // Makes the key pair: the secret key into `keyPath` (a new file, mode 600),
 // the public key appended as the SIGNER line to the table `tablePath`,
-// which is replaced whole and keeps its mode. Refused, with nothing made,
-// when the table cannot be read or has a SIGNER line, or `keyPath` is
-// taken. Gives the exit status.
+// which is replaced whole and keeps its mode. Throws a kit::Refusal, with
+// nothing made, when the table cannot be read or has a SIGNER line, or
+// `keyPath` is taken. Gives 0 when the key is made.
 int NewSigningKey(const std::string& keyPath, const std::string& tablePath);
 
 }  // namespace tavokeys

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "converter/undo_file.h"
+#include "kit/text_dates.h"
 #include "platform/io_error.h"
 
 namespace {
@@ -42,6 +43,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   (void)converter::UsersRemoved(record);
   (void)converter::UsersRestored(record);
-  (void)converter::RanAtText(record.ranAt);
+  (void)kit::DisplayMoment(record.ranAt);
   return 0;
 }

@@ -90,7 +90,7 @@ std::string ExpireText(kit::PackedDate subDate) {
     return value;
   };
   const int month = digits(0, 2), day = digits(3, 2), year = digits(6, 4);
-  return DateText(DaysFromCivil(year, month, day) * 86400 + 86399);
+  return DateText(kit::DaysFromCivil(year, month, day) * 86400 + 86399);
 }
 
 kit::PackedDate ExpireDate(std::string_view expire) {

@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstdio>
 
+#include "kit/text_dates.h"
+
 namespace converter::synchronet {
 namespace {
 
@@ -126,16 +128,6 @@ int UserTabRecord::Level() const {
   return error == std::errc() ? value : 0;
 }
 
-std::int64_t DaysFromCivil(int year, int month, int day) {
-  // Counted from 1 March so that the leap day ends the year.
-  const int y = year - (month <= 2 ? 1 : 0);
-  const int era = (y >= 0 ? y : y - 399) / 400;
-  const int yearOfEra = y - era * 400;
-  const int dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-  const int dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-  return std::int64_t(era) * 146097 + dayOfEra - 719468;
-}
-
 std::string DateText(std::int64_t utcSeconds) {
   std::int64_t days = utcSeconds / 86400;
   std::int64_t rest = utcSeconds % 86400;
@@ -143,20 +135,16 @@ std::string DateText(std::int64_t utcSeconds) {
     rest += 86400;
     --days;
   }
-  const std::int64_t z = days + 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const std::int64_t dayOfEra = z - era * 146097;
-  const std::int64_t yearOfEra =
-      (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-  const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-  const std::int64_t mp = (5 * dayOfYear + 2) / 153;
-  const int day = int(dayOfYear - (153 * mp + 2) / 5 + 1);
-  const int month = int(mp < 10 ? mp + 3 : mp - 9);
-  const std::int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
-  char text[32];
-  (void)std::snprintf(text, sizeof text, "%04lld%02d%02dT%02d%02d%02dZ",
-                      static_cast<long long>(year), month, day, int(rest / 3600),
-                      int(rest / 60 % 60), int(rest % 60));
+  const kit::CivilDate date = kit::CivilFromDays(days);
+  std::string text;
+  kit::AppendDigits(text, date.year, 4);
+  kit::AppendDigits(text, date.month, 2);
+  kit::AppendDigits(text, date.day, 2);
+  text += 'T';
+  kit::AppendDigits(text, rest / 3600, 2);
+  kit::AppendDigits(text, rest / 60 % 60, 2);
+  kit::AppendDigits(text, rest % 60, 2);
+  text += 'Z';
   return text;
 }
 
@@ -176,7 +164,7 @@ std::optional<std::int64_t> ParseDate(std::string_view text) {
       minute < 0 || minute > 59 || second < 0 || second > 60) {
     return std::nullopt;
   }
-  return DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
+  return kit::DaysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second;
 }
 
 std::optional<std::string> FlagsText(std::string_view letters) {

@@ -139,8 +139,6 @@ class UserTabRecord {
 std::string DateText(std::int64_t utcSeconds);
 // nullopt for an empty or malformed date.
 std::optional<std::int64_t> ParseDate(std::string_view text);
-// Days since 1970-01-01 of a civil date and back.
-std::int64_t DaysFromCivil(int year, int month, int day);
 
 // FLAGS1-4, EXEMPT and REST: the letter A..Z at its own place among 26
 // characters ("AB" then 24 blanks). Letters are taken from `letters` in any

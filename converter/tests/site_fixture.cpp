@@ -261,9 +261,7 @@ kit::PackedDate DaysFromToday(int days) {
       day = kLength[month - 1] + (month == 2 && year % 4 == 0 ? 1 : 0);
     }
   }
-  char text[16];
-  (void)std::snprintf(text, sizeof text, "%02d-%02d-%04d", month, day, year);
-  return kit::TextToDate(text);
+  return kit::TextToDate(kit::CanonicalDate(month, day, year));
 }
 
 }  // namespace converter::testing

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
 
 #include "platform/system.h"
 
@@ -170,6 +171,112 @@ TEST(TextTest, TextToNumberReadsWhatIsNotANumberAsZero) {
                {"2147483648", 0},
                {"99999999999999999999", 0}};
   for (const Case& c : cases) EXPECT_EQ(TextToNumber(c.text), c.value) << c.text;
+}
+
+TEST(DateFormsTest, IsoFormOfStoredDates) {
+  struct Case {
+    PackedDate packed;
+    const char* iso;       // IsoDate
+    const char* appended;  // AppendIsoDate, which writes ten characters for any date
+  } cases[] = {
+      {TextToDate("12-25-1999"), "1999-12-25", "1999-12-25"},
+      {TextToDate("01-05-2027"), "2027-01-05", "2027-01-05"},
+      {TextToDate("02-29-2000"), "2000-02-29", "2000-02-29"},
+      {0, "", "0000-00-00"},
+      {-3, "0000-00-00", "0000-00-00"},
+      // More than eight digits: the eight DateToText shows.
+      {1234567891, "6543-19-87", "6543-19-87"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(IsoDate(c.packed), c.iso) << c.packed;
+    std::string out = "x";
+    AppendIsoDate(out, c.packed);
+    EXPECT_EQ(out, std::string("x") + c.appended) << c.packed;
+    const std::string text = DateToText(c.packed);
+    if (c.packed != 0) {
+      EXPECT_EQ(IsoDate(c.packed),
+                text.substr(6, 4) + "-" + text.substr(0, 2) + "-" + text.substr(3, 2));
+    }
+  }
+}
+
+TEST(DateFormsTest, DigitsArePaddedToTheirWidthAndNeverCut) {
+  struct Case {
+    std::int64_t value;
+    int width;
+    const char* text;
+  } cases[] = {
+      {0, 2, "00"},    {7, 2, "07"},      {59, 2, "59"},
+      {123, 2, "123"}, {2027, 4, "2027"}, {980, 4, "0980"},
+      {-5, 3, "-05"},  {5, 0, "5"},       {INT64_MIN, 1, "-9223372036854775808"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    AppendDigits(out, c.value, c.width);
+    EXPECT_EQ(out, c.text) << c.value << " in " << c.width;
+  }
+  EXPECT_EQ(CanonicalDate(1, 5, 2027), "01-05-2027");
+  EXPECT_EQ(ClockTime(6, 3), "06:03");
+}
+
+TEST(DateFormsTest, MomentsInTheDisplayOrderAndInTheLogsWords) {
+  platform::DateTime moment;
+  moment.year = 2027;
+  moment.month = 1;
+  moment.day = 5;
+  moment.hour = 6;
+  moment.minute = 3;
+  {
+    EuropeanDatesGuard european(true);
+    EXPECT_EQ(DisplayMoment(moment), "05-01-2027 06:03");
+  }
+  {
+    EuropeanDatesGuard american(false);
+    EXPECT_EQ(DisplayMoment(moment), "01-05-2027 06:03");
+  }
+  {
+    EuropeanDatesGuard european(true);
+    EXPECT_EQ(DisplayMoment(CivilFromDays(DaysFromCivil(2027, 1, 5)), 6, 3), "05-01-2027 06:03");
+    // A year no int holds, as a damaged sequence number can give, is shown whole.
+    EXPECT_EQ(DisplayMoment(CivilDate{.year = 12'345'678'901, .month = 3, .day = 1}, 0, 0),
+              "01-03-12345678901 00:00");
+  }
+  struct Case {
+    int year, month, day, hour, minute;
+    const char* log;
+  } cases[] = {
+      {2027, 1, 5, 6, 3, "Tuesday, January 5th 2027, 06:03"},
+      // The names as every log so far has spelled them.
+      {2026, 9, 4, 23, 59, "Fridey, Septembe 4th 2026, 23:59"},
+      {2000, 2, 29, 0, 0, "Tuesday, February 29th 2000, 00:00"},
+      {1980, 1, 1, 12, 30, "Tuesday, January 1th 1980, 12:30"},
+      // A damaged clock gives a question mark, not a crash.
+      {2027, 13, 1, 0, 0, "Sunday, ? 1th 2027, 00:00"},
+  };
+  for (const Case& c : cases) {
+    platform::DateTime at;
+    at.year = c.year;
+    at.month = c.month;
+    at.day = c.day;
+    at.hour = c.hour;
+    at.minute = c.minute;
+    EXPECT_EQ(LogMoment(at), c.log);
+  }
+}
+
+// Day numbers against the weekday of an independent formula, and both ways
+// of the conversion, over six centuries that hold every kind of leap year.
+TEST(DateFormsTest, CivilDaysRoundTripAndKeepTheWeekday) {
+  EXPECT_EQ(DaysFromCivil(1970, 1, 1), 0);
+  EXPECT_EQ(DaysFromCivil(1969, 12, 31), -1);
+  EXPECT_EQ(DaysFromCivil(2000, 3, 1), 11017);
+  for (std::int64_t days = DaysFromCivil(1800, 1, 1); days <= DaysFromCivil(2400, 12, 31); ++days) {
+    const CivilDate date = CivilFromDays(days);
+    ASSERT_EQ(DaysFromCivil(int(date.year), date.month, date.day), days);
+    // 1 January 1970 was a Thursday.
+    ASSERT_EQ(DayOfWeek(int(date.year), date.month, date.day), int(((days + 4) % 7 + 7) % 7))
+        << date.year << "-" << date.month << "-" << date.day;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "formats/user_record.h"
+#include "kit/refusal.h"
 #include "manager/manager_settings.h"
 #include "manager/typed_values.h"
 #include "manager/user_rules.h"
@@ -23,7 +24,7 @@ std::string Shown(std::string_view typed) {
 }
 
 std::string Refused(std::string_view what, std::string_view typed, std::string_view range) {
-  return RefusedText(what, Shown(typed), range);
+  return kit::ValueRefusal(what, Shown(typed), range).Said();
 }
 
 bool AllDigits(std::string_view text) {
@@ -179,17 +180,13 @@ std::optional<kit::PackedDate> DateValue(std::string_view text, std::string& err
                                    : Canonical(first, second, text.substr(6));
   }
   if (!canonical) {
-    error = "date " + Shown(text) + " refused: YYYY-MM-DD, " +
-            (kit::EuropeanDates ? "DD-MM-YYYY" : "MM-DD-YYYY") + " or none";
+    error = kit::ValueRefusal("date", Shown(text),
+                              std::string("YYYY-MM-DD, ") +
+                                  (kit::EuropeanDates ? "DD-MM-YYYY" : "MM-DD-YYYY") + " or none")
+                .Said();
     return std::nullopt;
   }
   return kit::TextToDate(*canonical);
-}
-
-std::string IsoDate(kit::PackedDate date) {
-  if (date == 0) return {};
-  const std::string text = kit::DateToText(date);  // MM-DD-YYYY
-  return text.substr(6, 4) + "-" + text.substr(0, 2) + "-" + text.substr(3, 2);
 }
 
 std::optional<std::uint16_t> SecurityValue(std::string_view text, std::string& error) {

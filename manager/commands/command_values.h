@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "kit/refusal.h"
 #include "kit/text_dates.h"
-#include "manager/commands/command_failure.h"
 #include "manager/manager_settings.h"
 
 namespace manager::commands {
@@ -33,8 +33,6 @@ std::optional<std::string> TransliteratedUserName(std::string_view utf8, std::st
 // MM-DD-YYYY), or "none" for no date (0). A day that the calendar does not
 // have is refused.
 std::optional<kit::PackedDate> DateValue(std::string_view text, std::string& error);
-// YYYY-MM-DD, or "" for no date.
-std::string IsoDate(kit::PackedDate date);
 
 // 0..65535, digits only.
 std::optional<std::uint16_t> SecurityValue(std::string_view text, std::string& error);
@@ -50,7 +48,7 @@ std::optional<int> SiteValue(std::string_view text, std::string& error);
 // The value, or a usage failure with the reason.
 template <typename T>
 T Required(std::optional<T> value, const std::string& error) {
-  if (!value) throw UsageFailure(error);
+  if (!value) throw kit::Refusal(error, kit::kExitUsage);
   return *value;
 }
 

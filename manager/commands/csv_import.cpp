@@ -9,8 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "kit/refusal.h"
 #include "kit/text_dates.h"
-#include "manager/commands/command_failure.h"
 #include "manager/commands/command_values.h"
 #include "manager/commands/csv_reader.h"
 #include "manager/commands/database_session.h"
@@ -39,7 +39,7 @@ std::string ReadWholeFile(const std::string& path) {
   platform::RecordFile file;
   file.Assign(path);
   if (!file.Reset(1, platform::FileAccess::kReadOnly)) {
-    throw CommandFailure("cannot open the file " + path);
+    throw kit::Refusal("cannot open the file " + path);
   }
   std::string text(static_cast<std::size_t>(file.ByteSize()), '\0');
   file.ReadBlock({reinterpret_cast<std::uint8_t*>(text.data()), text.size()});
@@ -70,18 +70,18 @@ std::vector<Column> HeaderColumns(const CsvRow& header) {
                    [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; });
     const auto known = kColumns.find(key);
     if (known == kColumns.end()) {
-      throw CommandFailure("line " + std::to_string(header.line) + ": no column is named \"" +
-                           field + "\"; nothing written");
+      throw kit::Refusal("line " + std::to_string(header.line) + ": no column is named \"" + field +
+                         "\"; nothing written");
     }
     if (known->second != Column::kIgnored && !seen.insert(known->second).second) {
-      throw CommandFailure("line " + std::to_string(header.line) + ": column \"" + field +
-                           "\" twice; nothing written");
+      throw kit::Refusal("line " + std::to_string(header.line) + ": column \"" + field +
+                         "\" twice; nothing written");
     }
     columns.push_back(known->second);
   }
   if (!seen.contains(Column::kName)) {
-    throw CommandFailure("line " + std::to_string(header.line) +
-                         ": the header names no column \"name\"; nothing written");
+    throw kit::Refusal("line " + std::to_string(header.line) +
+                       ": the header names no column \"name\"; nothing written");
   }
   return columns;
 }
@@ -126,7 +126,7 @@ bool TakeField(Column column, const std::string& field, bool transliterate, RowV
       return (row.request.action = ActionValue(field, error)).has_value();
     case Column::kSysop:
       row.sysop = Truth(field);
-      if (!row.sysop) error = "sysop " + field + " refused: true or false";
+      if (!row.sysop) error = kit::ValueRefusal("sysop", field, "true or false").Said();
       return row.sysop.has_value();
     case Column::kSite:
       return (row.site = SiteValue(field, error)).has_value();
@@ -220,8 +220,8 @@ int ImportCsv(const CsvImport& import) {
   const DatabaseSession session(Access::kWrite, Settings::kRequired);
   std::string error;
   const std::optional<CsvText> csv = ReadCsv(ReadWholeFile(import.path), import.encoding, error);
-  if (!csv) throw CommandFailure(error + "; nothing written");
-  if (csv->rows.empty()) throw CommandFailure("no header row; nothing written");
+  if (!csv) throw kit::Refusal(error + "; nothing written");
+  if (csv->rows.empty()) throw kit::Refusal("no header row; nothing written");
   const std::vector<Column> columns = HeaderColumns(csv->rows.front());
   Problems problems;
   std::vector<Incoming> users;
@@ -233,7 +233,7 @@ int ImportCsv(const CsvImport& import) {
     }
   }
   users = InNameOrder(std::move(users), problems);
-  if (problems.Count() > 0) throw CommandFailure("");
+  if (problems.Count() > 0) throw kit::Refusal("");
   if (import.letters) RequireLetterReady();
   std::vector<UserRecord> records;
   records.reserve(users.size());
@@ -243,7 +243,7 @@ int ImportCsv(const CsvImport& import) {
     problems.Add(users[at].line,
                  "Duplicate name, nothing to do: " + Utf8FromCp437(users[at].user.Name()));
   }
-  if (!merged.duplicates.empty()) throw CommandFailure("");
+  if (!merged.duplicates.empty()) throw kit::Refusal("");
   RefuseUnless(merged.outcome, "");
   // In the order of the file, where the administrator looks them up.
   std::map<std::size_t, std::string> changed;

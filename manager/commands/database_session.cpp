@@ -1,8 +1,8 @@
 #include "manager/commands/database_session.h"
 
 #include "kit/keys.h"
+#include "kit/refusal.h"
 #include "kit/text_dates.h"
-#include "manager/commands/command_failure.h"
 #include "manager/manager_run.h"
 #include "manager/manager_settings.h"
 #include "manager/manager_state.h"
@@ -21,14 +21,14 @@ void StartCommand() {
 }
 
 DatabaseSession::DatabaseSession(Access access, Settings settings) {
-  if (!LockUserFile(lock_, access == Access::kRead)) throw CommandFailure(kDatabaseInUse);
+  if (!LockUserFile(lock_, access == Access::kRead)) throw kit::Refusal(kDatabaseInUse);
   if (SettingsFile.Reset()) {
     ReadManagerSettings();
     SettingsFile.Close();
   } else if (settings == Settings::kRequired) {
-    throw CommandFailure("Can't find the file TAVOMGR.CFG");
+    throw kit::Refusal("Can't find the file TAVOMGR.CFG");
   }
-  if (!OpenUserFile()) throw CommandFailure("ERROR: File can not be opend");
+  if (!OpenUserFile()) throw kit::Refusal("ERROR: File can not be opend");
 }
 
 DatabaseSession::~DatabaseSession() {

@@ -4,8 +4,8 @@
 #include <map>
 
 #include "kit/keys.h"
+#include "kit/refusal.h"
 #include "kit/text_dates.h"
-#include "manager/commands/command_failure.h"
 #include "manager/commands/command_output.h"
 #include "manager/commands/command_values.h"
 #include "manager/manager_state.h"
@@ -58,9 +58,9 @@ std::optional<UserRecord> MakeNewUser(const NewUserRequest& request, std::string
 void RequireLetterReady() {
   const LetterResult ready = LetterReady();
   if (ready.kind == LetterResult::kNoTemplate) {
-    throw CommandFailure("Can't find the file REPORT.TXT (--no-letter writes no letter)");
+    throw kit::Refusal("Can't find the file REPORT.TXT (--no-letter writes no letter)");
   }
-  if (ready.kind == LetterResult::kNoSiteKeys) throw CommandFailure(ready.error);
+  if (ready.kind == LetterResult::kNoSiteKeys) throw kit::Refusal(ready.error);
 }
 
 namespace {
@@ -109,9 +109,9 @@ void WriteLetter(const UserRecord& user, bool print, const char* verb) {
       kit::StripSiteTag(user.Name()), kit::DateToText(user.SubDate()),
       kit::BaseUserKey(user.StoredKey()), user.Attribute(), kit::EuropeanDates);
   if (letter.kind == LetterResult::kNoTemplate) {
-    throw CommandFailure("Can't find the file REPORT.TXT");
+    throw kit::Refusal("Can't find the file REPORT.TXT");
   }
-  if (letter.kind == LetterResult::kNoSiteKeys) throw CommandFailure(letter.error);
+  if (letter.kind == LetterResult::kNoSiteKeys) throw kit::Refusal(letter.error);
   PrintLine(letter.fileName);
   if (print && !PrintLetter(letter.fileName)) {
     (void)std::fprintf(stderr, "%s was not printed: no printer (lp)\n", letter.fileName.c_str());

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "kit/refusal.h"
 #include "kit/text_dates.h"
-#include "manager/commands/command_failure.h"
 #include "manager/commands/command_values.h"
 #include "manager/manager_state.h"
 #include "manager/user_database.h"
@@ -39,11 +39,11 @@ std::int64_t LookUpUser(std::string_view name) {
     }
   }
   if (operators.size() == 1) return operators.front();
-  if (operators.empty()) throw CommandFailure("no user " + std::string(name) + " in USERS.TDB");
+  if (operators.empty()) throw kit::Refusal("no user " + std::string(name) + " in USERS.TDB");
   std::string list;
   for (const std::string& each : names) list += (list.empty() ? "" : ", ") + each;
-  throw CommandFailure(std::string(name) + " runs several sites (" + list +
-                       "): name the one meant with his tag");
+  throw kit::Refusal(std::string(name) + " runs several sites (" + list +
+                     "): name the one meant with his tag");
 }
 
 }  // namespace manager::commands

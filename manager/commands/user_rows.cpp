@@ -37,7 +37,7 @@ std::string ActionText(std::uint8_t action) {
 
 nlohmann::ordered_json DateJson(kit::PackedDate date) {
   if (date == 0) return nullptr;
-  return IsoDate(date);
+  return kit::IsoDate(date);
 }
 
 }  // namespace
@@ -130,26 +130,13 @@ namespace {
 
 using formats::UserRecord;
 
-// The ten characters of IsoDate, from the digits as DateToText has them.
-void AppendIsoDate(std::string& out, kit::PackedDate date) {
-  // All eight digits, without a test per digit: a list has two per row.
-  std::array<char, 8> t;
-  auto digits = static_cast<std::uint32_t>(std::max<kit::PackedDate>(date, 0));
-  for (char& digit : t) {
-    digit = static_cast<char>('0' + digits % 10);
-    digits /= 10;
-  }
-  const std::array<char, 10> iso = {t[4], t[5], t[6], t[7], '-', t[0], t[1], '-', t[2], t[3]};
-  out.append(iso.data(), iso.size());
-}
-
 // "none", as the command line writes no date: an empty field would read back
 // as the default of `add`.
 void AppendCsvDate(std::string& out, kit::PackedDate date) {
   if (date == 0) {
     out += "none";
   } else {
-    AppendIsoDate(out, date);
+    kit::AppendIsoDate(out, date);
   }
 }
 
@@ -281,7 +268,7 @@ void RowWriter::Json(const UserRecord& stored) {
       return;
     }
     out_ += '"';
-    AppendIsoDate(out_, value);
+    kit::AppendIsoDate(out_, value);
     out_ += '"';
   };
   out_ += f.keys[kName];

@@ -16,7 +16,7 @@ class Verb {
   virtual ~Verb() = default;
   // Adds the verb as a subcommand of `app`, with its options.
   virtual CLI::App* Define(CLI::App& app) = 0;
-  // The exit code; a refusal is thrown as a CommandFailure.
+  // The exit code; a refusal is thrown as a kit::Refusal.
   virtual int Run() = 0;
 };
 

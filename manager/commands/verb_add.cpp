@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <string>
 
-#include "manager/commands/command_failure.h"
+#include "kit/refusal.h"
 #include "manager/commands/command_values.h"
 #include "manager/commands/csv_import.h"
 #include "manager/commands/database_session.h"
@@ -52,12 +52,13 @@ class AddVerb : public Verb {
 
   int Run() override {
     if (!csvFile_.empty()) return ImportCsv(Import());
-    if (nameOption_->count() == 0) throw UsageFailure("a name or --from-csv FILE is needed");
+    if (nameOption_->count() == 0)
+      throw kit::Refusal("a name or --from-csv FILE is needed", kit::kExitUsage);
     const NewUserRequest request = Request();
     const DatabaseSession session(Access::kWrite, Settings::kRequired);
     std::string error;
     std::optional<formats::UserRecord> user = MakeNewUser(request, error);
-    if (!user) throw CommandFailure(error);
+    if (!user) throw kit::Refusal(error);
     if (!noLetter_) RequireLetterReady();
     RefuseUnless(PlaceNewUser(*user), request.name);
     if (transliterated_) {
@@ -74,7 +75,7 @@ class AddVerb : public Verb {
     if (!encoding_.empty()) {
       const std::optional<CsvEncoding> named = CsvEncodingNamed(encoding_);
       if (!named) {
-        throw UsageFailure("encoding " + encoding_ + " refused: cp437, latin1 or cp1252");
+        throw kit::ValueRefusal("encoding", encoding_, "cp437, latin1 or cp1252", kit::kExitUsage);
       }
       import.encoding = *named;
     }

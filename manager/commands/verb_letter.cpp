@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "kit/keys.h"
+#include "kit/refusal.h"
 #include "kit/text_dates.h"
-#include "manager/commands/command_failure.h"
 #include "manager/commands/command_output.h"
 #include "manager/commands/command_values.h"
 #include "manager/commands/database_session.h"
@@ -46,7 +46,7 @@ class LetterVerb : public Verb {
     const DatabaseSession session(Access::kRead, Settings::kRequired);
     const UserEdit edit = OpenUserEdit(ReadUserAt(LookUpUser(name_)));
     if (edit.user.Attribute() >= formats::kDeleteUser) {
-      throw CommandFailure(name_ + " is to be deleted (update action 5): no letter");
+      throw kit::Refusal(name_ + " is to be deleted (update action 5): no letter");
     }
     if (utf8_) {
       WriteUtf8Letter(edit.user);
@@ -64,9 +64,9 @@ class LetterVerb : public Verb {
         kit::StripSiteTag(user.Name()), kit::DateToText(user.SubDate()),
         kit::BaseUserKey(user.StoredKey()), user.Attribute(), kit::EuropeanDates, result);
     if (result.kind == LetterResult::kNoTemplate) {
-      throw CommandFailure("Can't find the file REPORT.TXT");
+      throw kit::Refusal("Can't find the file REPORT.TXT");
     }
-    if (!lines) throw CommandFailure(result.error);
+    if (!lines) throw kit::Refusal(result.error);
     std::string text;
     for (const std::string& line : *lines) text += Utf8FromCp437(line) + "\n";
     if (output_.empty() || output_ == "-") {

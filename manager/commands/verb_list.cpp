@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "kit/refusal.h"
 #include "kit/text_dates.h"
 #include "manager/commands/command_output.h"
 #include "manager/commands/command_values.h"
@@ -77,7 +78,7 @@ class ListVerb : public Verb {
     if (text.empty()) return std::nullopt;
     std::string error;
     const kit::PackedDate date = Required(DateValue(text, error), error);
-    if (date == 0) throw UsageFailure("date none refused: a filter needs a day");
+    if (date == 0) throw kit::ValueRefusal("date", "none", "a filter needs a day", kit::kExitUsage);
     return kit::DateSortKey(date);
   }
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "kit/keys.h"
-#include "manager/commands/command_failure.h"
+#include "kit/refusal.h"
 #include "manager/commands/command_output.h"
 #include "manager/commands/command_values.h"
 #include "manager/commands/database_session.h"
@@ -38,13 +38,13 @@ class PasswordsVerb : public Verb {
       std::string error;
       first = last = Required(SiteValue(site_, error), error);
       if (first < 1 || first > kit::SiteCount) {
-        throw CommandFailure("site " + site_ + " is not one of the sites 1.." +
-                             std::to_string(kit::SiteCount) + " (TNUM of TAVOMGR.CFG)");
+        throw kit::Refusal("site " + site_ + " is not one of the sites 1.." +
+                           std::to_string(kit::SiteCount) + " (TNUM of TAVOMGR.CFG)");
       }
     }
     const formats::UserRecord user = ReadUserAt(LookUpUser(name_));
     std::string error;
-    if (!LoadSiteKeysOnce(error)) throw CommandFailure(error);
+    if (!LoadSiteKeysOnce(error)) throw kit::Refusal(error);
     const kit::UserKey key = kit::BaseUserKey(user.DecodedKey());
     CommandOutput out;
     const int action = user.Attribute();

@@ -4,7 +4,7 @@
 #include <CLI/CLI.hpp>
 #include <string>
 
-#include "manager/commands/command_failure.h"
+#include "kit/refusal.h"
 #include "manager/commands/verb.h"
 #include "manager/publish.h"
 
@@ -25,7 +25,7 @@ class PublishVerb : public Verb {
   // compile under way meanwhile makes them disagree, which is refused.
   int Run() override {
     if (std::string refusal = PublishPair(directory_); !refusal.empty()) {
-      throw CommandFailure(refusal);
+      throw kit::Refusal(refusal);
     }
     return 0;
   }

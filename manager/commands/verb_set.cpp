@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
+#include "kit/refusal.h"
 #include "kit/text_dates.h"
-#include "manager/commands/command_failure.h"
 #include "manager/commands/command_values.h"
 #include "manager/commands/database_session.h"
 #include "manager/commands/user_lookup.h"
@@ -60,7 +60,7 @@ class SetVerb : public Verb {
     if (!action_.empty()) newAction = Required(ActionValue(action_, error), error);
     if (!sysop_.empty()) newSite = Required(SiteValue(sysop_, error), error);
     if (!newSubDate && !newSecurity && !newLevel && !newAction && !newSite && !noSysop_) {
-      throw UsageFailure("nothing to change: give at least one option");
+      throw kit::Refusal("nothing to change: give at least one option", kit::kExitUsage);
     }
   }
 
@@ -69,7 +69,7 @@ class SetVerb : public Verb {
     if (newLevel) {
       std::string error;
       const std::optional<LevelValues> values = DefinedLevel(*newLevel, error);
-      if (!values) throw CommandFailure(error);
+      if (!values) throw kit::Refusal(error);
       user.SetSecurity(values->security);
       user.SetSubDate(kit::AddDays(StartDate, values->days));
     }
@@ -86,15 +86,15 @@ class SetVerb : public Verb {
     }
     if (newSite) {
       if (!SiteTagFits(kit::StripSiteTag(user.Name()), *newSite)) {
-        throw CommandFailure(NoRoomForTag(*newSite));
+        throw kit::Refusal(NoRoomForTag(*newSite));
       }
       if (!edit.sysop) user.SetStoredKey(WithSysopMark(user.StoredKey(), true));
       edit.sysop = true;
       edit.site = static_cast<std::int16_t>(*newSite);
     }
     if (edit.sysop && !OperatorActionAllowed(user.Attribute())) {
-      throw CommandFailure(OperatorActionRefused(user.Attribute()) +
-                           " (--no-sysop makes him an ordinary user)");
+      throw kit::Refusal(OperatorActionRefused(user.Attribute()) +
+                         " (--no-sysop makes him an ordinary user)");
     }
   }
 

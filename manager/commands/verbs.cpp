@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "manager/commands/command_failure.h"
+#include "kit/refusal.h"
 #include "manager/commands/database_session.h"
 #include "manager/commands/verb.h"
 #include "platform/io_error.h"
@@ -28,11 +28,6 @@ std::vector<std::unique_ptr<Verb>> AllVerbs() {
   verbs.push_back(MakeLetterVerb());
   verbs.push_back(MakePublishVerb());
   return verbs;
-}
-
-void Refuse(const std::string& verb, const std::string& line) {
-  if (line.empty()) return;  // said already, in lines of its own
-  (void)std::fprintf(stderr, "tavomgr %s: %s\n", verb.c_str(), line.c_str());
 }
 
 }  // namespace
@@ -60,24 +55,23 @@ int RunVerb(int argc, char** argv) {
   } catch (const CLI::CallForAllHelp& e) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    Refuse(verb, std::string(e.what()) + " (tavomgr " + verb + " --help shows the options)");
-    return kUsageError;
+    return kit::SayRefusal("tavomgr " + verb, kit::Refusal(std::string(e.what()) + " (tavomgr " +
+                                                               verb + " --help shows the options)",
+                                                           kit::kExitUsage));
   }
   try {
     StartCommand();
     for (const auto& [subcommand, run] : defined) {
       if (subcommand->parsed()) return run->Run();
     }
-    return kUsageError;
-  } catch (const CommandFailure& e) {
-    Refuse(verb, e.what());
-    return e.Code();
+    return kit::kExitUsage;
+  } catch (const kit::Refusal& refusal) {
+    return kit::SayRefusal("tavomgr " + verb, refusal);
   } catch (const platform::IoError& e) {
     (void)std::fprintf(stderr, "%s\n", e.Report().c_str());
     return e.Code();
   } catch (const std::exception& e) {
-    Refuse(verb, e.what());
-    return kExpectedFailure;
+    return kit::SayRefusal("tavomgr " + verb, kit::Refusal(e.what()));
   }
 }
 

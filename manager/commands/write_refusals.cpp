@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "manager/commands/command_failure.h"
+#include "kit/refusal.h"
 #include "manager/commands/command_values.h"
 
 namespace manager::commands {
@@ -12,9 +12,9 @@ void RefuseUnless(WriteOutcome outcome, std::string_view name) {
     case WriteOutcome::kWritten:
       return;
     case WriteOutcome::kDuplicate:
-      throw CommandFailure("Duplicate name, nothing to do: " + Utf8FromCp437(name));
+      throw kit::Refusal("Duplicate name, nothing to do: " + Utf8FromCp437(name));
     case WriteOutcome::kChangedElsewhere:
-      throw CommandFailure("USERS.TDB was changed by another program; nothing written");
+      throw kit::Refusal("USERS.TDB was changed by another program; nothing written");
   }
 }
 

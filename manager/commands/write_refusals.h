@@ -8,7 +8,7 @@
 
 namespace manager::commands {
 
-// Nothing for kWritten; a CommandFailure otherwise. `name` is code page 437.
+// Nothing for kWritten; a kit::Refusal otherwise. `name` is code page 437.
 void RefuseUnless(WriteOutcome outcome, std::string_view name);
 
 }  // namespace manager::commands

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "formats/user_record.h"
-#include "manager/commands/command_failure.h"
+#include "kit/refusal.h"
 #include "manager/commands/write_refusals.h"
 #include "manager_fixture.h"
 #include "platform/file_name_lock.h"
@@ -61,9 +61,9 @@ TEST(WriteRefusals, EveryOutcomeButWrittenFailsTheVerbInItsLine) {
     try {
       commands::RefuseUnless(c.outcome, "Ann");
       ADD_FAILURE() << c.line << ": no failure";
-    } catch (const commands::CommandFailure& failure) {
+    } catch (const kit::Refusal& failure) {
       EXPECT_EQ(std::string(failure.what()), c.line);
-      EXPECT_EQ(failure.Code(), commands::kExpectedFailure);
+      EXPECT_EQ(failure.Code(), kit::kExitRefused);
     }
   }
 }
