@@ -317,7 +317,7 @@ TEST_F(VerbsTest, AVerbWhoseDatabaseWasReplacedMeanwhileFailsAndLeavesItAsItIs) 
     const int code = commands::RunVerb(static_cast<int>(words.size()), argv.data());
     platform::RaiseAtWriteCall(0, SIGUSR1);
     const std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(code, commands::kExpectedFailure) << command << ": " << said;
+    EXPECT_EQ(code, kit::kExitRefused) << command << ": " << said;
     EXPECT_NE(said.find("USERS.TDB was changed by another program; nothing written"),
               std::string::npos)
         << command << ": " << said;
