@@ -57,10 +57,12 @@ Options:
                    grep, wc -l or less
   --undo           undo the last complete run at this site: its before-images
                    (PBTAVO.UND beside PBTAVO.CFG) are put back, under the same
-                   lock and through a journal, once the five user files are
-                   found exactly as that run left them; refused when they
-                   changed since (a user logged on, another run). An undo is
-                   not undone; a second one finds nothing to undo
+                   lock and through a journal, once every record the run
+                   rewrote or appended holds what the run left there and the
+                   files have its sizes; refused, naming the file and the
+                   user, when one changed since (the user logged on, another
+                   run). A change to a record the run did not touch is kept.
+                   An undo is not undone; a second one finds nothing to undo
   --fetch URL      first take the network's signed pair from the directory
                    at URL (http, https or file) that the administrator
                    publishes with tavomgr publish: URL/USERS.SIG, then the
@@ -68,9 +70,10 @@ Options:
                    Needs a SIGNER line in SITEKEYS.CFG. When the pair is no
                    newer than PBTAVO.SEQ, one line says USERS.TVO is up to
                    date and nothing is written; a newer pair that verifies
-                   is stored as USERS.TVO and USERS.SIG in the TAVO database
-                   path and converted; any failure leaves every file as it
-                   was and names the URL in its line (exit 1)
+                   is converted from the bytes fetched and, once the run is
+                   whole, stored as USERS.TVO and USERS.SIG in the TAVO
+                   database path; any failure leaves every file as it was
+                   and names the URL in its line (exit 1)
   --max-age DAYS   with --fetch: warn (in yellow, and in the log) when the
                    newest pair the site can get was compiled more than DAYS
                    days ago (default 30): a server that keeps serving an old

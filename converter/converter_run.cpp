@@ -514,8 +514,18 @@ constexpr std::array kStartChecks{
 
 int Run(RunFiles& files, const RunOptions& options) {
   Start start(files, options);
+  // A refusal after a fetch still says that the network was not heard from
+  // (before the fetch has its pair, the fetch said it itself).
+  const auto sayStale = [&start] {
+    if (start.fetched.outcome == FetchOutcome::kFetched) {
+      SayStaleWarning(start.fetched, start.settings);
+    }
+  };
   for (const StartCheck& step : kStartChecks) {
-    if (const Verdict ended = step.check(start)) return *ended;
+    if (const Verdict ended = step.check(start)) {
+      sayStale();
+      return *ended;
+    }
   }
   const formats::ConverterSettings& settings = start.settings;
   const std::string& userFilesPath = start.userFilesPath;
@@ -541,6 +551,7 @@ int Run(RunFiles& files, const RunOptions& options) {
     files.users.Close();
     if (options.Writes()) files.undo.TakeBack();
     Say(StoppedLine(stop.signal, options.Writes()), kLightRed);
+    sayStale();
     return 128 + stop.signal;
   }
   // Counted and logged only once all of it is in the files: a write that
@@ -554,12 +565,17 @@ int Run(RunFiles& files, const RunOptions& options) {
   // What else a complete run writes goes here, each file given to
   // files.undo.KeepExtraFile before it is written, so that --undo takes it
   // back along with the user files.
+  // A fetched pair is stored only now that it is converted whole: a pair
+  // the site refused, or a run taken back, leaves the stored one as it was.
+  if (start.fetched.outcome == FetchOutcome::kFetched) {
+    StoreFetchedPair(input.bytes, input.signature, settings);
+  }
   if (signature.sequence) files.undo.KeepExtraFile(kSequenceFileName);
   RecordConvertedSequence(signature);
   files.undo.Finish(platform::Now());
   ShowCounts(counts, options, online);
   LogCommittedWork(settings.LogPath(), RunLogLines(counts, platform::Now()), "conversion");
-  SayStaleWarning(start.fetched, settings);
+  sayStale();
   // Asked to stop as it ended: the run is complete and stays.
   if (const int signal = platform::TakeHeldTermination(); signal != 0) {
     Say("Stopped (signal " + std::to_string(signal) +

@@ -182,15 +182,9 @@ FetchedPair FetchSignedPair(const FetchOptions& options, const formats::Converte
     return pair;
   }
 
-  // Only now, with the pair genuine and newer, is anything written: the
-  // compiled file first, so that the USERS.SIG beside it never names a
-  // compiled file that is not yet there.
-  const std::string directory = settings.DatabasePath();
-  StoreFile(directory, kCompiledTempName, formats::kCompiledFileName, tvo.bytes);
-  const std::string text = formats::SignatureFileText(*signature);
-  StoreFile(directory, kSignatureTempName, formats::kSignatureFileName,
-            std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()),
-                                          text.size()));
+  // Nothing is written yet: the run stores the pair once it has converted
+  // it (StoreFetchedPair), so that a pair the site refuses leaves the stored
+  // one as it was.
   pair.outcome = FetchOutcome::kFetched;
   pair.compiled = std::move(tvo.bytes);
   pair.signature = *signature;
@@ -202,6 +196,19 @@ void SayStaleWarning(const FetchedPair& pair, const formats::ConverterSettings& 
   if (pair.staleWarning.empty()) return;
   Say(pair.staleWarning, platform::kWarningColour);
   (void)AppendToRunLog(settings.LogPath(), FetchLogLines(pair.staleWarning, platform::Now()));
+}
+
+void StoreFetchedPair(std::span<const std::uint8_t> compiled,
+                      const formats::SignatureFile& signature,
+                      const formats::ConverterSettings& settings) {
+  // The compiled file first, so that the USERS.SIG beside it never names a
+  // compiled file that is not yet there.
+  const std::string directory = settings.DatabasePath();
+  StoreFile(directory, kCompiledTempName, formats::kCompiledFileName, compiled);
+  const std::string text = formats::SignatureFileText(signature);
+  StoreFile(directory, kSignatureTempName, formats::kSignatureFileName,
+            std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                          text.size()));
 }
 
 }  // namespace converter

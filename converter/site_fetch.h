@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -48,11 +49,18 @@ std::string SequenceTime(std::int64_t sequence);
 // URL/name, with one slash between them.
 std::string UrlOf(const std::string& directoryUrl, const std::string& name);
 
-// The fetch up to the bytes held: fetches, verifies and stores the pair
+// The fetch up to the bytes held: fetches and verifies the pair
 // when it is newer, after the line that says why when it fails or is up to
 // date. `signer` is the site's SIGNER key; without one nothing is fetched.
 FetchedPair FetchSignedPair(const FetchOptions& options, const formats::ConverterSettings& settings,
                             const std::optional<platform::PublicKey>& signer);
+
+// The pair a fetch verified stored in the TAVO database path, USERS.TVO
+// then USERS.SIG, each by a temporary name, fsync and rename: for the next
+// run without a fetch. A run does it once the pair is converted whole.
+void StoreFetchedPair(std::span<const std::uint8_t> compiled,
+                      const formats::SignatureFile& signature,
+                      const formats::ConverterSettings& settings);
 
 // The stale-network warning in the warning colour, appended to PBTAVO.LOG
 // as well; nothing when there is none.

@@ -433,6 +433,47 @@ TEST_F(FetchedSite, PairOlderThanTheMaxAgeIsConvertedWithAWarning) {
   EXPECT_EQ(run.output, "");
 }
 
+// A genuine pair the site then refuses (here: of another network's tag)
+// leaves the stored pair, PBTAVO.SEQ and the user files as they were, and
+// the refusal still says that the network was not heard from in --max-age.
+TEST_F(FetchedSite, PairRefusedAfterTheFetchIsNotStoredAndStillWarns) {
+  admin_.WriteDatabase({"Ann Able", "Known User"});
+  ASSERT_EQ(In(admin_.Dir(), Program("tavomgr") + " /C").exitCode, 0);
+  // Signed again as the compile would have signed it 40 days ago.
+  std::string error;
+  const std::optional<platform::SecretKey> key =
+      kit::LoadSigningKey((admin_.Dir() / "TAVOSIGN.KEY").string(), error);
+  ASSERT_TRUE(key) << error;
+  {
+    platform::RecordFile tvo;
+    tvo.Assign((admin_.Dir() / "USERS.TVO").string());
+    ASSERT_TRUE(tvo.Reset(1, platform::FileAccess::kReadOnly));
+    WriteText(admin_.Dir() / "USERS.SIG",
+              formats::SignatureFileText(
+                  formats::SignCompiledFile(tvo, admin_.Signature().sequence - 40 * 86'400, *key)));
+  }
+  ASSERT_EQ(
+      In(admin_.Dir(), Program("tavomgr") + " publish " + ShellQuoted(Serve().string())).exitCode,
+      0);
+
+  Site site(Root() / "site", admin_);
+  formats::ConverterSettings settings = TestSettings(kSite);
+  settings.SetNetworkTag("OTHERNET");
+  WriteBytes(site.Prog() / "PBTAVO.CFG", {settings.bytes.begin(), settings.bytes.end()});
+  WriteText(site.Work() / "USERS.TVO", "the pair stored before");
+  WriteText(site.Work() / "USERS.SIG", "its signature");
+  const Site::State before = site.Now();
+  const ShellOutcome run = site.Fetch(FileUrl());
+  EXPECT_EQ(run.exitCode, 1) << run.output;
+  EXPECT_TRUE(Contains(run.output, "Incorrect PBTAVO database file")) << run.output;
+  EXPECT_TRUE(Contains(Flat(run.output), "over30daysold")) << run.output;
+  const Site::State after = site.Now();
+  EXPECT_EQ(after.users, before.users);
+  EXPECT_EQ(after.tvo, before.tvo);
+  EXPECT_EQ(after.sig, before.sig);
+  EXPECT_EQ(after.sequence, before.sequence);
+}
+
 // Publishes under way while the site fetches, and two fetches at once: every
 // fetch ends with a pair converted whole, up to date, or refused in a way
 // that the next fetch mends; the stored pair always agrees with PBTAVO.SEQ.
