@@ -400,7 +400,7 @@ Verdict UserFilesHeld(Start& start) {
 Verdict FetchedWhenAsked(Start& start) {
   start.given = start.options.input;
   if (start.options.fetch.url.empty()) return kPassed;
-  start.fetched = FetchSignedPair(start.options.fetch, start.settings, start.keys.signer);
+  start.fetched = FetchSignedPair(start.options.fetch, start.keys.signer);
   if (start.fetched.outcome != FetchOutcome::kFetched) {
     SayStaleWarning(start.fetched, start.settings);
     return start.fetched.outcome == FetchOutcome::kUpToDate ? 0 : 1;

@@ -94,7 +94,7 @@ std::string UrlOf(const std::string& directoryUrl, const std::string& name) {
   return directoryUrl + "/" + name;
 }
 
-FetchedPair FetchSignedPair(const FetchOptions& options, const formats::ConverterSettings& settings,
+FetchedPair FetchSignedPair(const FetchOptions& options,
                             const std::optional<platform::PublicKey>& signer) {
   if (!signer) {
     return Failed("ERROR: --fetch takes only signed files: SITEKEYS.CFG has no SIGNER line");

@@ -52,7 +52,7 @@ std::string UrlOf(const std::string& directoryUrl, const std::string& name);
 // The fetch up to the bytes held: fetches and verifies the pair
 // when it is newer, after the line that says why when it fails or is up to
 // date. `signer` is the site's SIGNER key; without one nothing is fetched.
-FetchedPair FetchSignedPair(const FetchOptions& options, const formats::ConverterSettings& settings,
+FetchedPair FetchSignedPair(const FetchOptions& options,
                             const std::optional<platform::PublicKey>& signer);
 
 // The pair a fetch verified stored in the TAVO database path, USERS.TVO
