@@ -15,10 +15,13 @@ command -v ninja >/dev/null && gen=(-G Ninja)
 
 # -Og, not -O0: the end-to-end series run the programs hundreds of times and
 # at -O0 take three times as long, past their time limits on two cores; the
-# lines still count where they stand in the source.
+# lines still count where they stand in the source. The counters are
+# updated atomically: the importer, the compile and the rebuild work on two
+# threads, and counts raced between them come out negative, which gcov
+# cannot report.
 [ -f "$build/CMakeCache.txt" ] || cmake -S . -B "$build" "${gen[@]}" -DCMAKE_BUILD_TYPE=Debug \
-  -DTAVO_BUILD_TESTS=ON "-DCMAKE_CXX_FLAGS=--coverage -Og" -DCMAKE_EXE_LINKER_FLAGS=--coverage \
-  >/dev/null
+  -DTAVO_BUILD_TESTS=ON "-DCMAKE_CXX_FLAGS=--coverage -fprofile-update=atomic -Og" \
+  -DCMAKE_EXE_LINKER_FLAGS=--coverage >/dev/null
 cmake --build "$build"
 # Counts of an earlier run would be added to this one's.
 find "$build" -name '*.gcda' -delete
@@ -29,7 +32,8 @@ ctest --test-dir "$build" --output-on-failure -j "$jobs" -E '^fuzz$' >"$build/ct
   }
 grep "tests passed" "$build/ctest.log"
 
-gcovr --root . --object-directory "$build" -j "$jobs" \
+# A figure to read: a line gcov cannot word is passed over, not a failure.
+gcovr --root . --object-directory "$build" -j "$jobs" --gcov-ignore-parse-errors \
   --exclude '.*/tests/.*' --exclude '.*/fuzz/.*' --exclude "$build/.*" \
   --exclude-directories '.*/CMakeFiles/[0-9.]+$' \
   --exclude-throw-branches --exclude-unreachable-branches \
