@@ -1,5 +1,8 @@
 #include "platform/console.h"
 
+#include <poll.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cerrno>
 
@@ -59,9 +62,31 @@ std::string RowText(int y) {
 
 bool PutText(const std::string& text, std::FILE* out) {
   errno = 0;
-  const bool written = std::fputs(text.c_str(), out) >= 0 && std::fflush(out) == 0;
-  // The stream's error flag also keeps a failure of an earlier write.
-  return written && std::ferror(out) == 0;
+  // What the stream holds goes first; the text itself is written here, so
+  // that a terminal another program left non-blocking (a full pty under a
+  // slow link or a busy multiplexer answers EAGAIN) is waited for, not
+  // taken for a failed write.
+  if (std::fflush(out) != 0 || std::ferror(out) != 0) return false;
+  const int fd = ::fileno(out);
+  // A stream of no file (in memory) is written as a stream.
+  if (fd < 0) return std::fputs(text.c_str(), out) >= 0 && std::fflush(out) == 0;
+  std::size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+    if (n > 0) {
+      done += std::size_t(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      pollfd ready{fd, POLLOUT, 0};
+      if (::poll(&ready, 1, -1) < 0 && errno != EINTR) return false;
+      continue;
+    }
+    return false;
+  }
+  errno = 0;
+  return true;
 }
 
 void PrintRows(int rows, std::FILE* out) {
