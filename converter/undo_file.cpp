@@ -237,8 +237,11 @@ std::vector<std::uint8_t> UndoExtraBytes(const UndoExtraFile& extra) {
   return part;
 }
 
-bool ReadBegunUndo(const std::string& dosName, UndoRecord& record, bool& complete) {
-  complete = false;
+namespace {
+
+// The undo file of DOS name `dosName` read whole into `record.bytes`, the
+// rest of `record` emptied; a reader at its start.
+journal::Reader ReadWhole(const std::string& dosName, UndoRecord& record) {
   platform::RecordFile file;
   file.Assign(dosName);
   if (!file.Reset(1, platform::FileAccess::kReadOnly)) {
@@ -248,10 +251,23 @@ bool ReadBegunUndo(const std::string& dosName, UndoRecord& record, bool& complet
   record.bytes.resize(std::size_t(file.FileSize()));
   file.ReadBlock(record.bytes);
   file.Close();
-  journal::Reader in(record.bytes);
+  return journal::Reader(record.bytes);
+}
+
+// The undo's header and the run's notes; false when it is no undo file.
+bool ReadHeaderAndNotes(journal::Reader& in, UndoRecord& record) {
   if (!journal::ReadHeader(in, journal::kUndoMagic, record.before)) return false;
   while (journal::ReadNotes(in, record.before.entries)) {
   }
+  return true;
+}
+
+}  // namespace
+
+bool ReadBegunUndo(const std::string& dosName, UndoRecord& record, bool& complete) {
+  complete = false;
+  journal::Reader in = ReadWhole(dosName, record);
+  if (!ReadHeaderAndNotes(in, record)) return false;
   while (std::optional<std::span<const std::uint8_t>> payload = journal::ReadPart(in, kExtraTag)) {
     journal::Reader part(*payload);
     UndoExtraFile extra;
@@ -270,19 +286,8 @@ bool ReadBegunUndo(const std::string& dosName, UndoRecord& record, bool& complet
 }
 
 bool ReadUndoFile(const std::string& dosName, UndoRecord& record) {
-  platform::RecordFile file;
-  file.Assign(dosName);
-  if (!file.Reset(1, platform::FileAccess::kReadOnly)) {
-    throw platform::IoError(platform::kAccessDenied, platform::HostPath(dosName));
-  }
-  record = {};
-  record.bytes.resize(std::size_t(file.FileSize()));
-  file.ReadBlock(record.bytes);
-  file.Close();
-  journal::Reader in(record.bytes);
-  if (!journal::ReadHeader(in, journal::kUndoMagic, record.before)) return false;
-  while (journal::ReadNotes(in, record.before.entries)) {
-  }
+  journal::Reader in = ReadWhole(dosName, record);
+  if (!ReadHeaderAndNotes(in, record)) return false;
   // The extra files' parts written as the run went are in DONE again.
   while (journal::ReadPart(in, kExtraTag)) {
   }

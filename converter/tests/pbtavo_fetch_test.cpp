@@ -80,6 +80,19 @@ class Administrator {
         In(dir_, Program("tavomgr") + " /C --publish " + ShellQuoted(serve.string()));
     ASSERT_EQ(run.exitCode, 0) << run.output;
   }
+  // USERS.SIG of the last compile signed again as if made `days` earlier.
+  void SignAsOf(int days) const {
+    std::string error;
+    const std::optional<platform::SecretKey> key =
+        kit::LoadSigningKey((dir_ / "TAVOSIGN.KEY").string(), error);
+    ASSERT_TRUE(key) << error;
+    platform::RecordFile tvo;
+    tvo.Assign((dir_ / "USERS.TVO").string());
+    ASSERT_TRUE(tvo.Reset(1, platform::FileAccess::kReadOnly));
+    const std::int64_t sequence = Signature().sequence - std::int64_t(days) * 86'400;
+    WriteText(dir_ / "USERS.SIG",
+              formats::SignatureFileText(formats::SignCompiledFile(tvo, sequence, *key)));
+  }
   formats::SignatureFile Signature() const {
     const std::string text = ReadText(dir_ / "USERS.SIG");
     return formats::ParseSignatureFile(text).value_or(formats::SignatureFile{});
@@ -398,18 +411,8 @@ TEST_F(FetchedSite, PairOlderThanTheMaxAgeIsConvertedWithAWarning) {
   admin_.WriteDatabase({"Ann Able", "Known User"});
   ASSERT_EQ(In(admin_.Dir(), Program("tavomgr") + " /C").exitCode, 0);
   // Signed again as the compile would have signed it 40 days ago.
-  std::string error;
-  const std::optional<platform::SecretKey> key =
-      kit::LoadSigningKey((admin_.Dir() / "TAVOSIGN.KEY").string(), error);
-  ASSERT_TRUE(key) << error;
-  const std::int64_t old = admin_.Signature().sequence - 40 * 86'400;
-  {
-    platform::RecordFile tvo;
-    tvo.Assign((admin_.Dir() / "USERS.TVO").string());
-    ASSERT_TRUE(tvo.Reset(1, platform::FileAccess::kReadOnly));
-    WriteText(admin_.Dir() / "USERS.SIG",
-              formats::SignatureFileText(formats::SignCompiledFile(tvo, old, *key)));
-  }
+  admin_.SignAsOf(40);
+  if (HasFatalFailure()) return;
   const ShellOutcome published =
       In(admin_.Dir(), Program("tavomgr") + " publish " + ShellQuoted(Serve().string()));
   ASSERT_EQ(published.exitCode, 0) << published.output;
@@ -440,18 +443,8 @@ TEST_F(FetchedSite, PairRefusedAfterTheFetchIsNotStoredAndStillWarns) {
   admin_.WriteDatabase({"Ann Able", "Known User"});
   ASSERT_EQ(In(admin_.Dir(), Program("tavomgr") + " /C").exitCode, 0);
   // Signed again as the compile would have signed it 40 days ago.
-  std::string error;
-  const std::optional<platform::SecretKey> key =
-      kit::LoadSigningKey((admin_.Dir() / "TAVOSIGN.KEY").string(), error);
-  ASSERT_TRUE(key) << error;
-  {
-    platform::RecordFile tvo;
-    tvo.Assign((admin_.Dir() / "USERS.TVO").string());
-    ASSERT_TRUE(tvo.Reset(1, platform::FileAccess::kReadOnly));
-    WriteText(admin_.Dir() / "USERS.SIG",
-              formats::SignatureFileText(
-                  formats::SignCompiledFile(tvo, admin_.Signature().sequence - 40 * 86'400, *key)));
-  }
+  admin_.SignAsOf(40);
+  if (HasFatalFailure()) return;
   ASSERT_EQ(
       In(admin_.Dir(), Program("tavomgr") + " publish " + ShellQuoted(Serve().string())).exitCode,
       0);
